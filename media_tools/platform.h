@@ -1,0 +1,19 @@
+#pragma once
+// Facts about the platform the program was built for.
+#include <cstdint>
+
+namespace vidprune {
+
+#ifdef _WIN32
+inline constexpr bool WIN = true;
+#else
+inline constexpr bool WIN = false;
+#endif
+
+// Process-creation flag that keeps a console tool from opening a window.
+inline constexpr std::uint32_t CREATE_NO_WINDOW = WIN ? 0x08000000u : 0u;
+
+// Characters that separate path components; the first one is preferred.
+inline constexpr const char* PATH_SEPARATORS = WIN ? "\\/" : "/";
+
+}  // namespace vidprune

@@ -1,0 +1,24 @@
+#pragma once
+// The set of running ffmpeg processes that a stop terminates. One mutex guards
+// the set and is held only for the set operation itself.
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "media_tools/process.h"
+
+namespace vidprune {
+
+class ProcessRegistry {
+ public:
+  void add(const std::shared_ptr<Process>& p);
+  void remove(const std::shared_ptr<Process>& p);  // absent: no error
+  std::vector<std::shared_ptr<Process>> snapshot() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::set<std::shared_ptr<Process>> procs_;
+};
+
+}  // namespace vidprune

@@ -18,32 +18,41 @@ struct SpawnError : std::runtime_error {
 enum class StreamChoice { Pipe, Null };
 enum class StdStream { Out, Err };
 
+// The child's standard input is always the null device: no tool here reads
+// from the program. The mode is chosen per read: read_line reads text,
+// read_all reads bytes.
 struct SpawnOptions {
   StreamChoice out = StreamChoice::Pipe;
   StreamChoice err = StreamChoice::Pipe;
-  StreamChoice in = StreamChoice::Null;
-  bool text_mode = false;           // read_line decodes UTF-8 and splits at CR, LF, CRLF
   std::uint32_t creation_flags = 0;  // Windows process-creation flags; CREATE_NO_WINDOW is always added
 };
 
 // A running child. Safe to share between threads: terminate() may be called
 // from any thread while another thread reads or waits, any number of times,
-// also after the child has ended; it never signals a reaped process id.
+// also after the child has ended; it never signals a reaped process id. Each
+// stream is read by one thread at a time; a read throws std::system_error
+// only on an operating-system error of the pipe.
+//
+// Dropping the last handle of a child that has not been waited for neither
+// ends nor waits for it (ending a tool is a stop's job, and the UI thread
+// must not block): the pipes are closed and the child is reaped in the
+// background once it ends.
 class Process {
  public:
   virtual ~Process() = default;
 
-  // Text mode: the next line of the stream, decoded from UTF-8 with invalid
+  // The next text line of the stream, decoded from UTF-8 with invalid
   // sequences dropped and ended by a single "\n" (a last line without a break
   // comes as it arrived); no value at the end of the stream. A line ended by
   // CR is delivered as soon as the CR arrives.
   virtual std::optional<std::string> read_line(StdStream which) = 0;
 
-  // Byte mode: the rest of the stream, read to its end.
+  // The rest of the stream as raw bytes, read to its end ("" for a stream
+  // that is not a pipe).
   virtual std::string read_all(StdStream which) = 0;
 
   // Waits for the end; the exit status (a negative signal number when a
-  // signal ended it, as Python reports it).
+  // signal ended it). Any number of calls, from any thread.
   virtual int wait() = 0;
 
   // Asks the process to end: the termination signal on POSIX, TerminateProcess

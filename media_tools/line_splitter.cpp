@@ -1,0 +1,49 @@
+#include "media_tools/line_splitter.h"
+
+#include "media_tools/text.h"
+
+namespace vidprune {
+
+void LineSplitter::feed(std::string_view bytes) {
+  // Drop what has been consumed before growing, so the buffer stays small
+  // however long the stream is.
+  if (pos_ > 0 && pos_ >= buf_.size() / 2) {
+    buf_.erase(0, pos_);
+    pos_ = 0;
+  }
+  buf_.append(bytes);
+}
+
+std::optional<std::string> LineSplitter::next_line() {
+  if (swallow_lf_ && pos_ < buf_.size()) {
+    if (buf_[pos_] == '\n') ++pos_;
+    swallow_lf_ = false;
+  }
+  // CR and LF never occur inside a multi-byte UTF-8 sequence, so lines can be
+  // cut on the raw bytes and decoded whole.
+  const std::size_t end = buf_.find_first_of("\r\n", pos_);
+  if (end == std::string::npos) return std::nullopt;
+  std::string line = utf8_drop_invalid(std::string_view(buf_).substr(pos_, end - pos_));
+  line += '\n';
+  pos_ = end + 1;
+  if (buf_[end] == '\r') {
+    if (pos_ == buf_.size()) {
+      swallow_lf_ = true;
+    } else if (buf_[pos_] == '\n') {
+      ++pos_;
+    }
+  }
+  return line;
+}
+
+std::optional<std::string> LineSplitter::take_rest() {
+  if (swallow_lf_ && pos_ < buf_.size() && buf_[pos_] == '\n') ++pos_;
+  swallow_lf_ = false;
+  std::string rest = utf8_drop_invalid(std::string_view(buf_).substr(pos_));
+  buf_.clear();
+  pos_ = 0;
+  if (rest.empty()) return std::nullopt;
+  return rest;
+}
+
+}  // namespace vidprune

@@ -1,0 +1,203 @@
+// The launcher against the fake tool: streams, exit status, argument passing,
+// text lines as they arrive, and terminate() from other threads.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+#include "media_tools/platform.h"
+#include "media_tools/process.h"
+#include "tests/tools/fake_tools.h"
+
+namespace vidprune {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The exit status of a terminated child.
+constexpr int TERMINATED = WIN ? 1 : -SIGTERM;
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  testing::FakeTools tools;
+};
+
+std::vector<std::string> all_lines(Process& p, StdStream which) {
+  std::vector<std::string> lines;
+  while (auto line = p.read_line(which)) lines.push_back(*line);
+  return lines;
+}
+
+struct RunCase {
+  const char* name;
+  const char* script;
+  std::string out;
+  std::string err;
+  int exit_code;
+};
+
+TEST_F(ProcessTest, RunCmdReturnsStatusAndBothStreamsAsBytes) {
+  const RunCase cases[] = {
+      {"both streams", "out hello\\n\nerr oops\nexit 3\n", "hello\n", "oops", 3},
+      {"nothing written", "exit 0\n", "", "", 0},
+      {"raw bytes kept", "out a\\r\\n\\x00\\xff\\r\n", std::string("a\r\n\0\xff\r", 6), "", 0},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.install("ffmpeg", c.script);
+    const CmdResult r = run_cmd({"ffmpeg", "-version"});
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(ProcessTest, MissingProgramFailsWithTheSystemsTextAndLeavesNoChild) {
+  try {
+    run_cmd({"vidprune-no-such-tool", "-version"});
+    FAIL() << "no SpawnError";
+  } catch (const SpawnError& e) {
+    EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(_popen_hidden({"vidprune-no-such-tool"}), SpawnError);
+#ifndef _WIN32
+  // Every earlier test of this program has reaped its children, so no child
+  // (not even a zombie) may exist now.
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+#endif
+}
+
+TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
+  // stderr first, then stdout, then stderr again: reading either stream alone
+  // to its end first would leave the child blocked on the other, full pipe.
+  tools.install("ffmpeg",
+                "repeat err 500000 0123456789\n"
+                "repeat out 1000000 abcdefghij\n"
+                "repeat err 500000 0123456789\n");
+  const CmdResult r = run_cmd({"ffmpeg"});
+  EXPECT_EQ(r.exit_code, 0);
+  ASSERT_EQ(r.out.size(), 10'000'000u);
+  ASSERT_EQ(r.err.size(), 10'000'000u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 10), "abcdefghij");
+  EXPECT_EQ(r.err.substr(0, 10), "0123456789");
+}
+
+TEST_F(ProcessTest, ArgumentsArriveUnchanged) {
+  tools.install("ffprobe", "args " + tools.file("args.json") + "\n");
+  const std::vector<std::string> args = {
+      "-i", "/视频 目录/剪辑 1.mp4", "", "say \"hi\"", "tab\there", "back\\slash\\", "a\\\"b"};
+  std::vector<std::string> cmd = {"ffprobe"};
+  cmd.insert(cmd.end(), args.begin(), args.end());
+  EXPECT_EQ(run_cmd(cmd).exit_code, 0);
+  EXPECT_EQ(tools.recorded_args("args.json"), std::vector<std::vector<std::string>>{args});
+}
+
+struct LinesCase {
+  const char* name;
+  const char* script;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ProcessTest, ReadLineSplitsAndDecodesText) {
+  const LinesCase cases[] = {
+      {"every line end", "out 1\\r2\\n3\\r\\n4\\n", {"1\n", "2\n", "3\n", "4\n"}},
+      {"CRLF across two writes", "out a\\r\nsleep 100\nout \\nb\\r\n", {"a\n", "b\n"}},
+      {"CR then CR", "out a\\r\nsleep 50\nout \\rb\n", {"a\n", "\n", "b"}},
+      {"invalid UTF-8 dropped", "out ab\\xffc\\xe4\\n\\xc0d\\n", {"abc\n", "d\n"}},
+      {"character across two writes", "out \\xe4\\xb8\nsleep 100\nout \\xad\\xe6\\x96\\x87\\n", {"中文\n"}},
+      {"last line without a break", "out x\\ny", {"x\n", "y"}},
+      {"nothing", "", {}},
+  };
+  for (const LinesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.install("ffmpeg", c.script);
+    const auto p = _popen_hidden({"ffmpeg"});
+    EXPECT_EQ(all_lines(*p, StdStream::Out), c.lines);
+    EXPECT_EQ(p->wait(), 0);
+  }
+}
+
+TEST_F(ProcessTest, LineEndedByCrArrivesBeforeTheNextWrite) {
+  tools.install("ffmpeg", "err frame=1 time=00:00:01.00\\r\nsleep 3000\nerr done\\n\n");
+  const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
+  const auto start = Clock::now();
+  EXPECT_EQ(p->read_line(StdStream::Err), "frame=1 time=00:00:01.00\n");
+  EXPECT_LT(Clock::now() - start, 2500ms);  // well before the child writes again
+  p->terminate();
+  EXPECT_EQ(p->wait(), TERMINATED);
+}
+
+TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
+  tools.install("ffmpeg", "when long sleep 5000\nout done\n");
+  const auto start = Clock::now();
+  // Long children are started on one thread while short ones start and end
+  // on another: a pipe end inherited by a long child would hold a short
+  // child's stream open until the long one ends.
+  auto longs = std::async(std::launch::async, [] {
+    std::vector<std::shared_ptr<Process>> ps;
+    for (int i = 0; i < 8; ++i) ps.push_back(_popen_hidden({"ffmpeg", "long"}));
+    return ps;
+  });
+  for (int i = 0; i < 8; ++i) {
+    const auto p = _popen_hidden({"ffmpeg", "short"});
+    EXPECT_EQ(p->read_all(StdStream::Out), "done");
+    EXPECT_EQ(p->wait(), 0);
+  }
+  EXPECT_LT(Clock::now() - start, 4s);  // the long children are still sleeping
+  for (const auto& p : longs.get()) {
+    p->terminate();
+    EXPECT_EQ(p->wait(), TERMINATED);
+  }
+}
+
+TEST_F(ProcessTest, TerminateEndsAReadBlockedInAnotherThread) {
+  tools.install("ffmpeg", "err started\\n\nsleep 5000\n");
+  const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
+  ASSERT_EQ(p->read_line(StdStream::Err), "started\n");
+  const auto start = Clock::now();
+  auto reader = std::async(std::launch::async, [&] { return p->read_line(StdStream::Err); });
+  std::this_thread::sleep_for(100ms);
+  p->terminate();
+  EXPECT_EQ(reader.get(), std::nullopt);
+  EXPECT_EQ(p->wait(), TERMINATED);
+  EXPECT_LT(Clock::now() - start, 4s);
+}
+
+TEST_F(ProcessTest, TerminateTwiceOrAfterTheEndIsHarmless) {
+  tools.install("ffmpeg", "exit 7\n");
+  const auto p = _popen_hidden({"ffmpeg"});
+  EXPECT_EQ(p->wait(), 7);
+  p->terminate();
+  p->terminate();
+  EXPECT_EQ(p->wait(), 7);
+}
+
+TEST_F(ProcessTest, TerminateRacingTheNaturalEnd) {
+  tools.install("ffmpeg", "exit 0\n");
+  for (int i = 0; i < 40; ++i) {
+    const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null, .err = StreamChoice::Null});
+    auto killer = std::async(std::launch::async, [&] {
+      p->terminate();
+      p->terminate();
+    });
+    const int status = p->wait();
+    killer.get();
+    p->terminate();
+    EXPECT_TRUE(status == 0 || status == TERMINATED) << status;
+    EXPECT_EQ(p->read_line(StdStream::Err), std::nullopt);  // a null stream just ends
+  }
+}
+
+}  // namespace
+}  // namespace vidprune

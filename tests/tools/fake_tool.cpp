@@ -1,0 +1,205 @@
+// A stand-in for ffmpeg / ffprobe in tests. Copied into a folder on PATH under
+// the tool's name, it runs the script that lies next to it as
+// "<its own file name>.script", one command a line:
+//
+//   args FILE            append the argument list as one JSON array line to FILE
+//   out TEXT             write TEXT to stdout (C escapes: \r \n \t \\ \xHH)
+//   err TEXT             the same to stderr
+//   repeat out|err N TEXT  write TEXT N times
+//   cat FILE             copy the file to stdout
+//   sleep MS             sleep MS milliseconds
+//   touch FILE           create the file (or update its time)
+//   exit CODE            end with that exit status (the script's end exits 0)
+//   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
+//   # ...                a comment
+//
+// In FILE and TEXT, $LAST stands for the last argument and $DIR for the
+// tool's folder. Output is unbuffered, so a test sees each write at once.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+std::string utf8(const std::wstring& w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+fs::path own_path() {
+  std::wstring buf(32768, L'\0');
+  buf.resize(GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size())));
+  return fs::path(buf);
+}
+
+// The arguments as UTF-8, whatever the console code page.
+std::vector<std::string> arguments(int, char**) {
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+void binary_output() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+#else
+fs::path own_path() { return fs::read_symlink("/proc/self/exe"); }
+
+std::vector<std::string> arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+void binary_output() {}
+#endif
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+      continue;
+    }
+    const char c = s[++i];
+    if (c == 'r') out += '\r';
+    else if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 'x' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
+      out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+      i += 2;
+    } else out += c;
+  }
+  return out;
+}
+
+std::string substitute(std::string s, const std::vector<std::string>& args, const fs::path& dir) {
+  const std::pair<std::string, std::string> vars[] = {
+      {"$LAST", args.empty() ? "" : args.back()}, {"$DIR", dir.string()}};
+  for (const auto& [name, value] : vars)
+    for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + value.size()))
+      s.replace(at, name.size(), value);
+  return s;
+}
+
+void write(std::FILE* stream, const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stream);
+  std::fflush(stream);
+}
+
+std::string repeated(const std::string& text, long long n) {
+  std::string s;
+  for (; n > 0; --n) s += text;
+  return s;
+}
+
+// A UTF-8 path, also on Windows.
+fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
+std::FILE* stream_named(const std::string& name) { return name == "err" ? stderr : stdout; }
+
+// Runs one script line; returns an exit code to end with, or -1 to go on.
+int run(std::string line, const std::vector<std::string>& args, const fs::path& dir) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  if (command == "when") {
+    std::string needle;
+    words >> needle;
+    needle = unescape(needle);
+    bool found = false;
+    for (const auto& a : args) found = found || a.find(needle) != std::string::npos;
+    if (!found) return -1;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    return run(rest, args, dir);
+  }
+  std::string rest;
+  std::getline(words, rest);
+  if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  rest = substitute(rest, args, dir);
+
+  if (command == "args") {
+    std::ofstream(path_of(rest), std::ios::app) << nlohmann::json(args).dump() << '\n';
+  } else if (command == "out" || command == "err") {
+    write(stream_named(command), unescape(rest));
+  } else if (command == "repeat") {
+    std::istringstream r(rest);
+    std::string which;
+    long long n = 0;
+    r >> which >> n;
+    std::string text;
+    std::getline(r, text);
+    if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+    text = unescape(text);
+    // Large counts go out in blocks of about 64 KiB.
+    const long long per_block = std::max<long long>(1, 65536 / std::max<std::size_t>(text.size(), 1));
+    const std::string block = repeated(text, per_block);
+    for (; n >= per_block; n -= per_block) write(stream_named(which), block);
+    write(stream_named(which), repeated(text, n));
+  } else if (command == "cat") {
+    std::ifstream in(path_of(rest), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    write(stdout, bytes.str());
+  } else if (command == "sleep") {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
+  } else if (command == "touch") {
+    std::ofstream(path_of(rest), std::ios::app | std::ios::binary);
+  } else if (command == "exit") {
+    return std::stoi(rest);
+  } else if (!command.empty() && command[0] != '#') {
+    write(stderr, "fake_tool: unknown command " + command + "\n");
+    return 99;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  binary_output();
+  const std::vector<std::string> args = arguments(argc, argv);
+  const fs::path self = own_path();
+  fs::path script_path = self;
+  script_path += ".script";
+  std::ifstream script(script_path);
+  if (!script) {
+    write(stderr, "fake_tool: no script " + script_path.string() + "\n");
+    return 98;
+  }
+  for (std::string line; std::getline(script, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (const int code = run(line, args, self.parent_path()); code >= 0) return code;
+  }
+  return 0;
+}

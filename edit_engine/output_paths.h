@@ -1,5 +1,7 @@
 #pragma once
-// Where an edited file goes and what it is called.
+// Where an edited file goes and what it is called. Paths are UTF-8 text in
+// the platform's form: on Windows both "\" and "/" separate components,
+// elsewhere only "/".
 #include <array>
 #include <string>
 #include <string_view>
@@ -10,15 +12,19 @@ namespace vidprune {
 inline constexpr std::array<std::string_view, 8> VIDEO_EXTS = {
     ".mp4", ".mov", ".mkv", ".avi", ".m4v", ".wmv", ".flv", ".webm"};
 
-// The extension of the last path component, from its last dot on, lower-cased;
-// empty when no character other than a dot stands before that dot.
+// The extension of the last path component, from its last dot on, lower-cased
+// (Unicode lower case); empty when no character other than a dot stands before
+// that dot ("name." gives "."; ".hidden" and "..mp4" give "").
 std::string ext_of(std::string_view path);
 
 // The last path component without its extension, case kept.
 std::string stem_of(std::string_view path);
 
-// out_root joined with stem + suffix + extension; creates out_root with its
-// parents first (throws std::runtime_error in our own words when it cannot).
+// out_root joined with stem + suffix + lower-cased extension of src_path, by
+// the platform's preferred separator unless out_root already ends with one.
+// Creates out_root with its parents first; throws std::runtime_error in our
+// own words (with the system's reason) when it cannot, or when out_root is
+// empty.
 std::string map_output_path(std::string_view src_path, std::string_view out_root,
                             std::string_view suffix);
 

@@ -1,5 +1,6 @@
 #pragma once
 // Deletion ranges: cleaning, clamping, merging, and the stretches left to keep.
+// Pure functions; safe from any thread.
 #include <span>
 #include <vector>
 
@@ -11,11 +12,13 @@ struct TimeRange {
   bool operator==(const TimeRange&) const = default;
 };
 
-// Orders each pair, clamps it into [0, total], drops pairs shorter than 1e-9,
-// sorts and merges pairs that overlap, touch or lie within 1e-9 of each other.
+// Orders each pair, clamps it into [0, total], drops pairs shorter than 1e-9
+// (and pairs with a NaN end), sorts and merges pairs that overlap, touch or
+// lie within 1e-9 of each other. The result is ascending with gaps > 1e-9.
 std::vector<TimeRange> normalize_ranges(std::span<const TimeRange> ranges, double total);
 
-// The stretches of [0, total] that the normalised ranges do not cover.
+// The stretches of [0, total] that the ranges do not cover, in order. Expects
+// ranges as normalize_ranges returns them for the same total.
 std::vector<TimeRange> complement_ranges(std::span<const TimeRange> ranges, double total);
 
 }  // namespace vidprune

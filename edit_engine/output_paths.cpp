@@ -1,0 +1,68 @@
+#include "output_paths.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "media_tools/platform.h"
+#include "media_tools/text.h"
+
+namespace vidprune {
+namespace {
+
+constexpr std::string_view SEPARATORS = PATH_SEPARATORS;
+
+std::string_view last_component(std::string_view path) {
+  const std::size_t cut = path.find_last_of(SEPARATORS);
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+// Where the extension of a path component begins; npos when it has none.
+std::size_t extension_start(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return dot;
+  if (name.substr(0, dot).find_first_not_of('.') == std::string_view::npos)
+    return std::string_view::npos;
+  return dot;
+}
+
+// A filesystem path from UTF-8 text; on Windows it must become UTF-16, which
+// the char8_t form guarantees whatever the code page.
+std::filesystem::path native_path(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+void create_output_folder(std::string_view out_root) {
+  std::error_code ec;
+  if (out_root.empty())
+    ec = std::make_error_code(std::errc::invalid_argument);
+  else
+    std::filesystem::create_directories(native_path(out_root), ec);
+  if (ec)
+    throw std::runtime_error("无法创建输出目录“" + std::string(out_root) + "”：" + ec.message());
+}
+
+}  // namespace
+
+std::string ext_of(std::string_view path) {
+  const std::string_view name = last_component(path);
+  const std::size_t dot = extension_start(name);
+  return dot == std::string_view::npos ? std::string() : utf8_lower(name.substr(dot));
+}
+
+std::string stem_of(std::string_view path) {
+  const std::string_view name = last_component(path);
+  return std::string(name.substr(0, extension_start(name)));
+}
+
+std::string map_output_path(std::string_view src_path, std::string_view out_root,
+                            std::string_view suffix) {
+  const std::string ext = ext_of(src_path);
+  const std::string stem = stem_of(src_path);
+  create_output_folder(out_root);
+  std::string out(out_root);
+  if (SEPARATORS.find(out.back()) == std::string_view::npos) out += SEPARATORS.front();
+  return out + stem + std::string(suffix) + ext;
+}
+
+}  // namespace vidprune

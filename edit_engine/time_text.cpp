@@ -85,7 +85,7 @@ double read_number(std::string_view field) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (ec == std::errc::result_out_of_range) {
     if (too_large(*parts)) throw out_of_range(field);
-    return field.front() == '-' ? -0.0 : 0.0;  // below the smallest double: rounds to zero
+    return 0.0;  // below the smallest double: rounds to zero
   }
   if (ec != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value))
     throw out_of_range(field);

@@ -98,11 +98,15 @@ TEST_F(MapOutputPath, CreatesAMissingChainOfFolders) {
   EXPECT_TRUE(fs::is_directory(native(out)));
 }
 
+// Files already there stay as they are, an earlier output of the same name
+// included: the job overwrites that one itself.
 TEST_F(MapOutputPath, UsesAnExistingFolderUnchanged) {
   write(dir_ / "keep.txt", "data");
+  write(dir_ / "a_x.mp4", "old output");
   EXPECT_EQ(map_output_path("/v/a.mp4", root_, "_x"), root_ + sep_ + "a_x.mp4");
   EXPECT_EQ(read(dir_ / "keep.txt"), "data");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(read(dir_ / "a_x.mp4"), "old output");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
 TEST_F(MapOutputPath, AddsNoSeparatorAfterATrailingOne) {

@@ -54,6 +54,7 @@ TEST(ParseTimeToSec, AcceptedTexts) {
       {"1.5:0", 90.0},
       {"-1:30", -30.0},
       {"1e-400", 0.0},  // below the smallest double: zero, as any reader rounds it
+      {"-0.001e-322", 0.0},
       {"0e999999999999", 0.0},
   };
   for (const auto& c : cases) {
@@ -77,6 +78,7 @@ TEST(ParseTimeToSec, RefusedTextsSayWhy) {
       {"1:2x:3y", "“2x”不是有效的数字"},
       {"1e400", "“1e400”超出了可表示的范围"},
       {"-1e400", "“-1e400”超出了可表示的范围"},
+      {std::string(400, '9'), "“" + std::string(400, '9') + "”超出了可表示的范围"},
       {"1e308:0", "“1e308:0”超出了可表示的范围"},  // each field fits, the sum does not
       {"inf", "“inf”不是有效的数字"},
       {"nan", "“nan”不是有效的数字"},

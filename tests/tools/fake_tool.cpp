@@ -10,6 +10,8 @@
 //   sleep MS             sleep MS milliseconds
 //   touch FILE           create the file (or update its time)
 //   exit CODE            end with that exit status (the script's end exits 0)
+//   ignore-term          go on after the termination signal (POSIX; as ffmpeg
+//                        does while it finishes its output)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
 //   # ...                a comment
 //
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +178,10 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
   } else if (command == "touch") {
     std::ofstream(path_of(rest), std::ios::app | std::ios::binary);
+  } else if (command == "ignore-term") {
+#ifndef _WIN32
+    std::signal(SIGTERM, SIG_IGN);
+#endif
   } else if (command == "exit") {
     return std::stoi(rest);
   } else if (!command.empty() && command[0] != '#') {

@@ -1,0 +1,153 @@
+#include "media_tools/ffmpeg_runner.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <regex>
+
+#include "media_tools/text.h"
+
+namespace vidprune {
+namespace {
+
+// At most one progress call per this many seconds of monotonic time.
+constexpr double REPORT_INTERVAL = 0.08;
+
+const char* const STOPPED_TEXT = "\n用户已停止处理。";
+
+bool holds(const std::vector<std::string>& cmd, std::string_view option) {
+  return std::find(cmd.begin(), cmd.end(), option) != cmd.end();
+}
+
+// The options every run needs, each added only when the caller has not set it.
+std::vector<std::string> completed_command(std::vector<std::string> cmd) {
+  const auto insert_at_1 = [&](std::initializer_list<const char*> words) {
+    if (holds(cmd, *words.begin())) return;
+    cmd.insert(cmd.begin() + std::min<std::size_t>(1, cmd.size()), words.begin(), words.end());
+  };
+  insert_at_1({"-nostdin"});
+  insert_at_1({"-hide_banner"});
+  insert_at_1({"-loglevel", "info"});
+  return cmd;
+}
+
+double monotonic_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Progress callbacks must never break a run.
+void report(const ProgressFn& on_progress, double fraction) {
+  try {
+    on_progress(fraction);
+  } catch (...) {
+  }
+}
+
+// Registry updates are side steps whose failure is ignored.
+template <typename Update>
+void update_registry(ProcessRegistry* registry, Update update) {
+  if (!registry) return;
+  try {
+    update(*registry);
+  } catch (...) {
+  }
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+std::optional<double> _parse_time_from_line(std::string_view line) {
+  static const std::regex time_re(R"(time=(\d+):(\d+):(\d+(?:\.\d+)?))");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_search(line.begin(), line.end(), m, time_re)) return std::nullopt;
+  // from_chars, unlike stod, ignores the locale (Qt sets the user's).
+  const auto number = [&](int group) {
+    const char* first = line.data() + m.position(group);
+    double v = 0;
+    std::from_chars(first, first + m.length(group), v);
+    return v;
+  };
+  return number(1) * 3600 + number(2) * 60 + number(3);
+}
+
+FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, double total_duration,
+                                         const RunHooks& hooks) {
+  const auto process = _popen_hidden(completed_command(cmd), {.out = StreamChoice::Null});
+  update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.add(process); });
+
+  FfmpegRunResult result;
+  double last_report = 0.0;
+  bool cancelled = false;
+  try {
+    for (;;) {
+      if (hooks.cancel_event && hooks.cancel_event->load()) {
+        cancelled = true;
+        process->terminate();
+      }
+      const std::optional<std::string> line = process->read_line(StdStream::Err);
+      if (!line) break;
+      result.log += *line;
+      const std::optional<double> t = _parse_time_from_line(*line);
+      if (!t || !hooks.on_progress || !(total_duration > 0)) continue;
+      const double now = monotonic_seconds();
+      if (now - last_report > REPORT_INTERVAL) {
+        last_report = now;
+        report(hooks.on_progress, std::clamp(*t / total_duration, 0.0, 1.0));
+      }
+    }
+    result.exit_code = process->wait();
+  } catch (...) {
+    // A failed read leaves no ffmpeg running and nothing registered.
+    process->terminate();
+    try {
+      process->wait();
+    } catch (...) {
+    }
+    update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.remove(process); });
+    throw;
+  }
+  update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.remove(process); });
+
+  if (cancelled) {
+    result.exit_code = 255;
+    result.log += STOPPED_TEXT;
+  } else if (hooks.on_progress) {
+    report(hooks.on_progress, result.exit_code == 0 ? 1.0 : 0.0);
+  }
+  return result;
+}
+
+std::string summarize_ffmpeg_error(std::string_view log_bytes) {
+  static constexpr std::array<std::string_view, 3> banner = {"configuration", "libav", "built with"};
+  static constexpr std::array<std::string_view, 12> keys = {
+      "error",  "invalid",  "no such file", "not found", "failed",    "unable",
+      "duration", "codec", "filter",       "option",    "unable to", "does not"};
+
+  std::vector<std::string> lines;
+  std::vector<std::string> hits;
+  for (const std::string& raw : split_unicode_lines(utf8_drop_invalid(log_bytes))) {
+    std::string line = trim_unicode_space(raw);
+    if (line.empty()) continue;
+    const std::string lower = utf8_lower(line);
+    if (std::any_of(banner.begin(), banner.end(), [&](auto b) { return starts_with(lower, b); })) continue;
+    if (std::any_of(keys.begin(), keys.end(), [&](auto k) { return lower.find(k) != std::string::npos; }))
+      hits.push_back(line);
+    lines.push_back(std::move(line));
+  }
+
+  const auto join_last = [](const std::vector<std::string>& v, std::size_t n) {
+    std::string text;
+    for (std::size_t i = v.size() - std::min(n, v.size()); i < v.size(); ++i) {
+      if (!text.empty()) text += '\n';
+      text += v[i];
+    }
+    return text;
+  };
+  if (!hits.empty()) return join_last(hits, 8);
+  if (!lines.empty()) return join_last(lines, 10);
+  return "FFmpeg 失败（无错误输出）。";
+}
+
+}  // namespace vidprune

@@ -1,0 +1,268 @@
+// The progress-reporting ffmpeg run against the fake tool, and the two pure
+// helpers on real log lines.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include "media_tools/ffmpeg_runner.h"
+#include "media_tools/platform.h"
+#include "tests/tools/fake_tools.h"
+
+namespace vidprune {
+namespace {
+
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+constexpr int TERMINATED = WIN ? 1 : -SIGTERM;
+const std::string STOPPED = "\n用户已停止处理。";
+
+class FfmpegRunnerTest : public ::testing::Test {
+ protected:
+  testing::FakeTools tools;
+  ProcessRegistry registry;
+  std::vector<double> calls;  // every progress call, the final one included
+  RunHooks hooks() {
+    return {.on_progress = [this](double f) { calls.push_back(f); }, .proc_registry = &registry};
+  }
+};
+
+struct CommandCase {
+  Strings cmd;
+  Strings args;  // what ffmpeg receives
+};
+
+TEST_F(FfmpegRunnerTest, AddsTheLeadingOptionsTheCommandLacks) {
+  tools.install("ffmpeg", "args " + tools.file("args.json") + "\n");
+  const CommandCase cases[] = {
+      {{"ffmpeg", "-y", "-i", "in.mp4", "out.mp4"},
+       {"-loglevel", "info", "-hide_banner", "-nostdin", "-y", "-i", "in.mp4", "out.mp4"}},
+      {{"ffmpeg", "-loglevel", "error", "-y"}, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"}},
+      {{"ffmpeg", "-y", "-nostdin"}, {"-loglevel", "info", "-hide_banner", "-y", "-nostdin"}},
+      {{"ffmpeg", "-hide_banner", "-i", "x"}, {"-loglevel", "info", "-nostdin", "-hide_banner", "-i", "x"}},
+      {{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "info"}, {"-nostdin", "-hide_banner", "-loglevel", "info"}},
+  };
+  std::vector<Strings> expected;
+  for (const CommandCase& c : cases) {
+    const Strings before = c.cmd;
+    EXPECT_EQ(run_ffmpeg_with_progress(c.cmd, 10).exit_code, 0);
+    EXPECT_EQ(c.cmd, before);
+    expected.push_back(c.args);
+  }
+  EXPECT_EQ(tools.recorded_args("args.json"), expected);
+}
+
+struct EndCase {
+  const char* script;
+  int exit_code;
+  double final_call;
+};
+
+TEST_F(FfmpegRunnerTest, CollectsTheLogAndEndsWithOneFinalCall) {
+  const EndCase cases[] = {{"exit 0\n", 0, 1.0}, {"exit 3\n", 3, 0.0}};
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.exit_code);
+    calls.clear();
+    tools.install("ffmpeg", std::string("out ignored\\n\nerr a\\r\nerr b\\r\\n\nerr \\xffc\\n\nerr last\n") + c.script);
+    const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, hooks());
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.log, "a\nb\nc\nlast");  // stdout goes to the null device
+    EXPECT_EQ(calls, std::vector<double>{c.final_call});
+    EXPECT_TRUE(registry.snapshot().empty());
+  }
+}
+
+TEST_F(FfmpegRunnerTest, ReportsTimesAsClampedFractionsAtMostEveryEightyMilliseconds) {
+  // 250 ms between status lines: each is reported; 50 s of a 10 s video is 1.0.
+  tools.install("ffmpeg",
+                "err frame=1 time=00:00:01.00 bitrate=N/A\\r\nsleep 250\n"
+                "err frame=2 time=00:00:05.00 bitrate=N/A\\r\nsleep 250\n"
+                "err frame=3 time=00:00:50.00 bitrate=N/A\\r\n");
+  run_ffmpeg_with_progress({"ffmpeg"}, 10, hooks());
+  EXPECT_EQ(calls, (std::vector<double>{0.1, 0.5, 1.0, 1.0}));
+
+  // 500 status lines at once: the first is reported at once, the rest mostly
+  // fall inside the interval.
+  calls.clear();
+  tools.install("ffmpeg", "repeat err 500 frame=1 time=00:00:02.00\\r\n");
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, hooks());
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_LE(calls.size(), 5u);
+  EXPECT_EQ(calls.front(), 0.2);
+  EXPECT_EQ(calls.back(), 1.0);
+  EXPECT_EQ(r.log.size(), 500 * std::string("frame=1 time=00:00:02.00\n").size());
+}
+
+TEST_F(FfmpegRunnerTest, WithoutAPositiveDurationOnlyTheFinalCallComes) {
+  tools.install("ffmpeg", "err time=00:00:01.00\\r\nsleep 100\nerr time=00:00:02.00\\r\n");
+  for (double total : {0.0, -5.0}) {
+    calls.clear();
+    EXPECT_EQ(run_ffmpeg_with_progress({"ffmpeg"}, total, hooks()).exit_code, 0);
+    EXPECT_EQ(calls, std::vector<double>{1.0});
+  }
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10);  // no hooks at all
+  EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:02.00\n");
+}
+
+TEST_F(FfmpegRunnerTest, AFailingCallbackDoesNotStopTheRun) {
+  tools.install("ffmpeg", "err time=00:00:01.00\\r\nsleep 100\nerr time=00:00:02.00\\r\nerr end\\n\n");
+  int called = 0;
+  RunHooks h{.on_progress = [&](double) {
+    ++called;
+    throw std::runtime_error("callback failed");
+  }};
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:02.00\nend\n");
+  EXPECT_EQ(called, 3);
+}
+
+TEST_F(FfmpegRunnerTest, AStopFlagAlreadySetTerminatesAtTheFirstPass) {
+  tools.install("ffmpeg", "sleep 5000\n");
+  StopFlag stop{true};
+  RunHooks h = hooks();
+  h.cancel_event = &stop;
+  const auto start = std::chrono::steady_clock::now();
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.log, STOPPED);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(registry.snapshot().empty());
+}
+
+#ifndef _WIN32
+TEST_F(FfmpegRunnerTest, AfterAStopTheRestOfTheLogIsStillRead) {
+  // Like ffmpeg, this tool finishes its output after the termination signal.
+  tools.install("ffmpeg",
+                "ignore-term\nerr time=00:00:01.00\\r\nsleep 100\n"
+                "err time=00:00:09.00\\r\nerr tail\\n\nexit 0\n");
+  StopFlag stop{false};
+  RunHooks h = hooks();
+  h.on_progress = [&](double f) {
+    calls.push_back(f);
+    stop = true;
+  };
+  h.cancel_event = &stop;
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:09.00\ntail\n" + STOPPED);
+  EXPECT_EQ(calls, (std::vector<double>{0.1, 0.9}));  // no final call
+  EXPECT_TRUE(registry.snapshot().empty());
+}
+#endif
+
+TEST_F(FfmpegRunnerTest, AStopFromAnotherThreadEndsTheRun) {
+  tools.install("ffmpeg", "err time=00:00:01.00\\r\nsleep 5000\nerr never\\n\n");
+  StopFlag stop{false};
+  std::promise<void> started;
+  RunHooks h = hooks();
+  h.on_progress = [&](double f) {
+    if (calls.empty()) started.set_value();
+    calls.push_back(f);
+  };
+  h.cancel_event = &stop;
+  // The stop operation of the desktop program: raise the flag, then terminate
+  // every registered process from a snapshot.
+  std::thread stopper([&] {
+    started.get_future().wait();
+    std::this_thread::sleep_for(100ms);
+    stop = true;
+    for (const auto& p : registry.snapshot()) p->terminate();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
+  stopper.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
+  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_EQ(r.log.find("never"), std::string::npos);
+  // The read usually wakes at the end of the stream before the flag is
+  // tested again: the terminated status and a final 0.0. If the loop saw the
+  // flag first, the run is a stop.
+  if (r.exit_code == 255) {
+    EXPECT_EQ(r.log, "time=00:00:01.00\n" + STOPPED);
+    EXPECT_EQ(calls, std::vector<double>{0.1});
+  } else {
+    EXPECT_EQ(r.exit_code, TERMINATED);
+    EXPECT_EQ(calls, (std::vector<double>{0.1, 0.0}));
+  }
+}
+
+TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsAndRegistersNothing) {
+  const std::string path = tools.dir().string();  // holds no ffmpeg
+#ifdef _WIN32
+  _putenv_s("PATH", path.c_str());
+#else
+  setenv("PATH", path.c_str(), 1);
+#endif
+  EXPECT_THROW(run_ffmpeg_with_progress({"ffmpeg", "-i", "x"}, 10, hooks()), SpawnError);
+  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(ParseTimeFromLine, RealStatusLines) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"frame=  120 fps= 60 q=28.0 size=     256kB time=00:00:04.80 bitrate= 436.9kbits/s speed=2.4x", 4.8},
+      {"size=     512kB time=00:01:05.50 bitrate=  64.0kbits/s speed=30x", 65.5},
+      {"frame=90000 fps=500 q=-1.0 Lsize=  5120kB time=01:00:00 bitrate=11.6kbits/s", 3600.0},
+      {"time=100:00:00.5", 360000.5},
+      {"frame=    0 fps=0.0 q=0.0 size=       0kB time=N/A bitrate=N/A speed=N/A", std::nullopt},
+      {"size=       0kB time=-00:00:00.03 bitrate=N/A speed=N/A", std::nullopt},
+      {"size=       0kB time=-00:00:01.50 bitrate=N/A", std::nullopt},
+      {"time=00:00:01.25 then time=00:00:09.00", 1.25},  // the first match counts
+      {"time=1:2:3", 3723.0},
+      {"time=00:00:", std::nullopt},
+      {"  Duration: 00:00:05.00, start: 0.000000, bitrate: 449 kb/s", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [line, seconds] : cases) {
+    SCOPED_TRACE(line);
+    const std::optional<double> t = _parse_time_from_line(line);
+    ASSERT_EQ(t.has_value(), seconds.has_value());
+    if (t) {
+      EXPECT_DOUBLE_EQ(*t, *seconds);
+    }
+  }
+}
+
+std::string lines_from(int first, int last, const std::string& text) {
+  std::string log;
+  for (int i = first; i <= last; ++i) log += text + std::to_string(i) + "\n";
+  return log;
+}
+
+TEST(SummarizeFfmpegError, PicksTellingLines) {
+  const std::string none = "FFmpeg 失败（无错误输出）。";
+  const std::string banner =
+      "  configuration: --enable-gpl --enable-libx264\n"
+      "  libavutil      58.  2.100 / 58.  2.100\n"
+      "  built with gcc 12 (Debian 12.2.0-14)\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", none},
+      {"\n \r\n\t\n", none},
+      {banner + "\n\n", none},
+      {lines_from(1, 20, "Error while decoding frame "), "Error while decoding frame 13\nError while decoding frame 14\n"
+                                                        "Error while decoding frame 15\nError while decoding frame 16\n"
+                                                        "Error while decoding frame 17\nError while decoding frame 18\n"
+                                                        "Error while decoding frame 19\nError while decoding frame 20"},
+      {"noise\n[AVFilterGraph] No such FILTER: 'bogus'\nmore noise\nCONVERSION FAILED!\n",
+       "[AVFilterGraph] No such FILTER: 'bogus'\nCONVERSION FAILED!"},
+      {banner + "Input #0, mov,mp4, from 'in.mp4':\n  Duration: 00:00:05.00, start: 0.000000\n  Stream #0:0: Video\n",
+       "Duration: 00:00:05.00, start: 0.000000"},
+      {lines_from(1, 12, "  plain line "), "plain line 3\nplain line 4\nplain line 5\nplain line 6\nplain line 7\n"
+                                           "plain line 8\nplain line 9\nplain line 10\nplain line 11\nplain line 12"},
+      {"a\xff\xfe" "b: Invalid data found\r\u3000trimmed\u2028next\x0b" "vt\n", "ab: Invalid data found"},
+      {"\u3000全角空白\u3000\n", "全角空白"},
+  };
+  for (const auto& [log, summary] : cases) {
+    SCOPED_TRACE(log);
+    EXPECT_EQ(summarize_ffmpeg_error(log), summary);
+  }
+}
+
+}  // namespace
+}  // namespace vidprune

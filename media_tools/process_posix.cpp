@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "media_tools/line_splitter.h"
+#include "media_tools/output_stream.h"
 
 extern char** environ;
 
@@ -104,27 +104,14 @@ class PosixProcess final : public Process {
 
   std::optional<std::string> read_line(StdStream which) override {
     Reader& r = reader(which);
-    if (auto line = r.lines.next_line()) return line;
-    if (r.fd.get() < 0) return r.lines.take_rest();
-    char buf[CHUNK];
-    for (;;) {
-      const std::size_t n = read_chunk(r.fd.get(), buf, sizeof buf);
-      if (n == 0) break;
-      r.lines.feed({buf, n});
-      if (auto line = r.lines.next_line()) return line;
-    }
-    r.fd.close();
-    return r.lines.take_rest();
+    if (r.fd.get() < 0) return std::nullopt;
+    return r.lines.read_line([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); });
   }
 
   std::string read_all(StdStream which) override {
     Reader& r = reader(which);
-    std::string bytes;
-    if (r.fd.get() < 0) return bytes;
-    char buf[CHUNK];
-    while (const std::size_t n = read_chunk(r.fd.get(), buf, sizeof buf)) bytes.append(buf, n);
-    r.fd.close();
-    return bytes;
+    if (r.fd.get() < 0) return {};
+    return read_to_end([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); });
   }
 
   // Both streams to their end at the same time, so the child never blocks on

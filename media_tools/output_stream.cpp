@@ -1,8 +1,20 @@
-#include "media_tools/line_splitter.h"
+#include "media_tools/output_stream.h"
 
 #include "media_tools/text.h"
 
 namespace vidprune {
+namespace {
+
+constexpr std::size_t CHUNK = 64 * 1024;
+
+}  // namespace
+
+std::string read_to_end(const ReadChunk& read) {
+  std::string bytes;
+  char buf[CHUNK];
+  while (const std::size_t n = read(buf, sizeof buf)) bytes.append(buf, n);
+  return bytes;
+}
 
 void LineSplitter::feed(std::string_view bytes) {
   // Drop what has been consumed before growing, so the buffer stays small
@@ -44,6 +56,16 @@ std::optional<std::string> LineSplitter::take_rest() {
   pos_ = 0;
   if (rest.empty()) return std::nullopt;
   return rest;
+}
+
+std::optional<std::string> LineSplitter::read_line(const ReadChunk& read) {
+  if (auto line = next_line()) return line;
+  char buf[CHUNK];
+  while (const std::size_t n = read(buf, sizeof buf)) {
+    feed({buf, n});
+    if (auto line = next_line()) return line;
+  }
+  return take_rest();
 }
 
 }  // namespace vidprune

@@ -1,0 +1,256 @@
+// The launcher on Windows: CreateProcessW with a hidden console, the command
+// line quoted by the C runtime's rules, and only the child's own three
+// standard handles inherited.
+#include "media_tools/process.h"
+
+#include <windows.h>
+
+#include <future>
+#include <system_error>
+#include <utility>
+
+#include "media_tools/output_stream.h"
+#include "media_tools/windows_command_line.h"
+
+namespace vidprune {
+namespace {
+
+std::wstring widen(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string narrow(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+                      nullptr);
+  return utf8;
+}
+
+// The system's text for an error code, in the user's language.
+std::string system_text(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
+  return narrow(message);
+}
+
+[[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(system_text(code)); }
+
+// Owns one kernel handle.
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  Handle(Handle&& other) noexcept : h_(std::exchange(other.h_, nullptr)) {}
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      close();
+      h_ = std::exchange(other.h_, nullptr);
+    }
+    return *this;
+  }
+  ~Handle() { close(); }
+  HANDLE get() const { return h_; }
+  void close() {
+    if (h_) CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// Bytes read into buf; 0 at the end of the stream (the writer has closed it).
+std::size_t read_chunk(HANDLE pipe, char* buf, std::size_t size) {
+  for (;;) {
+    DWORD n = 0;
+    if (ReadFile(pipe, buf, static_cast<DWORD>(size), &n, nullptr)) {
+      if (n > 0) return n;
+      continue;  // a zero-byte write by the child is not the end
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE) return 0;
+    throw std::system_error(static_cast<int>(error), std::system_category(), "ReadFile");
+  }
+}
+
+// One output stream of the child as the program reads it.
+struct Reader {
+  Handle pipe;
+  LineSplitter lines;
+};
+
+// The process handle keeps the process object, and so its id, alive until
+// the handle is closed; terminate() therefore needs no lock.
+class WindowsProcess final : public Process {
+ public:
+  WindowsProcess(Handle process, Handle out, Handle err) : process_(std::move(process)) {
+    out_.pipe = std::move(out);
+    err_.pipe = std::move(err);
+  }
+
+  std::optional<std::string> read_line(StdStream which) override {
+    Reader& r = reader(which);
+    if (!r.pipe.get()) return std::nullopt;
+    return r.lines.read_line([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); });
+  }
+
+  std::string read_all(StdStream which) override {
+    Reader& r = reader(which);
+    if (!r.pipe.get()) return {};
+    return read_to_end([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); });
+  }
+
+  int wait() override {
+    if (WaitForSingleObject(process_.get(), INFINITE) == WAIT_FAILED)
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "WaitForSingleObject");
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code))
+      throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "GetExitCodeProcess");
+    return static_cast<int>(code);
+  }
+
+  void terminate() noexcept override {
+    // Fails harmlessly once the process has ended.
+    TerminateProcess(process_.get(), 1);
+  }
+
+ private:
+  Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
+
+  Handle process_;
+  Reader out_;
+  Reader err_;
+};
+
+// The NUL device, opened for the child (inheritable).
+Handle open_null(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  Handle h(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+  if (!h.get()) throw_spawn_error(GetLastError());
+  return h;
+}
+
+// A pipe whose write end, for the child, is an inheritable duplicate; our read
+// end is never inheritable.
+void make_pipe(Handle& ours, Handle& childs) {
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, nullptr, 0)) throw_spawn_error(GetLastError());
+  ours = Handle(read_end);
+  Handle original(write_end);
+  HANDLE dup = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), write_end, GetCurrentProcess(), &dup, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    throw_spawn_error(GetLastError());
+  childs = Handle(dup);
+}
+
+// The attribute list naming the only handles the child inherits.
+class HandleList {
+ public:
+  explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list);
+      return;
+    }
+    list_ = list;
+  }
+  ~HandleList() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  HandleList(const HandleList&) = delete;
+  HandleList& operator=(const HandleList&) = delete;
+
+  // No value when the list could not be built.
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;  // must outlive the list
+  std::vector<char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
+  if (cmd.empty()) throw SpawnError("empty command");
+  Handle child_in = open_null(GENERIC_READ);
+  Handle out_read, err_read, child_out, child_err;
+  const auto connect = [](StreamChoice choice, Handle& ours, Handle& childs) {
+    if (choice == StreamChoice::Null) {
+      childs = open_null(GENERIC_WRITE);
+    } else {
+      make_pipe(ours, childs);
+    }
+  };
+  connect(options.out, out_read, child_out);
+  connect(options.err, err_read, child_err);
+
+  STARTUPINFOEXW info{};
+  info.StartupInfo.cb = sizeof(info);
+  info.StartupInfo.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+  info.StartupInfo.wShowWindow = SW_HIDE;
+  info.StartupInfo.hStdInput = child_in.get();
+  info.StartupInfo.hStdOutput = child_out.get();
+  info.StartupInfo.hStdError = child_err.get();
+
+  DWORD flags = options.creation_flags | CREATE_NO_WINDOW;
+  // Without the list the child would inherit every inheritable handle; the
+  // launch still works, so a failure to build it is not fatal.
+  const HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
+  if (inherited.get()) {
+    info.lpAttributeList = inherited.get();
+    flags |= EXTENDED_STARTUPINFO_PRESENT;
+  } else {
+    info.StartupInfo.cb = sizeof(STARTUPINFOW);
+  }
+
+  std::wstring command_line = widen(join_windows_command_line(cmd));
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+                      &info.StartupInfo, &pi))
+    throw SpawnError(system_text(GetLastError()) + ": " + cmd[0]);
+  CloseHandle(pi.hThread);
+  // The child's ends close here with child_in/out/err; only the child holds
+  // them now, so its exit ends our reads.
+  return std::make_shared<WindowsProcess>(Handle(pi.hProcess), std::move(out_read), std::move(err_read));
+}
+
+}  // namespace
+
+std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {
+  return spawn(cmd, options);
+}
+
+CmdResult run_cmd(const std::vector<std::string>& cmd) {
+  const auto process = spawn(cmd, {});
+  // stderr on a thread of its own, stdout here: neither pipe can fill up.
+  auto err = std::async(std::launch::async, [&] { return process->read_all(StdStream::Err); });
+  CmdResult result;
+  try {
+    result.out = process->read_all(StdStream::Out);
+  } catch (...) {
+    process->terminate();
+    err.wait();
+    throw;
+  }
+  result.err = err.get();
+  result.exit_code = process->wait();
+  return result;
+}
+
+}  // namespace vidprune

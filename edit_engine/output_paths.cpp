@@ -55,6 +55,19 @@ std::string stem_of(std::string_view path) {
   return std::string(name.substr(0, extension_start(name)));
 }
 
+std::string file_name_of(std::string_view path) { return std::string(last_component(path)); }
+
+std::string folder_of(std::string_view path) {
+  const std::size_t cut = path.find_last_of(SEPARATORS);
+  if (cut == std::string_view::npos) return {};
+  std::string_view head = path.substr(0, cut + 1);
+  const std::size_t last = head.find_last_not_of(SEPARATORS);
+  if (last == std::string_view::npos) return std::string(head);  // the root folder
+  // A drive's root ("C:\") keeps its separator; other folders lose theirs.
+  const bool drive_root = WIN && head[last] == ':' && last == 1;
+  return std::string(head.substr(0, last + 1 + (drive_root ? 1 : 0)));
+}
+
 std::string map_output_path(std::string_view src_path, std::string_view out_root,
                             std::string_view suffix) {
   const std::string ext = ext_of(src_path);

@@ -20,6 +20,13 @@ std::string ext_of(std::string_view path);
 // The last path component without its extension, case kept.
 std::string stem_of(std::string_view path);
 
+// The last path component.
+std::string file_name_of(std::string_view path);
+
+// The path without its last component and the separators before it; the
+// root folder stays itself; empty when the path names no folder.
+std::string folder_of(std::string_view path);
+
 // out_root joined with stem + suffix + lower-cased extension of src_path, by
 // the platform's preferred separator unless out_root already ends with one.
 // Creates out_root with its parents first; throws std::runtime_error in our

@@ -44,6 +44,26 @@ TEST(PathNames, ExtensionAndStem) {
   }
 }
 
+TEST(PathNames, FolderAndFileName) {
+  const struct {
+    std::string path, folder, name;
+  } cases[] = {
+      {"/videos/clip.mp4", "/videos", "clip.mp4"},
+      {"/videos//clip.mp4", "/videos", "clip.mp4"},
+      {"/clip.mp4", "/", "clip.mp4"},
+      {"clip.mp4", "", "clip.mp4"},
+      {"目录 含空格/视频 片段.mp4", "目录 含空格", "视频 片段.mp4"},
+      {"/v/", "/v", ""},
+      {"D:\\clips\\a.mp4", WIN ? "D:\\clips" : "", WIN ? "a.mp4" : "D:\\clips\\a.mp4"},
+      {"C:\\a.mp4", WIN ? "C:\\" : "", WIN ? "a.mp4" : "C:\\a.mp4"},
+      {"D:/clips\\a.mp4", WIN ? "D:/clips" : "D:", WIN ? "a.mp4" : "clips\\a.mp4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folder_of(c.path), c.folder) << c.path;
+    EXPECT_EQ(file_name_of(c.path), c.name) << c.path;
+  }
+}
+
 std::string utf8(const fs::path& p) {
   const std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());

@@ -1,0 +1,23 @@
+#pragma once
+// Dropping single frames from a video: select them away, then renumber the
+// timestamps of the frames that remain.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "edit_engine/job_result.h"
+#include "media_tools/ffmpeg_runner.h"
+
+namespace vidprune {
+
+// select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index.
+std::string build_select_expr(std::span<const std::int64_t> drop_indices);
+
+// Writes the source without the frames at the given instants to
+// out_root/<stem>_删单帧<ext>. Throws std::runtime_error with a message for
+// the user.
+JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
+                                bool keep_audio, const std::string& out_root,
+                                const RunHooks& hooks = {});
+
+}  // namespace vidprune

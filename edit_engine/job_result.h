@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace vidprune {
+
+// What a deletion job made: the output file, how much it deleted (merged
+// ranges, or distinct frames) and the source's probed frame rate.
+struct JobResult {
+  std::string output_path;
+  std::int64_t count = 0;
+  double fps = 0.0;
+};
+
+}  // namespace vidprune

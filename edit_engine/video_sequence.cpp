@@ -1,0 +1,83 @@
+#include "edit_engine/video_sequence.h"
+
+#include <exception>
+
+#include "edit_engine/frame_job.h"
+#include "edit_engine/segment_job.h"
+#include "media_tools/text.h"
+
+namespace vidprune {
+namespace {
+
+std::string join(const std::vector<std::string>& parts, const std::string& sep) {
+  if (parts.empty()) return "—";
+  std::string out = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) out += sep + parts[i];
+  return out;
+}
+
+ProgressFn progress_with_label(const SequenceHost& host, const std::string& label) {
+  return [&host, label](double p) {
+    host.report_progress(p, label + format_fixed(p * 100.0, 1) + "%");
+  };
+}
+
+}  // namespace
+
+RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
+                       ProcessRegistry& registry) {
+  RowTexts row{"—", "—", STATUS_STOPPED};
+  if (stop) {
+    host.post_status(row.status);
+    return row;
+  }
+  row.status = "准备中";
+  host.post_row(row);
+
+  try {
+    const VideoSettings settings = host.take_settings();
+    std::string source = path;
+    std::vector<std::string> names, details;
+
+    const std::vector<TimeRange> ranges = host.take_ranges();
+    if (!ranges.empty()) {
+      row = {"删时间段", std::to_string(ranges.size()) + " 段", "处理中…"};
+      host.post_row(row);
+      const RunHooks hooks{progress_with_label(host, "删时间段处理中…"), &stop, &registry};
+      const JobResult r =
+          process_delete_ranges(source, ranges, settings.keep_audio, settings.out_dir, hooks);
+      source = r.output_path;
+      names.push_back("删时间段");
+      details.push_back(std::to_string(r.count) + "段 @ " + format_fixed(r.fps, 3) + "fps");
+      host.reset_progress("—");
+    }
+
+    // Taken only now, so that an edit made while the segment job ran is used.
+    const std::vector<double> frames = host.take_frames();
+    if (!frames.empty()) {
+      row = {"删单帧", std::to_string(frames.size()) + " 帧", "处理中…"};
+      host.post_row(row);
+      const RunHooks hooks{progress_with_label(host, "删单帧处理中…"), &stop, &registry};
+      const JobResult r =
+          process_delete_frames(source, frames, settings.keep_audio, settings.out_dir, hooks);
+      source = r.output_path;
+      names.push_back("删单帧");
+      details.push_back(std::to_string(r.count) + "帧 @ " + format_fixed(r.fps, 3) + "fps");
+      host.reset_progress("—");
+    }
+
+    if (stop) {
+      row.status = STATUS_STOPPED;
+      host.post_status(row.status);
+      return row;
+    }
+    row = {join(names, "+"), join(details, "，"), STATUS_DONE_PREFIX + source};
+    host.post_row(row);
+  } catch (const std::exception& e) {
+    row.status = stop ? std::string(STATUS_STOPPED) : utf8_prefix(e.what(), 180);
+    host.post_status(row.status);
+  }
+  return row;
+}
+
+}  // namespace vidprune

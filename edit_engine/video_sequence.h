@@ -1,0 +1,49 @@
+#pragma once
+// The steps that turn one video into its edited file: the segment job when
+// there are ranges, then the frame job on the current source, with the texts
+// a task row shows along the way. The desktop worker and vidprune-cli both
+// run it; they differ only in how they take the settings and rule lists and
+// where the texts go.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "edit_engine/time_ranges.h"
+#include "media_tools/ffmpeg_runner.h"
+
+namespace vidprune {
+
+struct VideoSettings {
+  std::string out_dir;  // trimmed
+  bool keep_audio = true;
+};
+
+// The three changing columns of a task row.
+struct RowTexts {
+  std::string action;
+  std::string detail;
+  std::string status;
+};
+
+// What the sequence asks of its host. Every member is called on the thread
+// that runs the sequence.
+struct SequenceHost {
+  std::function<VideoSettings()> take_settings;         // when the video begins
+  std::function<std::vector<TimeRange>()> take_ranges;  // when the segment step begins
+  std::function<std::vector<double>()> take_frames;     // when the frame step begins
+  std::function<void(const RowTexts&)> post_row;        // all three columns at once
+  std::function<void(const std::string&)> post_status;  // the status column alone
+  std::function<void(double fraction, const std::string& label)> report_progress;
+  std::function<void(const std::string& label)> reset_progress;
+};
+
+// Runs one video to its end (or to its stop or failure) and returns the
+// row's last texts; an action or detail that no step set is empty.
+RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
+                       ProcessRegistry& registry);
+
+// Row statuses.
+inline constexpr const char* STATUS_DONE_PREFIX = "完成 → ";
+inline constexpr const char* STATUS_STOPPED = "已停止";
+
+}  // namespace vidprune

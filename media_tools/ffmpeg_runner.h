@@ -27,7 +27,15 @@ struct FfmpegRunResult {
   std::string log;  // UTF-8, "\n" line ends
 };
 
-// Throws SpawnError only when ffmpeg cannot be started.
+// Runs ffmpeg with "-loglevel info -hide_banner -nostdin" added where the
+// command lacks them, reading its log line by line: each "time=" becomes a
+// progress call (time / total_duration, clamped to [0, 1], at most one per
+// 0.08 s), a set stop flag terminates ffmpeg, and the process is in the
+// registry while it runs. A stopped run returns 255 with "\n用户已停止处理。"
+// after the log and makes no final call; otherwise a final call gives 1.0
+// on exit status 0 and 0.0 on any other. Errors of the callback are ignored.
+// Throws SpawnError when ffmpeg cannot be started (std::system_error on a
+// failed pipe read, after ending ffmpeg).
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
                                          double total_duration, const RunHooks& hooks = {});
 

@@ -204,6 +204,27 @@ TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsAndRegistersNothing) {
   EXPECT_TRUE(calls.empty());
 }
 
+// The real ffmpeg keeps the contract the runner relies on: "time=" status
+// lines on stderr while it works, exit status 0 on success.
+TEST(FfmpegRunnerWithRealFfmpeg, ReportsProgressAndSucceeds) {
+  std::vector<double> calls;
+  const FfmpegRunResult r = run_ffmpeg_with_progress(
+      {"ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "null", "-"}, 2.0,
+      {.on_progress = [&](double f) { calls.push_back(f); }});
+  EXPECT_EQ(r.exit_code, 0) << r.log;
+  EXPECT_NE(r.log.find("time="), std::string::npos);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), 1.0);
+  for (double f : calls) EXPECT_TRUE(f >= 0.0 && f <= 1.0) << f;
+}
+
+TEST(FfmpegRunnerWithRealFfmpeg, AFailedRunIsSummarized) {
+  const FfmpegRunResult r =
+      run_ffmpeg_with_progress({"ffmpeg", "-y", "-i", "/no/such/input.mp4", "-f", "null", "-"}, 2.0);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(summarize_ffmpeg_error(r.log).find("No such file"), std::string::npos) << r.log;
+}
+
 TEST(ParseTimeFromLine, RealStatusLines) {
   const std::pair<const char*, std::optional<double>> cases[] = {
       {"frame=  120 fps= 60 q=28.0 size=     256kB time=00:00:04.80 bitrate= 436.9kbits/s speed=2.4x", 4.8},

@@ -1,0 +1,124 @@
+#pragma once
+// App: the main window and the holder of all application state. One per
+// process. Its operations are split by concern over app_*.cpp.
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop_app/bound_field.h"
+#include "desktop_app/ui_action.h"
+#include "edit_engine/time_ranges.h"
+#include "media_tools/ffmpeg_runner.h"
+#include "media_tools/image.h"
+#include "media_tools/process_registry.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace vidprune {
+
+class PreviewBox;
+class SecondsSlider;
+class TaskTable;
+
+// Qt's drag-and-drop is always there; a dropped list of files comes as URIs.
+inline constexpr bool _HAS_DND = true;
+inline constexpr const char* DND_FILES = "text/uri-list";
+
+inline constexpr const char* APP_TITLE = "视频删帧/删段工具  https://github.com/vidprune/vidprune";
+
+// working_dir joined with "output_edit" (no separator added when it already
+// ends with one, as a drive's root folder does).
+std::string default_out_dir(std::string_view working_dir);
+
+class App : public QMainWindow {
+ public:
+  App();
+
+  void _init_dpi_awareness();
+  void _set_processing_state(bool running);
+
+  // The rule lists.
+  void add_point();
+  void add_point_from_preview();
+  void del_point();
+  void _refresh_points_box();
+  void add_range();
+  void set_range_start_from_preview();
+  void set_range_end_from_preview();
+  void del_range();
+  void _refresh_ranges_box();
+  void clear_rules();
+
+  // Every message box and file dialog passes here; tests replace these.
+  // The ask_* return an empty text when the dialog is cancelled.
+  virtual void show_error(const std::string& title, const std::string& text);
+  virtual void show_warning(const std::string& title, const std::string& text);
+  virtual std::string ask_open_file(const std::string& title);
+  virtual std::string ask_directory(const std::string& title);
+
+  // Runs what a button, the slider or a key of the main window asks for.
+  virtual void _invoke(UiAction action);
+
+  // State, in the order the constructor sets it.
+  std::vector<std::string> inputs;
+  bool processing = false;
+  StopFlag stop_requested{false};
+  ProcessRegistry _active_procs;
+  QPointer<QWidget> _pv_win;
+  QPointer<QWidget> _pv_canvas;
+  Bound<std::string> _pv_status_var{"未打开独立预览"};
+  Bound<std::string> _pv_zoom_var{"适应窗口"};
+  Bound<bool> _pv_fit_smaller_only{true};
+  Bound<std::string> out_dir;
+  Bound<bool> keep_audio{true};
+  Bound<bool> drag_preview{false};
+  Bound<bool> auto_point_on_drag{false};
+  std::optional<Image> _last_im;
+  bool _slider_updating = false;
+  long long _preview_seq = 0;
+  QPointer<QTimer> _preview_after_id;
+  std::vector<double> frame_points;
+  std::vector<TimeRange> range_list;
+  std::string current_path;  // empty: no video loaded
+  double current_dur = 0.0;
+  double current_fps = 25.0;
+  double cur_sec = 0.0;
+  QPixmap _tk_img;  // null: none
+
+  // Made by _build_ui.
+  Bound<std::string> file_name_var{"未载入视频"};
+  Bound<std::string> file_info_var{"时长：—    帧率：—"};
+  QLineEdit* out_entry = nullptr;
+  PreviewBox* preview_box = nullptr;
+  QLabel* preview_label = nullptr;
+  QLineEdit* time_entry = nullptr;
+  SecondsSlider* slider = nullptr;
+  QScrollArea* right_canvas = nullptr;
+  QWidget* right_panel = nullptr;
+  QLineEdit* point_entry = nullptr;
+  QListWidget* points_box = nullptr;
+  QLineEdit* range_start = nullptr;
+  QLineEdit* range_end = nullptr;
+  QListWidget* ranges_box = nullptr;
+  QPushButton* start_btn = nullptr;
+  QPushButton* stop_btn = nullptr;
+  QProgressBar* progress = nullptr;
+  QLabel* progress_label = nullptr;
+  TaskTable* tree = nullptr;
+
+ private:
+  void _build_ui();
+};
+
+}  // namespace vidprune

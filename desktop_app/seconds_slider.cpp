@@ -1,0 +1,48 @@
+#include "desktop_app/seconds_slider.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace vidprune {
+namespace {
+
+int to_ticks(double s) {
+  const double ticks = std::round(s * SecondsSlider::TICKS_PER_SECOND);
+  if (!(ticks > 0)) return 0;  // also NaN
+  return static_cast<int>(std::min(ticks, static_cast<double>(INT_MAX)));
+}
+
+}  // namespace
+
+SecondsSlider::SecondsSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  connect(this, &QSlider::valueChanged, this,
+          [this](int ticks) { emit moved(ticks / TICKS_PER_SECOND); });
+}
+
+double SecondsSlider::seconds() const { return value() / TICKS_PER_SECOND; }
+
+void SecondsSlider::set_seconds(double s) { setValue(to_ticks(s)); }
+
+void SecondsSlider::set_seconds_range(double from, double to) {
+  setRange(to_ticks(from), to_ticks(to));
+}
+
+double SecondsSlider::maximum_seconds() const { return maximum() / TICKS_PER_SECOND; }
+
+void SecondsSlider::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) left_pressed_ = true;
+  QSlider::mousePressEvent(event);
+}
+
+void SecondsSlider::mouseReleaseEvent(QMouseEvent* event) {
+  QSlider::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && left_pressed_) {
+    left_pressed_ = false;
+    emit released();
+  }
+}
+
+}  // namespace vidprune

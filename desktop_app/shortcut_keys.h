@@ -1,0 +1,29 @@
+#pragma once
+// The main window's five keys (Left, Right, Down, Up, Space). They act
+// whichever widget of the window has the focus, after and in addition to
+// that widget's own handling: Right in an entry moves the caret and steps a
+// frame. An application-wide event filter that only watches, never consumes.
+#include <QObject>
+
+#include <functional>
+
+#include "desktop_app/ui_action.h"
+
+class QWidget;
+
+namespace vidprune {
+
+class ShortcutKeys : public QObject {
+ public:
+  // `window`: the main window; keys typed in other windows are not ours.
+  ShortcutKeys(QWidget* window, std::function<void(UiAction)> act);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QWidget* window_;
+  std::function<void(UiAction)> act_;
+};
+
+}  // namespace vidprune

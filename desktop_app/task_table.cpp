@@ -1,0 +1,37 @@
+#include "desktop_app/task_table.h"
+
+#include <QHeaderView>
+
+namespace vidprune {
+namespace {
+
+constexpr int ROWS_SHOWN = 8;
+
+}  // namespace
+
+TaskTable::TaskTable(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setHeaderLabels({"文件", "操作", "参数", "状态"});
+  header()->setStretchLastSection(false);
+  const int widths[] = {420, 120, 160, 420};
+  for (int c = 0; c < 4; ++c) setColumnWidth(c, widths[c]);
+}
+
+QSize TaskTable::sizeHint() const {
+  // A row is as tall as a line of text plus the item's padding.
+  const int row = std::max(fontMetrics().height() + 4, sizeHintForRow(0));
+  const int height = header()->sizeHint().height() + ROWS_SHOWN * row + 2 * frameWidth();
+  return {QTreeWidget::sizeHint().width(), height};
+}
+
+QTreeWidgetItem* TaskTable::find_row(const QString& id) const {
+  for (int i = 0; i < topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = topLevelItem(i);
+    if (item->data(TASK_PATH, ROW_ID_ROLE).toString() == id) return item;
+  }
+  return nullptr;
+}
+
+}  // namespace vidprune

@@ -1,0 +1,31 @@
+#pragma once
+// What the main window's buttons, slider and keys ask App to do. App::_invoke
+// maps each to its operation.
+namespace vidprune {
+
+enum class UiAction {
+  AddOneFile,
+  ChooseOut,
+  OpenOutputFolder,
+  RefreshPreview,
+  OpenPreviewWindow,
+  OpenFfplay,
+  SliderMoved,
+  SliderReleased,
+  NudgeFrameBack,
+  NudgeFrameForward,
+  NudgeTimeBack,
+  NudgeTimeForward,
+  AddPoint,
+  AddPointFromPreview,
+  DelPoint,
+  AddRange,
+  SetRangeStartFromPreview,
+  SetRangeEndFromPreview,
+  DelRange,
+  ClearRules,
+  Start,
+  Stop,
+};
+
+}  // namespace vidprune

@@ -1,0 +1,17 @@
+#include "media_tools/tool_check.h"
+
+#include "media_tools/process.h"
+
+namespace vidprune {
+
+std::optional<std::string> check_tools() {
+  try {
+    if (run_cmd({"ffmpeg", "-version"}).exit_code != 0) return "FFmpeg 不可用";
+    if (run_cmd({"ffprobe", "-version"}).exit_code != 0) return "FFprobe 不可用";
+  } catch (const SpawnError& e) {
+    return std::string(e.what());
+  }
+  return std::nullopt;
+}
+
+}  // namespace vidprune

@@ -1,0 +1,37 @@
+#pragma once
+// The real App, with the dialog seam replaced by a record of what would have
+// been shown, and a record of the actions its controls asked for.
+#include <string>
+#include <vector>
+
+#include "desktop_app/app.h"
+
+namespace vidprune::testing {
+
+struct Shown {
+  std::string kind;  // "error" or "warning"
+  std::string title;
+  std::string text;
+  bool operator==(const Shown&) const = default;
+};
+
+class RecordingApp : public App {
+ public:
+  void show_error(const std::string& title, const std::string& text) override {
+    shown.push_back({"error", title, text});
+  }
+  void show_warning(const std::string& title, const std::string& text) override {
+    shown.push_back({"warning", title, text});
+  }
+  std::string ask_open_file(const std::string&) override { return {}; }
+  std::string ask_directory(const std::string&) override { return {}; }
+  void _invoke(UiAction action) override {
+    invoked.push_back(action);
+    App::_invoke(action);
+  }
+
+  std::vector<Shown> shown;
+  std::vector<UiAction> invoked;
+};
+
+}  // namespace vidprune::testing

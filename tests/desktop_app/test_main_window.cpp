@@ -1,0 +1,343 @@
+// The main window as a fresh start shows it, how it shares space when it is
+// resized, its bound fields, and the keys it reacts to.
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "desktop_app/preview_box.h"
+#include "desktop_app/seconds_slider.h"
+#include "desktop_app/task_table.h"
+#include "recording_app.h"
+
+using vidprune::App;
+using vidprune::UiAction;
+using vidprune::testing::RecordingApp;
+
+Q_DECLARE_METATYPE(UiAction)
+
+namespace {
+
+QPushButton* find_button(QWidget* root, const QString& text) {
+  for (QPushButton* b : root->findChildren<QPushButton*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+QCheckBox* find_check_box(QWidget* root, const QString& text) {
+  for (QCheckBox* b : root->findChildren<QCheckBox*>())
+    if (b->text() == text) return b;
+  return nullptr;
+}
+
+QWidget* find_group(QWidget* root, const QString& title) {
+  for (QGroupBox* g : root->findChildren<QGroupBox*>())
+    if (g->title() == title) return g;
+  return nullptr;
+}
+
+// Resizes the window and lets the layouts settle.
+void resize_to(QWidget* w, int width, int height) {
+  w->resize(width, height);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RecordingApp> app;
+
+  void show_app() {
+    app = std::make_unique<RecordingApp>();
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+  }
+
+ private slots:
+  void cleanup() { app.reset(); }
+
+  void default_out_dir_data() {
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("folder") << "/home/u/clips" << "/home/u/clips/output_edit";
+    QTest::newRow("root keeps its one separator") << "/" << "/output_edit";
+    QTest::newRow("trailing separator") << "/srv/" << "/srv/output_edit";
+    QTest::newRow("unknown folder") << "" << "output_edit";
+  }
+  void default_out_dir() {
+    QFETCH(QString, dir);
+    QFETCH(QString, expected);
+    QCOMPARE(QString::fromStdString(vidprune::default_out_dir(dir.toStdString())), expected);
+  }
+
+  void fresh_window() {
+    QTemporaryDir cwd;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    app = std::make_unique<RecordingApp>();
+    QDir::setCurrent(before);
+
+    const QString expected_out = QDir(cwd.path()).canonicalPath() + "/output_edit";
+    QCOMPARE(QString::fromStdString(app->out_dir.get()), expected_out);
+    QCOMPARE(app->out_entry->text(), expected_out);
+
+    QCOMPARE(app->windowTitle().left(11), QString("视频删帧/删段工具  "));
+    QVERIFY(app->windowTitle().size() > 11);
+    QCOMPARE(app->size(), QSize(1380, 900));
+    QCOMPARE(app->minimumSize(), QSize(1200, 760));
+
+    // Header, preview and entries.
+    const auto labels = app->findChildren<QLabel*>();
+    const auto has_label = [&](const QString& text) {
+      return std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == text; });
+    };
+    QVERIFY(has_label("未载入视频"));
+    QVERIFY(has_label("时长：—    帧率：—"));
+    QVERIFY(has_label("支持输入：12.34 / mm:ss / hh:mm:ss.ms"));
+    QCOMPARE(app->preview_label->text(), QString("将视频拖入这里或点击上方“打开视频…”"));
+    QVERIFY(app->preview_label->pixmap().isNull());
+    for (QLineEdit* e : {app->time_entry, app->point_entry, app->range_start, app->range_end})
+      QVERIFY(e->text().isEmpty());
+    QCOMPARE(app->slider->seconds(), 0.0);
+    QCOMPARE(app->slider->maximum_seconds(), 1.0);
+    QCOMPARE(app->slider->minimum(), 0);
+
+    // Lists, table and progress.
+    QCOMPARE(app->points_box->count(), 0);
+    QCOMPARE(app->ranges_box->count(), 0);
+    QCOMPARE(app->points_box->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(app->ranges_box->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(app->tree->topLevelItemCount(), 0);
+    QCOMPARE(app->tree->columnCount(), 4);
+    const QStringList headings = {"文件", "操作", "参数", "状态"};
+    const int widths[] = {420, 120, 160, 420};
+    for (int c = 0; c < 4; ++c) {
+      QCOMPARE(app->tree->headerItem()->text(c), headings[c]);
+      QCOMPARE(app->tree->columnWidth(c), widths[c]);
+    }
+    QVERIFY(!app->tree->rootIsDecorated());
+    QCOMPARE(app->progress->minimum(), 0);
+    QCOMPARE(app->progress->maximum(), 1000);
+    QCOMPARE(app->progress->value(), 0);
+    QCOMPARE(app->progress_label->text(), QString("—"));
+
+    // Buttons and check boxes.
+    QVERIFY(app->start_btn->isEnabled());
+    QCOMPARE(app->start_btn->text(), QString("开始处理"));
+    QVERIFY(!app->stop_btn->isEnabled());
+    QCOMPARE(app->stop_btn->text(), QString("停止"));
+    QVERIFY(find_check_box(app.get(), "保留音频（删段会重编码为 AAC）")->isChecked());
+    QVERIFY(!find_check_box(app.get(), "拖动即刷新预览")->isChecked());
+    QVERIFY(!find_check_box(app.get(), "松开滑块自动添加时间点")->isChecked());
+
+    // Fields that no widget shows.
+    QVERIFY(app->inputs.empty());
+    QVERIFY(!app->processing);
+    QVERIFY(!app->stop_requested);
+    QVERIFY(app->_active_procs.snapshot().empty());
+    QVERIFY(!app->_pv_win && !app->_pv_canvas);
+    QCOMPARE(app->_pv_status_var.get(), std::string("未打开独立预览"));
+    QCOMPARE(app->_pv_zoom_var.get(), std::string("适应窗口"));
+    QVERIFY(app->_pv_fit_smaller_only.get());
+    QVERIFY(!app->_last_im && app->_tk_img.isNull());
+    QVERIFY(!app->_slider_updating && !app->_preview_after_id);
+    QCOMPARE(app->_preview_seq, 0);
+    QVERIFY(app->frame_points.empty() && app->range_list.empty());
+    QVERIFY(app->current_path.empty());
+    QCOMPARE(app->current_dur, 0.0);
+    QCOMPARE(app->current_fps, 25.0);
+    QCOMPARE(app->cur_sec, 0.0);
+  }
+
+  void every_control_is_there_with_its_text() {
+    app = std::make_unique<RecordingApp>();
+    for (const char* text : {"打开视频…", "选择…", "打开输出目录", "刷新", "独立预览", "外部预览(ffplay)",
+                             "-1帧", "+1帧", "-0.1秒", "+0.1秒", "添加时间点", "用当前预览时间添加",
+                             "添加区间", "用当前→设开始", "用当前→设结束", "清空规则"})
+      QVERIFY2(find_button(app.get(), text), text);
+    for (const char* title : {"当前视频", "输入与输出", "预览 / 定位", "删单帧（时间点）", "删时间段",
+                              "运行设置", "处理进度", "任务列表"})
+      QVERIFY2(find_group(app.get(), title), title);
+  }
+
+  void bound_fields_follow_both_ways() {
+    show_app();
+    app->out_dir.set("/tmp/elsewhere");
+    QCOMPARE(app->out_entry->text(), QString("/tmp/elsewhere"));
+    app->out_entry->setFocus();
+    QTest::keyClicks(app->out_entry, "/x");
+    QCOMPARE(app->out_dir.get(), std::string("/tmp/elsewhere/x"));
+
+    QCheckBox* keep = find_check_box(app.get(), "保留音频（删段会重编码为 AAC）");
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(6, keep->height() / 2));
+    QVERIFY(!app->keep_audio.get());
+    app->drag_preview.set(true);
+    QVERIFY(find_check_box(app.get(), "拖动即刷新预览")->isChecked());
+
+    app->file_name_var.set("片段.mp4");
+    const auto labels = app->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "片段.mp4"; }));
+  }
+
+  void processing_state_switches_the_buttons() {
+    app = std::make_unique<RecordingApp>();
+    app->_set_processing_state(true);
+    QVERIFY(app->processing);
+    QVERIFY(!app->start_btn->isEnabled() && app->stop_btn->isEnabled());
+    app->_set_processing_state(false);
+    QVERIFY(!app->processing);
+    QVERIFY(app->start_btn->isEnabled() && !app->stop_btn->isEnabled());
+  }
+
+  void widening_shares_three_to_two() {
+    show_app();
+    auto* split = app->findChild<QSplitter*>();
+    const QList<int> before = split->sizes();
+    resize_to(app.get(), 1580, 900);
+    QList<int> after = split->sizes();
+    QCOMPARE(after[0] - before[0], 120);
+    QCOMPARE(after[1] - before[1], 80);
+
+    // Also after the user has moved the divider away from the 3:2 split.
+    split->setSizes({after[0] + 150, after[1] - 150});
+    const QList<int> dragged = split->sizes();
+    resize_to(app.get(), 1780, 900);
+    after = split->sizes();
+    QCOMPARE(after[0] - dragged[0], 120);
+    QCOMPARE(after[1] - dragged[1], 80);
+  }
+
+  void taller_window_shares_spare_height_equally() {
+    show_app();
+    QWidget* split = app->findChild<QSplitter*>();
+    QWidget* tasks = find_group(app.get(), "任务列表");
+    resize_to(app.get(), 1380, 1300);
+    const int split_before = split->height();
+    const int tasks_before = tasks->height();
+    const int preview_before = app->preview_box->height();
+    resize_to(app.get(), 1380, 1500);
+    QCOMPARE(split->height() - split_before, 100);
+    QCOMPARE(tasks->height() - tasks_before, 100);
+    QCOMPARE(app->preview_box->height() - preview_before, 100);  // all of the left pane's share
+  }
+
+  void preview_box_ignores_its_picture() {
+    show_app();
+    const QRect before = app->preview_box->geometry();
+    QPixmap big(1920, 1080);
+    big.fill(Qt::darkGreen);
+    app->preview_label->setPixmap(big);
+    QCoreApplication::processEvents();
+    QCOMPARE(app->preview_box->sizeHint(), QSize(760, 430));
+    QCOMPARE(app->preview_box->geometry(), before);
+    QCOMPARE(app->size(), QSize(1380, 900));
+  }
+
+  void right_panel_spans_the_view_and_scrolls_vertically() {
+    show_app();
+    for (const QSize size : {QSize(1380, 900), QSize(1800, 1000), QSize(1200, 760)}) {
+      resize_to(app.get(), size.width(), size.height());
+      QCOMPARE(app->right_panel->width(), app->right_canvas->viewport()->width());
+      QCOMPARE(app->right_canvas->horizontalScrollBar()->maximum(), 0);
+    }
+    // At the minimum size the panel does not fit: the bar covers exactly the rest.
+    QScrollBar* bar = app->right_canvas->verticalScrollBar();
+    const int hidden = app->right_panel->height() - app->right_canvas->viewport()->height();
+    QVERIFY(hidden > 0);
+    QCOMPARE(bar->maximum(), hidden);
+    resize_to(app.get(), 1380, 1800);
+    QCOMPARE(bar->maximum(), 0);
+  }
+
+  void task_rows_are_found_by_id() {
+    app = std::make_unique<RecordingApp>();
+    for (int i = 0; i < 3; ++i) {
+      auto* item = new QTreeWidgetItem(app->tree, {QString("v%1.mp4").arg(i), "—", "—", "排队中"});
+      item->setData(vidprune::TASK_PATH, vidprune::TaskTable::ROW_ID_ROLE, QString("row%1").arg(i));
+    }
+    QCOMPARE(app->tree->find_row("row2")->text(vidprune::TASK_PATH), QString("v2.mp4"));
+    QCOMPARE(app->tree->find_row("row3"), nullptr);
+  }
+
+  void keys_act_in_addition_to_the_focused_widget_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<UiAction>("action");
+    QTest::addColumn<int>("caret");    // where the caret of "12345" (at 2) ends
+    QTest::addColumn<QString>("text");  // what the entry then holds
+    QTest::newRow("Right") << int(Qt::Key_Right) << UiAction::NudgeFrameForward << 3 << "12345";
+    QTest::newRow("Left") << int(Qt::Key_Left) << UiAction::NudgeFrameBack << 1 << "12345";
+    QTest::newRow("Up") << int(Qt::Key_Up) << UiAction::NudgeTimeForward << 2 << "12345";
+    QTest::newRow("Down") << int(Qt::Key_Down) << UiAction::NudgeTimeBack << 2 << "12345";
+    QTest::newRow("Space") << int(Qt::Key_Space) << UiAction::RefreshPreview << 3 << "12 345";
+  }
+
+  void keys_act_in_addition_to_the_focused_widget() {
+    QFETCH(int, key);
+    QFETCH(UiAction, action);
+    QFETCH(int, caret);
+    QFETCH(QString, text);
+    show_app();
+    for (QLineEdit* entry : {app->time_entry, app->point_entry}) {
+      entry->setText("12345");
+      entry->setFocus();
+      entry->setCursorPosition(2);
+      app->invoked.clear();
+      QTest::keyClick(entry, Qt::Key(key), {}, ' ' * (key == Qt::Key_Space));
+      QCOMPARE(entry->cursorPosition(), caret);  // the entry's own handling
+      QCOMPARE(entry->text(), text);
+      QTRY_COMPARE(app->invoked, std::vector<UiAction>{action});
+      QCoreApplication::processEvents();
+      QCOMPARE(app->invoked.size(), 1u);  // once, though the key may travel on to the parents
+    }
+  }
+
+  void keys_of_another_window_are_not_ours() {
+    show_app();
+    QWidget other;  // as the detached preview window will be: a window of its own
+    auto* entry = new QLineEdit(&other);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    entry->setFocus();
+    app->invoked.clear();
+    QTest::keyClick(entry, Qt::Key_Right);
+    QTest::keyClick(entry, Qt::Key_Space, {}, ' ');
+    QCoreApplication::processEvents();
+    QVERIFY(app->invoked.empty());
+  }
+
+  void controls_reach_their_actions() {
+    show_app();
+    const std::pair<const char*, UiAction> buttons[] = {
+        {"打开视频…", UiAction::AddOneFile},      {"刷新", UiAction::RefreshPreview},
+        {"外部预览(ffplay)", UiAction::OpenFfplay}, {"+0.1秒", UiAction::NudgeTimeForward},
+        {"开始处理", UiAction::Start},            {"清空规则", UiAction::ClearRules}};
+    for (const auto& [text, action] : buttons) {
+      app->invoked.clear();
+      QTest::mouseClick(find_button(app.get(), text), Qt::LeftButton);
+      QCOMPARE(app->invoked, std::vector<UiAction>{action});
+    }
+    app->invoked.clear();
+    app->slider->set_seconds(0.5);
+    QCOMPARE(app->invoked, std::vector<UiAction>{UiAction::SliderMoved});
+    QCOMPARE(app->slider->seconds(), 0.5);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main_window.moc"

@@ -78,6 +78,26 @@ TEST_F(ProcessTest, MissingProgramFailsWithTheSystemsTextAndLeavesNoChild) {
 #endif
 }
 
+#ifndef _WIN32
+TEST_F(ProcessTest, DroppingAnUnwaitedChildLeavesNoZombie) {
+  tools.install("ffmpeg", "when long sleep 300\n");
+  const auto dropped_at = Clock::now();
+  _popen_hidden({"ffmpeg"});          // ends at once
+  _popen_hidden({"ffmpeg", "long"});  // still running when dropped
+  EXPECT_LT(Clock::now() - dropped_at, 200ms);  // dropping does not wait
+  // Both get reaped once they end: soon no child of ours exists at all, not
+  // even a zombie. (WNOWAIT: looking must not reap them for the launcher.)
+  bool any_child = true;
+  for (int i = 0; i < 100 && any_child; ++i) {
+    siginfo_t info{};
+    any_child = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    if (any_child) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_FALSE(any_child);
+  EXPECT_EQ(errno, ECHILD);
+}
+#endif
+
 TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
   // stderr first, then stdout, then stderr again: reading either stream alone
   // to its end first would leave the child blocked on the other, full pipe.

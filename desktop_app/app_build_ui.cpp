@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -249,6 +250,9 @@ void App::_build_ui() {
   right_canvas->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   right_canvas->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   right_canvas->setWidget(right_panel);
+  // The divider stops where the panel's rows would no longer fit.
+  right_canvas->setMinimumWidth(right_panel->minimumSizeHint().width() +
+                                right_canvas->verticalScrollBar()->sizeHint().width());
 
   auto* split = new WeightedSplitter({3, 2});
   split->addWidget(left_pane);

@@ -254,6 +254,8 @@ class MainWindowTest : public QObject {
       resize_to(app.get(), size.width(), size.height());
       QCOMPARE(app->right_panel->width(), app->right_canvas->viewport()->width());
       QCOMPARE(app->right_canvas->horizontalScrollBar()->maximum(), 0);
+      // Its rows still fit: the divider stops before they would overlap.
+      QVERIFY(app->right_panel->width() >= app->right_panel->minimumSizeHint().width());
     }
     // At the minimum size the panel does not fit: the bar covers exactly the rest.
     QScrollBar* bar = app->right_canvas->verticalScrollBar();

@@ -35,7 +35,8 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
   host.post_row(row);
 
   try {
-    const VideoSettings settings = host.take_settings();
+    VideoSettings settings = host.take_settings();
+    settings.out_dir = trim_unicode_space(settings.out_dir);
     std::string source = path;
     std::vector<std::string> names, details;
 

@@ -14,7 +14,7 @@
 namespace vidprune {
 
 struct VideoSettings {
-  std::string out_dir;  // trimmed
+  std::string out_dir;  // as typed; the sequence trims it
   bool keep_audio = true;
 };
 
@@ -38,7 +38,7 @@ struct SequenceHost {
 };
 
 // Runs one video to its end (or to its stop or failure) and returns the
-// row's last texts; an action or detail that no step set is empty.
+// row's last texts (action and detail "—" when no job began).
 RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
                        ProcessRegistry& registry);
 

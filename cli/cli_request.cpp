@@ -1,0 +1,93 @@
+#include "cli/cli_request.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <iostream>
+
+#include "edit_engine/time_text.h"
+
+namespace vidprune {
+namespace {
+
+// The range list's bound when no video is known yet.
+constexpr double NO_DURATION_BOUND = 1000000000.0;
+
+double parse_argument(const std::string& option, const std::string& text, const char* empty_hint) {
+  if (_sanitize_time_text(text).empty()) throw UsageError(option + "：" + empty_hint);
+  try {
+    return parse_time_to_sec(text);
+  } catch (const TimeFormatError& e) {
+    throw UsageError(option + " “" + text + "”：" + e.what());
+  }
+}
+
+}  // namespace
+
+std::vector<TimeRange> collect_ranges(const std::vector<std::string>& texts) {
+  std::vector<TimeRange> ranges;
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2) {
+    const char* hint = "请填写开始和结束时间（支持 11、mm:ss、hh:mm:ss 或带小数）";
+    const double a = parse_argument("--range", texts[i], hint);
+    const double b = parse_argument("--range", texts[i + 1], hint);
+    if (a == b)
+      throw UsageError("--range " + texts[i] + " " + texts[i + 1] + "：开始时间与结束时间相同，无法添加区间");
+    ranges.push_back({std::min(a, b), std::max(a, b)});
+  }
+  return normalize_ranges(ranges, NO_DURATION_BOUND);
+}
+
+std::vector<double> collect_frames(const std::vector<std::string>& texts) {
+  std::vector<double> frames;
+  for (const std::string& text : texts)
+    frames.push_back(parse_argument("--frame", text, "请输入时间（支持 11、mm:ss、hh:mm:ss 或带小数）"));
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  return frames;
+}
+
+std::optional<CliRequest> parse_cli(int argc, char** argv) {
+  CLI::App app{"从视频中删除单帧和时间段，把结果写成新文件（源文件不变）。", "vidprune-cli"};
+  app.get_formatter()->label("Usage", "用法");
+  app.get_formatter()->label("OPTIONS", "选项");
+  app.get_formatter()->label("Options", "选项");
+  app.get_formatter()->label("Positionals", "位置参数");
+  app.get_formatter()->label("REQUIRED", "必填");
+  app.set_help_flag("-h,--help", "显示本帮助并退出");
+
+  std::vector<std::string> range_texts, frame_texts;
+  bool no_audio = false;
+  std::string out_dir;
+  CliRequest request;
+  app.add_option("--range", range_texts, "删除从 START 到 END 的时间段（可重复）")
+      ->type_name("START END")
+      ->type_size(2)             // always two values, even when the second looks like an option
+      ->allow_extra_args(false)  // and no more: what follows is a video
+      ->take_all();
+  app.add_option("--frame", frame_texts, "删除 TIME 处的单帧（可重复；负值写作 --frame=-1）")
+      ->type_name("TIME")
+      ->allow_extra_args(false)  // one value each time
+      ->take_all();
+  app.add_flag("--no-audio", no_audio, "输出不带音频");
+  app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");
+  app.add_option("VIDEO", request.videos, "要处理的视频")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::cout << app.help();
+    return std::nullopt;
+  } catch (const CLI::ParseError& e) {
+    throw UsageError(std::string("命令行参数有误：") + e.what() + "\n" + app.help());
+  }
+
+  request.ranges = collect_ranges(range_texts);
+  request.frames = collect_frames(frame_texts);
+  if (request.ranges.empty() && request.frames.empty())
+    throw UsageError("请先添加“删单帧”或“删时间段”规则。");
+  request.keep_audio = !no_audio;
+  if (app.count("--out") > 0) request.out_dir = out_dir;
+  return request;
+}
+
+}  // namespace vidprune

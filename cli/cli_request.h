@@ -1,0 +1,36 @@
+#pragma once
+// What a vidprune-cli command line asks for, read the way the desktop
+// program's rule lists read their entries.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "edit_engine/time_ranges.h"
+
+namespace vidprune {
+
+struct CliRequest {
+  std::vector<TimeRange> ranges;  // normalised
+  std::vector<double> frames;     // ascending, distinct, not clamped
+  bool keep_audio = true;
+  std::optional<std::string> out_dir;  // none: each video's own folder
+  std::vector<std::string> videos;
+};
+
+// A command line that cannot be run; what() says why, in the user's words.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The rules from the texts of --range START END (the texts in pairs) and
+// --frame TIME. Throws
+// UsageError naming the argument that cannot be read.
+std::vector<TimeRange> collect_ranges(const std::vector<std::string>& texts);
+std::vector<double> collect_frames(const std::vector<std::string>& texts);
+
+// Reads the whole command line. Throws UsageError; returns no value when
+// the help text was asked for (and printed).
+std::optional<CliRequest> parse_cli(int argc, char** argv);
+
+}  // namespace vidprune

@@ -1,0 +1,83 @@
+// vidprune-cli: the deletion jobs of the desktop program, for scripts.
+//
+//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--out DIR] VIDEO...
+//
+// Prints one line per video when it ends: path, action, detail and status,
+// separated by tabs. Exit status: 0 all done, 1 some video failed, 2 usage
+// error, 3 FFmpeg missing, 130 stopped.
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "cli/cli_request.h"
+#include "cli/console.h"
+#include "cli/progress_bar.h"
+#include "edit_engine/output_paths.h"
+#include "edit_engine/video_sequence.h"
+#include "media_tools/tool_check.h"
+
+namespace vidprune {
+namespace {
+
+std::string one_line(std::string text) {
+  for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2) text.replace(i, 1, "\\n");
+  return text;
+}
+
+// Outputs go beside their video unless --out names a folder; a bare file
+// name lies in the current folder.
+std::string out_dir_for(const CliRequest& request, const std::string& video) {
+  if (request.out_dir) return *request.out_dir;
+  const std::string folder = folder_of(video);
+  return folder.empty() ? "." : folder;
+}
+
+int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
+  ProgressBar bar(stderr_is_terminal());
+
+  bool any_failed = false;
+  for (const std::string& video : request.videos) {
+    const VideoSettings settings{out_dir_for(request, video), request.keep_audio};
+    const SequenceHost host{
+        .take_settings = [&] { return settings; },
+        .take_ranges = [&] { return request.ranges; },
+        .take_frames = [&] { return request.frames; },
+        .post_row = [](const RowTexts&) {},
+        .post_status = [](const std::string&) {},
+        .report_progress = [&](double p, const std::string& label) { bar.show(p, label); },
+        .reset_progress = [&](const std::string&) { bar.clear(); },
+    };
+    const RowTexts row = process_video(video, host, stop, registry);
+    bar.clear();
+    std::cout << one_line(video) << '\t' << one_line(row.action) << '\t' << one_line(row.detail)
+              << '\t' << one_line(row.status) << std::endl;
+    any_failed = any_failed || row.status.rfind(STATUS_DONE_PREFIX, 0) != 0;
+  }
+  if (stop) return 130;
+  return any_failed ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace vidprune
+
+int main(int argc, char** argv) {
+  using namespace vidprune;
+  // Before any thread exists, so that every thread blocks the signals.
+  StopFlag stop{false};
+  ProcessRegistry registry;
+  stop_on_interrupt(stop, registry);
+
+  std::optional<CliRequest> request;
+  try {
+    request = parse_cli(argc, argv);
+  } catch (const UsageError& e) {
+    std::cerr << e.what() << std::endl;
+    return 2;
+  }
+  if (!request) return 0;  // help was shown
+  if (const auto failure = check_tools()) {
+    std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
+    return 3;
+  }
+  return run(*request, stop, registry);
+}

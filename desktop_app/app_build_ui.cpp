@@ -1,6 +1,5 @@
 // The main window's widgets, their layout and what each control calls.
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +11,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <algorithm>
 
 #include "desktop_app/app.h"
 #include "desktop_app/pack_layout.h"

@@ -15,7 +15,9 @@ Image decode_jpeg(std::string_view bytes) {
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto size = static_cast<unsigned long>(bytes.size());
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
-  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+  // A header cut short is only a warning to the library, with a size of 0.
+  if (tjDecompressHeader3(handle.get(), data, size, &width, &height, &subsampling, &colorspace) != 0 ||
+      width < 1 || height < 1)
     throw std::runtime_error(tjGetErrorStr2(handle.get()));
   Image im{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
   // A failure here (a cut-off or damaged stream) still leaves the rows that

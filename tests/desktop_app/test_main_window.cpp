@@ -299,7 +299,7 @@ class MainWindowTest : public QObject {
       entry->setFocus();
       entry->setCursorPosition(2);
       app->invoked.clear();
-      QTest::keyClick(entry, Qt::Key(key), {}, ' ' * (key == Qt::Key_Space));
+      QTest::keyClick(entry, Qt::Key(key));
       QCOMPARE(entry->cursorPosition(), caret);  // the entry's own handling
       QCOMPARE(entry->text(), text);
       QTRY_COMPARE(app->invoked, std::vector<UiAction>{action});
@@ -318,7 +318,7 @@ class MainWindowTest : public QObject {
     entry->setFocus();
     app->invoked.clear();
     QTest::keyClick(entry, Qt::Key_Right);
-    QTest::keyClick(entry, Qt::Key_Space, {}, ' ');
+    QTest::keyClick(entry, Qt::Key_Space);
     QCoreApplication::processEvents();
     QVERIFY(app->invoked.empty());
   }

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "media_tools/probe.h"
+#include "tests/tools/fake_tools.h"
+
+namespace vidprune {
+namespace {
+
+const std::string FIXTURES = VIDPRUNE_FIXTURE_DIR;
+
+// The message of the error that `f` throws.
+template <class F>
+std::string error_of(F f) {
+  try {
+    f();
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
+// ---- the real ffprobe on generated videos ----
+
+TEST(ProbeRealFiles, ReadsDurationRateAndCodec) {
+  struct Case {
+    std::string file;
+    double duration, fps;
+    std::string codec;
+  };
+  const Case cases[] = {
+      {"plain.mp4", 5.0, 25.0, "h264"},
+      {"noaudio.mp4", 4.0, 25.0, "h264"},
+      {"ntsc.mp4", 3.0, 30000.0 / 1001.0, "h264"},
+      {"audiofirst.mkv", 2.0, 24.0, "h264"},    // the first stream is audio
+      {"audioonly.m4a", 2.0, 25.0, "h264"},     // no video: the fallbacks
+      {"目录 含空格/视频 片段.mp4", 2.0, 25.0, "h264"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = FIXTURES + "/" + c.file;
+    EXPECT_NEAR(get_duration(path), c.duration, 0.1);
+    EXPECT_EQ(get_avg_fps(path), c.fps);
+    EXPECT_EQ(get_vcodec(path), c.codec);
+  }
+  EXPECT_EQ(get_avg_fps(FIXTURES + "/ntsc.mp4"), 29.97002997002997);
+}
+
+TEST(ProbeRealFiles, AFileFfprobeCannotOpenFailsWithFfprobesOwnText) {
+  const std::string path = FIXTURES + "/no such file.mp4";
+  for (const auto& probe : {get_duration, get_avg_fps}) {
+    const std::string message = error_of([&] { probe(path); });
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+    EXPECT_EQ(message.back(), '\n') << "the text is passed on untrimmed";
+  }
+  EXPECT_NE(error_of([&] { get_vcodec(path); }).find("No such file"), std::string::npos);
+}
+
+// ---- a fake ffprobe printing scripted output ----
+
+class ProbeScripted : public ::testing::Test {
+ protected:
+  // ffprobe prints `json` and ends well. The script takes C escapes on one line.
+  void answer(const std::string& json) {
+    std::string line;
+    for (const char c : json) line += c == '\\' ? "\\\\" : c == '\n' ? "\\n" : std::string(1, c);
+    tools.install("ffprobe", "out " + line + "\n");
+  }
+
+  testing::FakeTools tools;
+};
+
+TEST_F(ProbeScripted, RunsTheEightTextCommand) {
+  tools.install("ffprobe",
+                "args " + tools.file("args.json") +
+                    "\nout {\"format\": {\"duration\": \"1.0\"}, \"streams\": [{\"codec_type\": \"video\", "
+                    "\"codec_name\": \"h264\", \"avg_frame_rate\": \"25/1\"}]}\n");
+  get_duration("a b.mp4");
+  get_avg_fps("a b.mp4");
+  get_vcodec("a b.mp4");
+  ffprobe_json("视频.mkv", "format=size");
+  using Args = std::vector<std::string>;
+  const std::vector<Args> want = {
+      {"-v", "error", "-show_entries", "format=duration", "-of", "json", "a b.mp4"},
+      {"-v", "error", "-show_entries", "stream=avg_frame_rate,codec_type", "-of", "json", "a b.mp4"},
+      {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "json", "a b.mp4"},
+      {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
+  };
+  EXPECT_EQ(tools.recorded_args("args.json"), want);
+}
+
+TEST_F(ProbeScripted, AFailedRunCarriesTheWholeErrorTextDecoded) {
+  // Invalid UTF-8 is dropped; blanks and line ends stay.
+  tools.install("ffprobe", "err  x.mp4: Invalid data\\xff found\\r\\n\\n\nexit 1\n");
+  EXPECT_EQ(error_of([] { ffprobe_json("x.mp4", "format=duration"); }), " x.mp4: Invalid data found\r\n\n");
+  tools.install("ffprobe", "out {}\nexit 2\n");
+  EXPECT_EQ(error_of([] { get_duration("x.mp4"); }), "");
+}
+
+TEST_F(ProbeScripted, OutputThatIsNotJsonIsAnError) {
+  for (const std::string text : {"", "{\"format\": ", "not json", "{} {}"}) {
+    answer(text);
+    EXPECT_NE(error_of([] { ffprobe_json("x.mp4", "format=duration"); }), "") << text;
+  }
+}
+
+TEST_F(ProbeScripted, DurationIsTheDecimalTextOfFormatDuration) {
+  struct Case {
+    std::string json;
+    double seconds;
+  };
+  const Case cases[] = {
+      {R"({"format": {"duration": "12.345000"}})", 12.345},
+      {R"({"format": {"duration": " 7.5\n"}})", 7.5},
+      {R"({"format": {"duration": "+2"}})", 2.0},
+      {R"({"format": {"duration": "1e1"}})", 10.0},
+      {R"({"format": {"duration": 3.25}})", 3.25},
+  };
+  for (const Case& c : cases) {
+    answer(c.json);
+    EXPECT_EQ(get_duration("x.mp4"), c.seconds) << c.json;
+  }
+}
+
+TEST_F(ProbeScripted, DurationThatIsMissingOrNotANumberIsAnError) {
+  for (const std::string json :
+       {R"({})", R"([])", R"({"format": {}})", R"({"format": {"duration": "N/A"}})",
+        R"({"format": {"duration": ""}})", R"({"format": {"duration": "12s"}})",
+        R"({"format": {"duration": "nan"}})", R"({"format": {"duration": "inf"}})",
+        R"({"format": {"duration": "+-1"}})", R"({"format": {"duration": null}})",
+        R"({"format": {"duration": true}})"}) {
+    answer(json);
+    EXPECT_NE(error_of([] { get_duration("x.mp4"); }), "") << json;
+  }
+}
+
+TEST_F(ProbeScripted, FrameRateOfTheFirstVideoStream) {
+  struct Case {
+    std::string streams;  // the JSON array
+    double fps;
+  };
+  const auto video = [](const std::string& rate) {
+    return R"([{"codec_type": "video", "avg_frame_rate": )" + rate + "}]";
+  };
+  const Case cases[] = {
+      {video(R"("30000/1001")"), 29.97002997002997},
+      {video(R"("25/1")"), 25.0},
+      {video(R"("0/0")"), 0.0},        // ffprobe's "no average rate"
+      {video(R"("5/0")"), 5.0},        // a denominator of exactly "0" counts as 1
+      {video(R"(" 30000 / 1001 ")"), 29.97002997002997},
+      {video(R"("-5/2")"), -2.5},
+      {video(R"("+5/2")"), 2.5},
+      {video(R"("5/00")"), 25.0},      // a real zero denominator
+      {video(R"("5/ 0")"), 25.0},
+      {video(R"("30")"), 25.0},
+      {video(R"("abc")"), 25.0},
+      {video(R"("1/2/3")"), 25.0},
+      {video(R"("1.5/1")"), 25.0},
+      {video(R"("/1")"), 25.0},
+      {video("25"), 25.0},             // not text
+      {video("null"), 25.0},
+      {R"([{"codec_type": "video"}])", 0.0},  // missing: "0/1"
+      {R"([])", 25.0},
+      {R"([{"codec_type": "audio", "avg_frame_rate": "0/0"}])", 25.0},
+      {R"([{"codec_type": "Video", "avg_frame_rate": "30/1"}])", 25.0},  // exactly "video"
+      {R"([{"codec_type": "audio", "avg_frame_rate": "0/0"}, {"codec_type": "video", "avg_frame_rate": "24/1"},
+          {"codec_type": "video", "avg_frame_rate": "60/1"}])", 24.0},
+  };
+  for (const Case& c : cases) {
+    answer(R"({"streams": )" + c.streams + "}");
+    EXPECT_EQ(get_avg_fps("x.mp4"), c.fps) << c.streams;
+  }
+  answer("{}");
+  EXPECT_EQ(get_avg_fps("x.mp4"), 25.0) << "no streams member";
+}
+
+TEST_F(ProbeScripted, CodecOfTheFirstVideoStreamInLowerCase) {
+  struct Case {
+    std::string streams;
+    std::string codec;
+  };
+  const Case cases[] = {
+      {R"([{"codec_type": "video", "codec_name": "hevc"}])", "hevc"},
+      {R"([{"codec_type": "video", "codec_name": "H264"}])", "h264"},
+      {R"([{"codec_type": "audio", "codec_name": "aac"}, {"codec_type": "video", "codec_name": "VP9"}])", "vp9"},
+      {R"([{"codec_type": "audio", "codec_name": "aac"}])", "h264"},  // no video
+      {R"([])", "h264"},
+  };
+  for (const Case& c : cases) {
+    answer(R"({"streams": )" + c.streams + "}");
+    EXPECT_EQ(get_vcodec("x.mp4"), c.codec) << c.streams;
+  }
+  for (const std::string streams : {R"([{"codec_type": "video"}])", R"([{"codec_type": "video", "codec_name": 7}])"}) {
+    answer(R"({"streams": )" + streams + "}");
+    EXPECT_NE(error_of([] { get_vcodec("x.mp4"); }), "") << streams;
+  }
+}
+
+TEST(ChooseEncoder, PicksByTheLowerCasedCodec) {
+  const std::pair<std::string, EncoderChoice> cases[] = {
+      {"h264", {"libx264", "yuv420p"}},     {"H264", {"libx264", "yuv420p"}},
+      {"mpeg4", {"libx264", "yuv420p"}},    {"hevc", {"libx265", "yuv420p"}},
+      {"H265", {"libx265", "yuv420p"}},     {"vp9", {"libvpx-vp9", "yuv420p"}},
+      {"AV1", {"libaom-av1", "yuv420p"}},   {"prores", {"libx264", "yuv420p"}},
+      {"", {"libx264", "yuv420p"}},         {" hevc", {"libx264", "yuv420p"}},
+  };
+  for (const auto& [codec, want] : cases) EXPECT_EQ(choose_encoder(codec), want) << codec;
+}
+
+}  // namespace
+}  // namespace vidprune

@@ -1,0 +1,189 @@
+// The per-video sequence with a host that records everything it is asked:
+// row texts in order, progress labels, resets and when the rule lists are
+// taken; on the real ffmpeg where the output matters, on fake tools for stops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "edit_engine/segment_job.h"
+#include "edit_engine/video_sequence.h"
+#include "media_tools/platform.h"
+#include "media_tools/text.h"
+#include "tests/edit_engine/fake_probe.h"
+#include "tests/edit_engine/frame_index.h"
+#include "tests/tools/fake_tools.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+using testing::fixture;
+
+// Records every request of the sequence as one text, in order; progress
+// reports go to a list of their own.
+struct RecordingHost {
+  VideoSettings settings;
+  std::vector<TimeRange> ranges;
+  std::vector<double> frames;
+  Strings events;
+  Strings labels;
+  std::function<void(const std::string& label)> on_progress = [](const std::string&) {};
+  std::function<void()> on_reset = [] {};
+
+  SequenceHost host() {
+    return {
+        .take_settings = [this] { events.push_back("take settings"); return settings; },
+        .take_ranges = [this] { events.push_back("take ranges"); return ranges; },
+        .take_frames = [this] { events.push_back("take frames"); return frames; },
+        .post_row = [this](const RowTexts& r) { events.push_back("row " + r.action + "|" + r.detail + "|" + r.status); },
+        .post_status = [this](const std::string& s) { events.push_back("status " + s); },
+        .report_progress = [this](double, const std::string& label) { labels.push_back(label); on_progress(label); },
+        .reset_progress = [this](const std::string& text) { events.push_back("reset " + text); on_reset(); },
+    };
+  }
+};
+
+std::string temp_folder() {
+  std::random_device random;
+  return (fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random()))).string();
+}
+
+bool all_match(const Strings& labels, const std::string& pattern) {
+  const std::regex re(pattern);
+  for (const auto& l : labels)
+    if (!std::regex_match(l, re)) return false;
+  return !labels.empty();
+}
+
+class VideoSequenceTest : public ::testing::Test {
+ protected:
+  void TearDown() override { fs::remove_all(out); }
+  std::string out = temp_folder();
+  RecordingHost rec;
+  StopFlag stop{false};
+  ProcessRegistry registry;
+};
+
+TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmentJob) {
+  rec.settings = {" " + out + "\t", true};  // trimmed before use
+  rec.ranges = {{1, 2}};
+  rec.frames = {5.0, 6.0};
+  // The frame list is edited while the segment job runs: the frame job uses the edit.
+  rec.on_progress = [&](const std::string& label) {
+    if (label.starts_with("删时间段")) rec.frames = {1.0};
+  };
+  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop, registry);
+
+  const std::string final_path = out + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
+  const RowTexts done{"删时间段+删单帧", "1段 @ 25.000fps，1帧 @ 25.000fps", "完成 → " + final_path};
+  EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
+                                 "reset —", "take frames", "row 删单帧|1 帧|处理中…", "reset —",
+                                 "row " + done.action + "|" + done.detail + "|" + done.status}));
+  EXPECT_EQ(last.action, done.action);
+  EXPECT_EQ(last.detail, done.detail);
+  EXPECT_EQ(last.status, done.status);
+
+  // Each job's labels, ending with its final report of 1.0.
+  const auto frame_start = std::find_if(rec.labels.begin(), rec.labels.end(),
+                                        [](const std::string& l) { return l.starts_with("删单帧"); });
+  const Strings segment_labels(rec.labels.begin(), frame_start), frame_labels(frame_start, rec.labels.end());
+  EXPECT_TRUE(all_match(segment_labels, "删时间段处理中…\\d+\\.\\d%")) << ::testing::PrintToString(rec.labels);
+  EXPECT_TRUE(all_match(frame_labels, "删单帧处理中…\\d+\\.\\d%")) << ::testing::PrintToString(rec.labels);
+  EXPECT_EQ(segment_labels.back(), "删时间段处理中…100.0%");
+  EXPECT_EQ(frame_labels.back(), "删单帧处理中…100.0%");
+
+  // Source frames 25..49 are cut; then 1.0 s of the cut file, source frame 50.
+  EXPECT_EQ(testing::frame_indices(final_path), testing::joined({testing::span_of(0, 25), testing::span_of(51, 250)}));
+}
+
+TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints) {
+  // Keeping audio of a source without audio makes ffmpeg fail.
+  rec.settings = {out, true};
+  rec.ranges = {{1, 2}};
+  rec.frames = {1.0};
+  const std::string src = fixture("index25_noaudio.mp4");
+  std::string message;
+  try {
+    process_delete_ranges(src, rec.ranges, true, out);
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  ASSERT_FALSE(message.empty());
+  const std::string status = utf8_prefix(message, 180);
+
+  const RowTexts last = process_video(src, rec.host(), stop, registry);
+  EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
+                                 "status " + status}));
+  EXPECT_EQ(rec.labels.back(), "删时间段处理中…0.0%");
+  EXPECT_EQ(last.action, "删时间段");
+  EXPECT_EQ(last.detail, "1 段");
+  EXPECT_EQ(last.status, status);
+  EXPECT_LE(utf8_to_u32(last.status).size(), 180u);
+}
+
+TEST_F(VideoSequenceTest, NoRulesLeftGivesTheSourceItselfAsTheResult) {
+  rec.settings = {out, true};
+  const RowTexts last = process_video("/videos/clip.mp4", rec.host(), stop, registry);
+  EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "take frames",
+                                 "row —|—|完成 → /videos/clip.mp4"}));
+  EXPECT_EQ(last.status, "完成 → /videos/clip.mp4");
+}
+
+TEST_F(VideoSequenceTest, AStopRaisedBeforeTheVideoRunsNoJob) {
+  rec.settings = {out, true};
+  rec.ranges = {{1, 2}};
+  stop = true;
+  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop, registry);
+  EXPECT_EQ(rec.events, Strings{"status 已停止"});
+  EXPECT_EQ(last.action, "—");
+  EXPECT_EQ(last.detail, "—");
+  EXPECT_EQ(last.status, "已停止");
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
+  testing::FakeTools tools;
+  tools.install("ffprobe", testing::probe_script());
+  tools.install("ffmpeg", "err time=00:00:03.00\\r\nsleep 5000\n");
+  rec.settings = {out, true};
+  rec.ranges = {{1, 2}};
+  rec.frames = {1.0};
+  // As the stop button does it: raise the flag, terminate what is registered.
+  const auto press_stop = [&] {
+    stop = true;
+    for (const auto& p : registry.snapshot()) p->terminate();
+  };
+
+  rec.on_progress = [&](const std::string&) { press_stop(); };
+  RowTexts last = process_video("clip.mp4", rec.host(), stop, registry);
+  EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
+                                 "status 已停止"}));
+  EXPECT_EQ(rec.labels.front(), "删时间段处理中…10.0%");
+  EXPECT_EQ(last.detail, "1 段");
+  EXPECT_EQ(last.status, "已停止");
+  EXPECT_TRUE(registry.snapshot().empty());
+
+  // The segment job has returned when the flag goes up: no frame job, stopped.
+  stop = false;
+  rec.events.clear();
+  rec.frames.clear();
+  rec.on_progress = [](const std::string&) {};
+  tools.install("ffmpeg", "err time=00:00:03.00\\r\n");
+  rec.on_reset = press_stop;
+  last = process_video("clip.mp4", rec.host(), stop, registry);
+  EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
+                                 "reset —", "take frames", "status 已停止"}));
+  EXPECT_EQ(last.action, "删时间段");
+  EXPECT_EQ(last.status, "已停止");
+}
+
+}  // namespace
+}  // namespace vidprune

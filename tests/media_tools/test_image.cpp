@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "media_tools/image.h"
+#include "tests/media_tools/test_jpeg.h"
 
 namespace vidprune {
 namespace {
@@ -173,27 +173,6 @@ TEST(ShrinkToFit, ResamplesOnlyWhatDoesNotFit) {
   EXPECT_EQ(got.rgb, resample_lanczos(big, 360, 270).rgb);
 }
 
-// A JPEG of a picture whose top half is red and bottom half blue.
-std::string make_jpeg(int w, int h) {
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(w) * h * 3);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-      p[0] = y < h / 2 ? 220 : 20;
-      p[1] = 20;
-      p[2] = y < h / 2 ? 20 : 220;
-    }
-  tjhandle tj = tjInitCompress();
-  unsigned char* buf = nullptr;
-  unsigned long size = 0;
-  const int rc = tjCompress2(tj, rgb.data(), w, 0, h, TJPF_RGB, &buf, &size, TJSAMP_420, 90, 0);
-  std::string jpeg(reinterpret_cast<char*>(buf), size);
-  tjFree(buf);
-  tjDestroy(tj);
-  if (rc != 0) throw std::runtime_error("test JPEG could not be made");
-  return jpeg;
-}
-
 // The pixel at (x, y) as r, g, b.
 std::vector<int> pixel(const Image& im, int x, int y) {
   const std::uint8_t* p = &im.rgb[(static_cast<std::size_t>(y) * im.width + x) * 3];
@@ -205,7 +184,7 @@ void expect_near_colour(const std::vector<int>& got, const std::vector<int>& wan
 }
 
 TEST(DecodeJpeg, DecodesToRgb) {
-  const Image im = decode_jpeg(make_jpeg(64, 48));
+  const Image im = decode_jpeg(testing::make_jpeg(64, 48));
   ASSERT_EQ(im.width, 64);
   ASSERT_EQ(im.height, 48);
   ASSERT_EQ(im.rgb.size(), 64u * 48 * 3);
@@ -214,7 +193,8 @@ TEST(DecodeJpeg, DecodesToRgb) {
 }
 
 TEST(DecodeJpeg, AnUnreadableHeaderThrowsTheDecodersMessage) {
-  for (const std::string& bytes : {std::string(), std::string("not a jpeg at all"), make_jpeg(16, 16).substr(0, 20)}) {
+  const std::string cut_in_header = testing::make_jpeg(16, 16).substr(0, 20);
+  for (const std::string& bytes : {std::string(), std::string("not a jpeg at all"), cut_in_header}) {
     try {
       decode_jpeg(bytes);
       ADD_FAILURE() << "no error for " << bytes.size() << " bytes";
@@ -225,7 +205,7 @@ TEST(DecodeJpeg, AnUnreadableHeaderThrowsTheDecodersMessage) {
 }
 
 TEST(DecodeJpeg, ACutOffStreamKeepsWhatWasDecoded) {
-  const std::string jpeg = make_jpeg(256, 256);
+  const std::string jpeg = testing::make_jpeg(256, 256);
   const Image im = decode_jpeg(jpeg.substr(0, jpeg.size() * 2 / 5));
   ASSERT_EQ(im.width, 256);
   ASSERT_EQ(im.height, 256);

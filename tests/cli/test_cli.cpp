@@ -1,0 +1,211 @@
+// vidprune-cli as a user's script runs it: output lines, exit statuses and
+// the commands it makes, on fake tools where exactness matters and on the
+// real ffmpeg end to end.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media_tools/platform.h"
+#include "media_tools/process.h"
+#include "tests/edit_engine/fake_probe.h"
+#include "tests/edit_engine/frame_index.h"
+#include "tests/tools/fake_tools.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Strings = std::vector<std::string>;
+
+CmdResult run_cli(Strings args) {
+  args.insert(args.begin(), VIDPRUNE_CLI);
+  return run_cmd(args);
+}
+
+void set_path(const std::string& value) {
+#ifdef _WIN32
+  _putenv_s("PATH", value.c_str());
+#else
+  setenv("PATH", value.c_str(), 1);
+#endif
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  testing::FakeTools tools;
+  std::string clip = tools.file("clip.mp4");
+  std::string sep = std::string(1, PATH_SEPARATORS[0]);
+
+  // ffprobe answers 30 s at 25 fps; ffmpeg records its arguments and fails
+  // for a source named bad.mp4.
+  void install_tools() {
+    tools.install("ffprobe", testing::probe_script());
+    tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") +
+                                "\n"
+                                "when bad.mp4 err Error opening input: Invalid data found\\n\n"
+                                "when bad.mp4 err Conversion failed!\\n\n"
+                                "when bad.mp4 exit 1\n");
+  }
+  // The job commands ffmpeg received (the version check left out).
+  std::vector<Strings> job_commands() const {
+    std::vector<Strings> jobs;
+    for (const Strings& args : tools.recorded_args("ffmpeg.json"))
+      if (args != Strings{"-version"}) jobs.push_back(args);
+    return jobs;
+  }
+};
+
+TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
+  install_tools();
+  const std::string bad = tools.file("bad.mp4");
+  const CmdResult r = run_cli({"--range", "0:10", "0：12.5", clip, bad});
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string out_path = tools.dir().string() + sep + "clip_删时间段.mp4";
+  EXPECT_EQ(r.out, clip + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n" +  //
+                       bad + "\t删时间段\t1 段\tError opening input: Invalid data found\\nConversion failed!\n");
+  EXPECT_EQ(r.err, "");  // no progress bar when standard error is no terminal
+  const auto jobs = job_commands();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].at(8),  // the graph of the worked example: 10 s to 12.5 s cut, audio kept
+            "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
+            "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+            "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+            "[0:a]atrim=start=12.500000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+            "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
+  EXPECT_EQ(jobs[0].back(), out_path);
+}
+
+TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
+  install_tools();
+  const std::string out = tools.file("输出 目录");
+  const CmdResult r = run_cli({"--frame=-1", "--frame", "2.04", "--frame", "1：30", "--no-audio", "--out", out, clip});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string out_path = out + sep + "clip_删单帧.mp4";
+  EXPECT_EQ(r.out, clip + "\t删单帧\t1帧 @ 25.000fps\t完成 → " + out_path + "\n");
+  const auto jobs = job_commands();
+  ASSERT_EQ(jobs.size(), 1u);
+  // -1 s and 90 s lie outside the 30 s video; 2.04 s is frame 51.
+  EXPECT_EQ(jobs[0].at(8), "select='not(eq(n\\,51))',setpts=N/(25.0*TB)");
+  EXPECT_EQ(Strings(jobs[0].end() - 2, jobs[0].end()), (Strings{"-an", out_path}));
+}
+
+TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
+  install_tools();
+  const fs::path before = fs::current_path();
+  fs::current_path(tools.dir());
+  const CmdResult r = run_cli({"--range", "1", "2", "clip.mp4"});
+  fs::current_path(before);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string out_path = "." + sep + "clip_删时间段.mp4";
+  EXPECT_EQ(r.out, "clip.mp4\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
+  ASSERT_EQ(job_commands().size(), 1u);
+  EXPECT_EQ(job_commands()[0].back(), out_path);
+}
+
+TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
+  install_tools();
+  tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n");
+  const struct {
+    Strings args;
+    std::string message;  // part of standard error
+  } cases[] = {
+      {{"--frame", "12abc", clip}, "--frame “12abc”："},
+      {{"--range", "1:2:3:4", "5", clip}, "--range “1:2:3:4”：时间格式错误"},
+      {{"--range", "1", "--frame", "2", clip}, "--range “--frame”："},
+      {{"--range", "5", "5.0", clip}, "开始时间与结束时间相同，无法添加区间"},
+      {{clip}, "请先添加“删单帧”或“删时间段”规则。"},
+      {{"--range", "2e9", "3e9", clip}, "请先添加“删单帧”或“删时间段”规则。"},  // beyond the bound: dropped
+      {{"--range", "1", "2"}, "命令行参数有误"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CmdResult r = run_cli(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(tools.file("ffmpeg.json")));
+  EXPECT_FALSE(fs::exists(tools.file("ffprobe.json")));
+}
+
+TEST_F(CliTest, MissingToolsExitThreeWithTheStartUpMessage) {
+  const struct {
+    const char* ffmpeg;   // script, or nullptr for no ffmpeg on PATH
+    const char* ffprobe;  // likewise
+    const char* reason;   // nullptr: the operating system's text
+  } cases[] = {
+      {nullptr, "", nullptr},
+      {"exit 1\n", "", "FFmpeg 不可用"},
+      {"", nullptr, nullptr},
+      {"", "exit 1\n", "FFprobe 不可用"},
+  };
+  const std::string head = "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n";
+  for (const auto& c : cases) {
+    testing::FakeTools only;
+    set_path(only.dir().string());  // restored when `only` goes
+    if (c.ffmpeg) only.install("ffmpeg", c.ffmpeg);
+    if (c.ffprobe) only.install("ffprobe", c.ffprobe);
+    const CmdResult r = run_cli({"--range", "1", "2", clip});
+    EXPECT_EQ(r.exit_code, 3);
+    ASSERT_TRUE(r.err.starts_with(head)) << r.err;
+    if (c.reason) EXPECT_EQ(r.err, head + c.reason + "\n");
+    else EXPECT_GT(r.err.size(), head.size() + 1);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+#ifndef _WIN32
+// Processes running the program at `exe` (by /proc/PID/exe).
+int running(const fs::path& exe) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    if (fs::read_symlink(entry.path() / "exe", ec) == exe) ++n;
+  }
+  return n;
+}
+
+TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
+  tools.install("ffprobe", testing::probe_script());
+  tools.install("ffmpeg", "when -version exit 0\ntouch $DIR/started\nerr time=00:00:01.00\\r\nsleep 20000\n");
+  const std::string second = tools.file("second.mp4");
+  const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(tools.file("started")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(tools.file("started")));
+  EXPECT_EQ(running(tools.dir() / "ffmpeg"), 1);
+
+  const auto start = std::chrono::steady_clock::now();
+  cli->terminate();
+  const std::string out = cli->read_all(StdStream::Out);
+  EXPECT_EQ(cli->wait(), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
+  EXPECT_EQ(running(tools.dir() / "ffmpeg"), 0);
+}
+#endif
+
+TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
+  std::random_device random;
+  const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
+  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:01", "--out", out.string(),
+                               testing::fixture("index25.mp4")});
+  const std::string final_path = out.string() + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, testing::fixture("index25.mp4") +
+                       "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
+  // Frames 25..49 cut, then 1 s of the cut file: source frame 50.
+  EXPECT_EQ(testing::frame_indices(final_path), testing::joined({testing::span_of(0, 25), testing::span_of(51, 250)}));
+  fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace vidprune

@@ -12,6 +12,7 @@
 
 #include "desktop_app/bound_field.h"
 #include "desktop_app/ui_action.h"
+#include "desktop_app/ui_poster.h"
 #include "edit_engine/time_ranges.h"
 #include "media_tools/ffmpeg_runner.h"
 #include "media_tools/image.h"
@@ -60,6 +61,32 @@ class App : public QMainWindow {
   void _refresh_ranges_box();
   void clear_rules();
 
+  // Loading a video and the output folder (app_loading.cpp).
+  void add_one_file();
+  void _on_drop_video(const std::vector<std::string>& paths);
+  void _on_drop_outdir(const std::vector<std::string>& paths);
+  // A drop's payload text, a Tcl list, as its items.
+  static std::vector<std::string> _split_drop_paths(std::string_view payload);
+  void _set_current_file(const std::string& path);
+  void choose_out();
+  void open_output_folder();
+
+  // Preview positioning (app_preview.cpp). A NaN t_override means none.
+  void refresh_preview(bool update_slider = true, std::optional<double> t_override = std::nullopt);
+  void on_slider(double seconds);
+  void on_slider_release();
+  void nudge_frame(int delta_frames);
+  void nudge_time(double delta_sec);
+  void open_ffplay();
+  void _set_time_entry(double t);
+  void _schedule_preview(double t, int delay_ms = 160);
+  void _start_preview_task(double t);
+  void _show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message);
+
+  // The detached preview window (app_preview_window.cpp).
+  void open_preview_window();
+  void _sync_popup_preview();
+
   // Every message box and file dialog passes here; tests replace these.
   // The ask_* return an empty text when the dialog is cancelled.
   virtual void show_error(const std::string& title, const std::string& text);
@@ -95,6 +122,8 @@ class App : public QMainWindow {
   double current_fps = 25.0;
   double cur_sec = 0.0;
   QPixmap _tk_img;  // null: none
+  QPixmap _pv_tk;   // null: none
+  UiPoster _ui_poster{this};  // how preview threads reach the UI thread
 
   // Made by _build_ui.
   Bound<std::string> file_name_var{"未载入视频"};

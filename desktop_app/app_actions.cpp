@@ -1,4 +1,5 @@
 #include "desktop_app/app.h"
+#include "desktop_app/seconds_slider.h"
 
 namespace vidprune {
 
@@ -14,19 +15,20 @@ void App::_invoke(UiAction action) {
     case UiAction::SetRangeEndFromPreview: set_range_end_from_preview(); break;
     case UiAction::DelRange: del_range(); break;
     case UiAction::ClearRules: clear_rules(); break;
+    case UiAction::AddOneFile: add_one_file(); break;
+    case UiAction::ChooseOut: choose_out(); break;
+    case UiAction::OpenOutputFolder: open_output_folder(); break;
+    case UiAction::RefreshPreview: refresh_preview(); break;
+    case UiAction::OpenPreviewWindow: open_preview_window(); break;
+    case UiAction::OpenFfplay: open_ffplay(); break;
+    // The slider has its new position already when it reports the move.
+    case UiAction::SliderMoved: on_slider(slider->seconds()); break;
+    case UiAction::SliderReleased: on_slider_release(); break;
+    case UiAction::NudgeFrameBack: nudge_frame(-1); break;
+    case UiAction::NudgeFrameForward: nudge_frame(+1); break;
+    case UiAction::NudgeTimeBack: nudge_time(-0.1); break;
+    case UiAction::NudgeTimeForward: nudge_time(+0.1); break;
 
-    case UiAction::AddOneFile:
-    case UiAction::ChooseOut:
-    case UiAction::OpenOutputFolder:
-    case UiAction::RefreshPreview:
-    case UiAction::OpenPreviewWindow:
-    case UiAction::OpenFfplay:
-    case UiAction::SliderMoved:
-    case UiAction::SliderReleased:
-    case UiAction::NudgeFrameBack:
-    case UiAction::NudgeFrameForward:
-    case UiAction::NudgeTimeBack:
-    case UiAction::NudgeTimeForward:
     case UiAction::Start:
     case UiAction::Stop:
       break;

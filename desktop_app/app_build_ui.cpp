@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "desktop_app/app.h"
+#include "desktop_app/file_drop.h"
 #include "desktop_app/pack_layout.h"
 #include "desktop_app/preview_box.h"
 #include "desktop_app/seconds_slider.h"
@@ -286,6 +287,13 @@ void App::_build_ui() {
   setCentralWidget(outer);
 
   new ShortcutKeys(this, [this](UiAction action) { _invoke(action); });
+
+  // Dropped files: a video onto the preview, a folder onto the output entry.
+  const auto on_video = [this](const std::vector<std::string>& paths) { _on_drop_video(paths); };
+  accept_file_drops(preview_box, &App::_split_drop_paths, on_video);
+  accept_file_drops(preview_label, &App::_split_drop_paths, on_video);
+  accept_file_drops(out_entry, &App::_split_drop_paths,
+                    [this](const std::vector<std::string>& paths) { _on_drop_outdir(paths); });
 }
 
 }  // namespace vidprune

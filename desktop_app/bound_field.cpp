@@ -1,6 +1,7 @@
 #include "desktop_app/bound_field.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -34,6 +35,15 @@ void bind(Bound<bool>& field, QCheckBox* box) {
         if (w) w->setChecked(v);
       },
       QObject::connect(box, &QCheckBox::toggled, [&field](bool on) { field.take(on); }));
+}
+
+void bind(Bound<std::string>& field, QComboBox* box) {
+  field.attach(
+      [w = QPointer<QComboBox>(box)](const std::string& v) {
+        if (w) w->setCurrentIndex(w->findText(QString::fromStdString(v)));
+      },
+      QObject::connect(box, &QComboBox::textActivated,
+                       [&field](const QString& text) { field.take(text.toStdString()); }));
 }
 
 }  // namespace vidprune

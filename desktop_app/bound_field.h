@@ -10,6 +10,7 @@
 #include <utility>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -51,5 +52,8 @@ class Bound {
 void bind(Bound<std::string>& field, QLabel* label);  // shows only
 void bind(Bound<std::string>& field, QLineEdit* entry);
 void bind(Bound<bool>& field, QCheckBox* box);
+// A read-only combo box: shows the field's text when it is one of the
+// choices (none otherwise); a choice the user makes sets the field.
+void bind(Bound<std::string>& field, QComboBox* box);
 
 }  // namespace vidprune

@@ -22,8 +22,9 @@ namespace vidprune {
 namespace {
 
 // The row kernels are also compiled for x86-64-v3 (AVX2, FMA) and picked at
-// run time where the processor has it; plain SSE2 otherwise.
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+// run time where the processor has it; plain SSE2 otherwise. The run-time
+// pick needs GCC's ifunc support, which GNU/Linux has and Windows lacks.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__gnu_linux__)
 #define VIDPRUNE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define VIDPRUNE_VECTOR_CLONES

@@ -1,34 +1,26 @@
 // Separable Lanczos-3 resampling, in float, rounded to bytes once at the end.
 //
 // Each axis gets a table of weights per output position, computed once. The
-// vertical pass sums whole rows of a ring of float rows; the horizontal pass
-// works on pixels widened to four lanes and sums two taps (eight lanes) per
-// step. Filtering along x comes first when enlarging along y (a ring keeps
-// the rows filtered along x that the vertical pass still needs), second when
-// shrinking (each summed source row is then filtered along x). Needs GCC or
-// Clang (vector extension).
+// vertical pass sums whole rows; the horizontal pass works on pixels widened
+// to four lanes and sums two taps (eight lanes) per step (the loops are in
+// lanczos_kernels.cpp). Filtering along x comes first when enlarging along y
+// (a ring keeps the rows filtered along x that the vertical pass still
+// needs), second when shrinking (each summed source row is then filtered
+// along x).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "media_tools/image.h"
+#include "media_tools/lanczos_kernels.h"
 
 namespace vidprune {
 namespace {
-
-// The row kernels are also compiled for x86-64-v3 (AVX2, FMA) and picked at
-// run time where the processor has it; plain SSE2 otherwise. The run-time
-// pick needs GCC's ifunc support, which GNU/Linux has and Windows lacks.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__gnu_linux__)
-#define VIDPRUNE_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
-#else
-#define VIDPRUNE_VECTOR_CLONES
-#endif
 
 constexpr int kChannels = 3;
 constexpr double kLobes = 3.0;
@@ -80,9 +72,6 @@ AxisTaps axis_taps(int in_size, int out_size) {
   return t;
 }
 
-// Eight floats worked on together: one AVX register or two SSE registers.
-typedef float Lanes8 __attribute__((vector_size(32)));
-
 // The filter along x, with its working memory.
 class HorizontalPass {
  public:
@@ -99,66 +88,18 @@ class HorizontalPass {
   // One row of in_w pixels (samples of type T) into out_w * 3 floats.
   template <class T>
   void run(const T* in, float* out) {
-    widen(in, in_w_, wide_.data());
-    filter(taps_, spread_.data(), wide_.data(), out);
+    for (int x = 0; x < in_w_; ++x)
+      for (int c = 0; c < kChannels; ++c) wide_[x * 4 + c] = static_cast<float>(in[x * kChannels + c]);
+    lanczos::row_kernels().filter_row(taps_.first.data(), static_cast<int>(taps_.first.size()), taps_.taps * 4,
+                                      spread_.data(), wide_.data(), out);
   }
 
  private:
-  template <class T>
-  static VIDPRUNE_VECTOR_CLONES void widen(const T* in, int in_w, float* wide) {
-    for (int x = 0; x < in_w; ++x)
-      for (int c = 0; c < kChannels; ++c) wide[x * 4 + c] = static_cast<float>(in[x * kChannels + c]);
-  }
-
-  static VIDPRUNE_VECTOR_CLONES void filter(const AxisTaps& t, const float* spread, const float* wide,
-                                            float* out) {
-    const int out_w = static_cast<int>(t.first.size());
-    const int lanes = t.taps * 4;
-    for (int x = 0; x < out_w; ++x) {
-      const float* w = spread + static_cast<std::size_t>(x) * lanes;
-      const float* p = wide + static_cast<std::size_t>(t.first[x]) * 4;
-      Lanes8 acc = {};
-      for (int j = 0; j < lanes; j += 8) {
-        Lanes8 wj, pj;
-        std::memcpy(&wj, w + j, sizeof wj);
-        std::memcpy(&pj, p + j, sizeof pj);
-        acc += wj * pj;
-      }
-      for (int c = 0; c < kChannels; ++c) out[x * kChannels + c] = acc[c] + acc[c + 4];
-    }
-  }
-
   AxisTaps taps_;
   int in_w_;
   std::vector<float> wide_;
   std::vector<float> spread_;
 };
-
-// out := the weighted sum of n >= 1 rows of len samples of type T, two rows
-// per sweep to halve the loads and stores of `out`.
-template <class T>
-VIDPRUNE_VECTOR_CLONES void sum_rows(const T* const* rows, const float* w, int n, std::size_t len, float* out) {
-  int k = 0;
-  if (n % 2 == 1) {
-    for (std::size_t i = 0; i < len; ++i) out[i] = w[0] * static_cast<float>(rows[0][i]);
-    k = 1;
-  } else {
-    for (std::size_t i = 0; i < len; ++i)
-      out[i] = w[0] * static_cast<float>(rows[0][i]) + w[1] * static_cast<float>(rows[1][i]);
-    k = 2;
-  }
-  for (; k < n; k += 2) {
-    const T* a = rows[k];
-    const T* b = rows[k + 1];
-    const float wa = w[k], wb = w[k + 1];
-    for (std::size_t i = 0; i < len; ++i) out[i] += wa * static_cast<float>(a[i]) + wb * static_cast<float>(b[i]);
-  }
-}
-
-VIDPRUNE_VECTOR_CLONES void store_bytes(const float* in, std::size_t n, std::uint8_t* out) {
-  for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(in[i] + 0.5f, 0.0f), 255.0f)));
-}
 
 // The filter along y from rows of len samples of type T, `row_at(r)`
 // giving row r (asked for in increasing order); `take_row(y, sum)` receives
@@ -175,7 +116,10 @@ void vertical_pass(const AxisTaps& t, std::size_t len, RowAt row_at, TakeRow tak
       rows[n] = row_at(t.first[y] + k);
       w[n++] = wk;
     }
-    sum_rows(rows.data(), w.data(), n, len, sum.data());
+    if constexpr (std::is_same_v<T, std::uint8_t>)
+      lanczos::row_kernels().sum_byte_rows(rows.data(), w.data(), n, len, sum.data());
+    else
+      lanczos::row_kernels().sum_float_rows(rows.data(), w.data(), n, len, sum.data());
     take_row(y, sum.data());
   }
 }
@@ -228,12 +172,12 @@ Image resample_lanczos(const Image& src, int width, int height) {
   if (height >= src.height) {
     FilteredRows filtered(src, horizontal, out_len, ty.taps);
     vertical_pass<float>(ty, out_len, filtered,
-                         [&](int y, const float* sum) { store_bytes(sum, out_len, out_row(y)); });
+                         [&](int y, const float* sum) { lanczos::row_kernels().store_bytes(sum, out_len, out_row(y)); });
   } else {
     std::vector<float> row(out_len);
     vertical_pass<std::uint8_t>(ty, src_len, src_row, [&](int y, const float* sum) {
       horizontal.run(sum, row.data());
-      store_bytes(row.data(), out_len, out_row(y));
+      lanczos::row_kernels().store_bytes(row.data(), out_len, out_row(y));
     });
   }
   return out;

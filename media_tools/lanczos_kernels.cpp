@@ -52,9 +52,12 @@ template <class T>
   }
 }
 
+// The sums stay within a few hundred of 0..255, so the conversion to int
+// cannot overflow; truncating x + 0.5 rounds halves up, and whatever lands
+// below 0 is clamped anyway.
 [[gnu::always_inline]] inline void store_bytes(const float* in, std::size_t n, std::uint8_t* out) {
   for (std::size_t i = 0; i < n; ++i)
-    out[i] = static_cast<std::uint8_t>(static_cast<int>(std::min(std::max(in[i] + 0.5f, 0.0f), 255.0f)));
+    out[i] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(in[i] + 0.5f), 0, 255));
 }
 
 namespace base {

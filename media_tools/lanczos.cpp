@@ -83,8 +83,6 @@ class HorizontalPass {
     for (std::size_t i = 0; i < spread_.size(); ++i) spread_[i] = taps_.weights[i / 4];
   }
 
-  int taps() const { return taps_.taps; }
-
   // One row of in_w pixels (samples of type T) into out_w * 3 floats.
   template <class T>
   void run(const T* in, float* out) {
@@ -163,7 +161,6 @@ Image resample_lanczos(const Image& src, int width, int height) {
   const auto src_row = [&](int r) { return &src.rgb[r * src_len]; };
   const auto out_row = [&](int y) { return &out.rgb[y * out_len]; };
   HorizontalPass horizontal(src.width, width);
-
   const AxisTaps ty = axis_taps(src.height, height);
 
   // A tap costs the horizontal pass more than the vertical one, so the
@@ -171,8 +168,9 @@ Image resample_lanczos(const Image& src, int width, int height) {
   // vertical pass when enlarging along y, after it when shrinking.
   if (height >= src.height) {
     FilteredRows filtered(src, horizontal, out_len, ty.taps);
-    vertical_pass<float>(ty, out_len, filtered,
-                         [&](int y, const float* sum) { lanczos::row_kernels().store_bytes(sum, out_len, out_row(y)); });
+    vertical_pass<float>(ty, out_len, filtered, [&](int y, const float* sum) {
+      lanczos::row_kernels().store_bytes(sum, out_len, out_row(y));
+    });
   } else {
     std::vector<float> row(out_len);
     vertical_pass<std::uint8_t>(ty, src_len, src_row, [&](int y, const float* sum) {

@@ -23,14 +23,23 @@ class RecordingApp : public App {
   void show_warning(const std::string& title, const std::string& text) override {
     shown.push_back({"warning", title, text});
   }
-  std::string ask_open_file(const std::string&) override { return {}; }
-  std::string ask_directory(const std::string&) override { return {}; }
+  std::string ask_open_file(const std::string& title) override {
+    asked.push_back(title);
+    return open_file_answer;
+  }
+  std::string ask_directory(const std::string& title) override {
+    asked.push_back(title);
+    return directory_answer;
+  }
   void _invoke(UiAction action) override {
     invoked.push_back(action);
     App::_invoke(action);
   }
 
   std::vector<Shown> shown;
+  std::vector<std::string> asked;  // titles of the dialogs, in order
+  std::string open_file_answer;    // empty: the dialog is cancelled
+  std::string directory_answer;
   std::vector<UiAction> invoked;
 };
 

@@ -1,0 +1,25 @@
+#pragma once
+// Generated test videos and waiting for the preview that a load starts.
+#include <QLabel>
+#include <QtTest>
+
+#include <string>
+
+#include "desktop_app/app.h"
+
+namespace vidprune::testing {
+
+inline std::string fixture(const std::string& name) { return std::string(VIDPRUNE_FIXTURE_DIR) + "/" + name; }
+
+// True once the latest preview request has shown its picture.
+inline bool preview_shown(const App& app) { return !app.preview_label->pixmap().isNull() && app._last_im; }
+
+}  // namespace vidprune::testing
+
+// Loads the file as the dialog would and waits for its first frame.
+#define LOAD_AND_WAIT(app, path)                                   \
+  do {                                                             \
+    (app)->open_file_answer = (path);                              \
+    (app)->add_one_file();                                         \
+    QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*(app)), 20000); \
+  } while (0)

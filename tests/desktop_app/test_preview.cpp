@@ -1,0 +1,343 @@
+// Putting the preview on a time: typed times, slider, steps, the background
+// grabs and their order, and the outside player; real ffmpeg on the
+// generated videos.
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+#include <memory>
+
+#include "desktop_app/seconds_slider.h"
+#include "edit_engine/time_text.h"
+#include "loaded_video.h"
+#include "recording_app.h"
+
+using vidprune::Image;
+using vidprune::testing::fixture;
+using vidprune::testing::preview_shown;
+using vidprune::testing::RecordingApp;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+// Puts `dir` first on the search path for the life of the object.
+class PathFirst {
+ public:
+  explicit PathFirst(const QString& dir) : old_(qgetenv("PATH")) {
+    qputenv("PATH", (dir + ":").toUtf8() + old_);
+  }
+  ~PathFirst() { qputenv("PATH", old_); }
+
+ private:
+  QByteArray old_;
+};
+
+// A stand-in program in `dir` that writes its arguments, one a line, and
+// where its standard output goes, to `dir`/NAME.log.
+void write_recorder(const QTemporaryDir& dir, const QString& name) {
+  QFile script(dir.filePath(name));
+  QVERIFY(script.open(QIODevice::WriteOnly));
+  script.write(
+      "#!/bin/sh\n"
+      "o=$(readlink /proc/$$/fd/1); e=$(readlink /proc/$$/fd/2)\n"
+      "printf '%s\\n' \"$@\" \"$o\" \"$e\" > \"$0.tmp\"\n"
+      "mv \"$0.tmp\" \"$0.log\"\n");
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QStringList read_log(const QTemporaryDir& dir, const QString& name) {
+  QFile log(dir.filePath(name + ".log"));
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Children of this process that have ended and were never waited for.
+int zombie_children() {
+  int zombies = 0;
+  QDir proc("/proc");
+  for (const QString& pid : proc.entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    // pid (name) state ppid ...
+    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (rest.size() > 1 && rest[0] == "Z" && rest[1].toLongLong() == getpid()) ++zombies;
+  }
+  return zombies;
+}
+
+Image solid(int w, int h) { return Image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)}; }
+
+}  // namespace
+
+class PreviewTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RecordingApp> app;
+
+  void load(const std::string& name) { LOAD_AND_WAIT(app, fixture(name)); }
+
+  // Types into the time field and refreshes, as the "刷新" button does.
+  void refresh_with(const QString& typed) {
+    app->time_entry->setText(typed);
+    app->_invoke(vidprune::UiAction::RefreshPreview);
+  }
+
+ private slots:
+  void init() { app = std::make_unique<RecordingApp>(); }
+  void cleanup() { app.reset(); }
+
+  void nothing_happens_before_a_video_is_loaded() {
+    app->time_entry->setText("1.5");
+    for (auto action : {vidprune::UiAction::RefreshPreview, vidprune::UiAction::NudgeFrameForward,
+                        vidprune::UiAction::NudgeTimeBack, vidprune::UiAction::SliderReleased,
+                        vidprune::UiAction::OpenFfplay})
+      app->_invoke(action);
+    QCOMPARE(app->time_entry->text(), QString("1.5"));
+    QCOMPARE(app->_preview_seq, 0);
+    QVERIFY(app->shown.empty());
+    // Only the slider's handler acts: with no duration every time is 0.
+    app->slider->set_seconds(0.7);
+    QCOMPARE(app->cur_sec, 0.0);
+    QCOMPARE(app->time_entry->text(), QString("00:00.000"));
+  }
+
+  void typed_times_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("seconds");  // negative: the end of the video less 1 µs
+    QTest::newRow("plain seconds") << "1.5" << 1.5;
+    QTest::newRow("minutes and seconds") << "0:2" << 2.0;
+    QTest::newRow("hours, full-width colons") << " 0：00：03.25 " << 3.25;
+    QTest::newRow("negative") << "-3" << 0.0;
+    QTest::newRow("past the end") << "99" << -1.0;
+  }
+  void typed_times() {
+    QFETCH(QString, typed);
+    QFETCH(double, seconds);
+    load("plain.mp4");
+    if (seconds < 0) seconds = app->current_dur - 0.000001;
+    const long long seq = app->_preview_seq;
+    refresh_with(typed);
+    QCOMPARE(app->cur_sec, seconds);
+    QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
+    QCOMPARE(app->slider->seconds(), std::round(seconds * 1000) / 1000);
+    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->preview_label->text(), QString("加载预览…"));
+  }
+
+  void unreadable_time_changes_nothing() {
+    load("plain.mp4");
+    refresh_with("2");
+    QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+    const long long seq = app->_preview_seq;
+    refresh_with("1:x");
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].kind, std::string("error"));
+    QCOMPARE(app->shown[0].title, std::string("时间格式错误"));
+    QVERIFY(!app->shown[0].text.empty());
+    QCOMPARE(app->cur_sec, 2.0);
+    QCOMPARE(app->slider->seconds(), 2.0);
+    QCOMPARE(app->time_entry->text(), QString("1:x"));
+    QCOMPARE(app->_preview_seq, seq);
+    QVERIFY(preview_shown(*app));
+  }
+
+  void empty_field_uses_the_slider() {
+    load("plain.mp4");
+    app->slider->set_seconds(2.5);
+    app->time_entry->clear();
+    app->refresh_preview();
+    QCOMPARE(app->cur_sec, 2.5);
+    QCOMPARE(app->time_entry->text(), QString("00:02.500"));
+  }
+
+  void frame_steps_round_through_the_time_text() {
+    load("ntsc.mp4");
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    app->time_entry->setFocus();
+    for (const char* expected : {"00:00.033", "00:00.066", "00:00.099"}) {
+      QTest::keyClick(app->time_entry, Qt::Key_Right);
+      QTRY_COMPARE(app->time_entry->text(), QString(expected));
+      QCOMPARE(app->cur_sec, vidprune::parse_time_to_sec(expected));
+    }
+    QTest::keyClick(app->time_entry, Qt::Key_Left);
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.066"));
+    QTest::keyClick(app->time_entry, Qt::Key_Up);
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.166"));
+    QTest::keyClick(app->time_entry, Qt::Key_Down);
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.066"));
+    QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+  }
+
+  void steps_stop_at_the_ends() {
+    load("plain.mp4");
+    app->nudge_time(-0.1);
+    QCOMPARE(app->cur_sec, 0.0);
+    refresh_with("4.99");
+    app->nudge_frame(+1);  // 5.03 is past the end
+    QCOMPARE(app->cur_sec, app->current_dur - 0.000001);
+    QCOMPARE(app->time_entry->text(), q(vidprune::format_time(app->current_dur)));
+  }
+
+  void only_the_latest_request_is_shown() {
+    load("plain.mp4");
+    app->_start_preview_task(1.0);
+    const long long older = app->_preview_seq;
+    app->_start_preview_task(2.0);
+    QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+
+    // A failure of the latest request: at most 120 characters of its message.
+    const std::string message(200, 'e');
+    app->_show_preview_result(app->_preview_seq, std::nullopt, message);
+    QCOMPARE(app->preview_label->text(), "预览失败：" + QString(120, 'e'));
+    QVERIFY(app->preview_label->pixmap().isNull());
+    QVERIFY(!app->_last_im && app->_tk_img.isNull());
+
+    // The older request's picture arrives late: dropped, the failure stays.
+    app->_show_preview_result(older, solid(64, 36), "");
+    QCOMPARE(app->preview_label->text(), "预览失败：" + QString(120, 'e'));
+    QVERIFY(!app->_last_im);
+  }
+
+  void failed_grab_shows_ffmpeg_text() {
+    load("plain.mp4");
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("broken.mp4");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a video");
+    file.close();
+    app->current_path = bad.toStdString();  // as after a failed probe
+    app->refresh_preview();
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview_label->text().startsWith("预览失败："), 20000);
+    QVERIFY(app->preview_label->text().size() > 5);
+    QVERIFY(!app->_last_im && app->_tk_img.isNull());
+  }
+
+  void damped_drag_grabs_once_after_rest() {
+    load("plain.mp4");
+    app->drag_preview.set(true);
+    const long long seq = app->_preview_seq;
+    for (double s : {0.5, 1.0, 1.5, 2.0}) app->slider->set_seconds(s);
+    QCOMPARE(app->cur_sec, 2.0);
+    QCOMPARE(app->time_entry->text(), QString("00:02.000"));
+    QCOMPARE(app->_preview_seq, seq);  // nothing yet: the timer is pending
+    QTRY_COMPARE(app->_preview_seq, seq + 1);
+    QTest::qWait(400);
+    QCOMPARE(app->_preview_seq, seq + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+
+    // Without it a drag grabs nothing.
+    app->drag_preview.set(false);
+    for (double s : {2.5, 3.0}) app->slider->set_seconds(s);
+    QTest::qWait(400);
+    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->cur_sec, 3.0);
+  }
+
+  void click_on_the_slider_refreshes_and_adds_the_point() {
+    load("plain.mp4");
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app->auto_point_on_drag.set(true);
+    const long long seq = app->_preview_seq;
+    QTest::mouseClick(app->slider, Qt::LeftButton, {}, QPoint(app->slider->width() * 3 / 4, app->slider->height() / 2));
+    QVERIFY(app->cur_sec > 0);
+    QCOMPARE(app->cur_sec, app->slider->seconds());
+    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->frame_points, std::vector<double>{app->cur_sec});
+  }
+
+  void keys_do_not_act_in_the_detached_window() {
+    load("plain.mp4");
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app->open_preview_window();
+    QWidget* win = app->_pv_win;
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win));
+    QPushButton* button = win->findChild<QPushButton*>();
+    button->setFocus();
+    const long long seq = app->_preview_seq;
+    QTest::keyClick(button, Qt::Key_Right);
+    QTest::keyClick(button, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCOMPARE(app->cur_sec, 0.0);
+    QCOMPARE(app->_preview_seq, seq);
+  }
+
+  void closing_the_window_while_a_grab_runs() {
+    load("wide1080.mp4");
+    app->_start_preview_task(5.0);
+    app.reset();  // the thread posts to an App that is gone
+    QTest::qWait(3000);
+  }
+
+  void ffplay_starts_detached_at_the_current_time() {
+    QTemporaryDir tools;
+    write_recorder(tools, "ffplay");
+    load("plain.mp4");
+    refresh_with("1.2345");
+    {
+      PathFirst path(tools.path());
+      app->open_ffplay();
+    }
+    QTRY_VERIFY(!read_log(tools, "ffplay").isEmpty());
+    QCOMPARE(read_log(tools, "ffplay"), (QStringList{"-autoexit", "-ss", "1.234", q(fixture("plain.mp4")),
+                                                     "/dev/null", "/dev/null"}));
+    QVERIFY(app->shown.empty());
+    QTest::qWait(200);
+    QCOMPARE(zombie_children(), 0);
+  }
+
+  void ffplay_that_cannot_start() {
+    load("plain.mp4");
+    QTemporaryDir empty;
+    const QByteArray old = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    app->open_ffplay();
+    qputenv("PATH", old);
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].title, std::string("无法打开 ffplay"));
+    QVERIFY(!app->shown[0].text.empty());
+  }
+
+  void open_output_folder_starts_the_file_manager() {
+    QTemporaryDir tools;
+    write_recorder(tools, "xdg-open");
+    PathFirst path(tools.path());
+    app->out_dir.set("   ");
+    app->open_output_folder();  // blank: nothing
+    QTest::qWait(200);
+    QVERIFY(read_log(tools, "xdg-open").isEmpty());
+    app->out_dir.set("  /srv/my edits  ");
+    app->open_output_folder();
+    QTRY_VERIFY(!read_log(tools, "xdg-open").isEmpty());
+    QCOMPARE(read_log(tools, "xdg-open").first(), QString("/srv/my edits"));
+    QVERIFY(app->shown.empty());
+  }
+
+  void open_output_folder_failure() {
+    QTemporaryDir empty;
+    const QByteArray old = qgetenv("PATH");
+    qputenv("PATH", empty.path().toUtf8());
+    app->out_dir.set("/srv");
+    app->open_output_folder();
+    qputenv("PATH", old);
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].title, std::string("无法打开输出目录"));
+  }
+};
+
+QTEST_MAIN(PreviewTest)
+#include "test_preview.moc"

@@ -5,12 +5,14 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "desktop_app/bound_field.h"
+#include "desktop_app/run_controls.h"
 #include "desktop_app/ui_action.h"
 #include "desktop_app/ui_poster.h"
 #include "edit_engine/time_ranges.h"
@@ -31,6 +33,7 @@ namespace vidprune {
 class PreviewBox;
 class SecondsSlider;
 class TaskTable;
+struct BatchLink;
 
 // Qt's drag-and-drop is always there; a dropped list of files comes as URIs.
 inline constexpr bool _HAS_DND = true;
@@ -87,6 +90,15 @@ class App : public QMainWindow {
   void open_preview_window();
   void _sync_popup_preview();
 
+  // The batch run (app_batch.cpp). The worker is given links to the UI
+  // thread and to the stop flag and registry, never App itself, which is
+  // destroyed when the main window closes, also while a run goes on.
+  void start();
+  void stop();
+  static void _worker(const BatchLink& link, const std::vector<std::string>& paths);
+  void _report_progress(double p, const std::string& msg = "");  // any thread
+  void _reset_progress(const std::string& text = "—");           // any thread
+
   // Every message box and file dialog passes here; tests replace these.
   // The ask_* return an empty text when the dialog is cancelled.
   virtual void show_error(const std::string& title, const std::string& text);
@@ -100,8 +112,10 @@ class App : public QMainWindow {
   // State, in the order the constructor sets it.
   std::vector<std::string> inputs;
   bool processing = false;
-  StopFlag stop_requested{false};
-  ProcessRegistry _active_procs;
+  // Shared with the batch worker, which may outlive App (app_batch.cpp).
+  std::shared_ptr<RunControls> _run_controls = std::make_shared<RunControls>();
+  StopFlag& stop_requested = _run_controls->stop_requested;
+  ProcessRegistry& _active_procs = _run_controls->active_procs;
   QPointer<QWidget> _pv_win;
   QPointer<QWidget> _pv_canvas;
   Bound<std::string> _pv_status_var{"未打开独立预览"};

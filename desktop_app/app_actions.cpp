@@ -3,8 +3,7 @@
 
 namespace vidprune {
 
-// The one place where the window's controls meet App's operations. Actions
-// whose operations do not exist yet are listed last and do nothing.
+// The one place where the window's controls meet App's operations.
 void App::_invoke(UiAction action) {
   switch (action) {
     case UiAction::AddPoint: add_point(); break;
@@ -15,6 +14,8 @@ void App::_invoke(UiAction action) {
     case UiAction::SetRangeEndFromPreview: set_range_end_from_preview(); break;
     case UiAction::DelRange: del_range(); break;
     case UiAction::ClearRules: clear_rules(); break;
+    case UiAction::Start: start(); break;
+    case UiAction::Stop: stop(); break;
     case UiAction::AddOneFile: add_one_file(); break;
     case UiAction::ChooseOut: choose_out(); break;
     case UiAction::OpenOutputFolder: open_output_folder(); break;
@@ -28,10 +29,6 @@ void App::_invoke(UiAction action) {
     case UiAction::NudgeFrameForward: nudge_frame(+1); break;
     case UiAction::NudgeTimeBack: nudge_time(-0.1); break;
     case UiAction::NudgeTimeForward: nudge_time(+0.1); break;
-
-    case UiAction::Start:
-    case UiAction::Stop:
-      break;
   }
 }
 

@@ -32,6 +32,8 @@ std::filesystem::path native_path(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+}  // namespace
+
 void create_output_folder(std::string_view out_root) {
   std::error_code ec;
   if (out_root.empty())
@@ -41,8 +43,6 @@ void create_output_folder(std::string_view out_root) {
   if (ec)
     throw std::runtime_error("无法创建输出目录“" + std::string(out_root) + "”：" + ec.message());
 }
-
-}  // namespace
 
 std::string ext_of(std::string_view path) {
   const std::string_view name = last_component(path);

@@ -27,6 +27,11 @@ std::string file_name_of(std::string_view path);
 // root folder stays itself; empty when the path names no folder.
 std::string folder_of(std::string_view path);
 
+// Creates the folder with its parents, named exactly as given; an existing
+// folder is no error. Throws std::runtime_error in our own words (with the
+// system's reason) when it cannot, or when the name is empty.
+void create_output_folder(std::string_view out_root);
+
 // out_root joined with stem + suffix + lower-cased extension of src_path, by
 // the platform's preferred separator unless out_root already ends with one.
 // Creates out_root with its parents first; throws std::runtime_error in our

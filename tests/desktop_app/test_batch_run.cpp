@@ -1,0 +1,309 @@
+// The batch run driven through the real App: start's checks, a whole run on
+// the real ffmpeg with the index-coded fixture, a failing job, a stop in the
+// middle of a job (a fake ffmpeg that hangs), and the App destroyed mid-run.
+#include <QProgressBar>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <random>
+
+#include "desktop_app/task_table.h"
+#include "edit_engine/segment_job.h"
+#include "media_tools/text.h"
+#include "recording_app.h"
+#include "tests/edit_engine/frame_index.h"
+#include "tests/tools/fake_tools.h"
+
+namespace fs = std::filesystem;
+using vidprune::TaskTable;
+using vidprune::testing::fixture;
+using vidprune::testing::frame_indices;
+using vidprune::testing::joined;
+using vidprune::testing::RecordingApp;
+using vidprune::testing::Shown;
+using vidprune::testing::span_of;
+
+namespace {
+
+const std::string NO_VIDEO = "请先添加视频。";
+const std::string NO_RULES = "请先添加“删单帧”或“删时间段”规则。";
+
+// A row's action, detail and status, and the progress label at that moment.
+using RowState = QStringList;
+
+RowState row_state(const QTreeWidgetItem* row) {
+  return {row->text(vidprune::TASK_ACTION), row->text(vidprune::TASK_DETAIL), row->text(vidprune::TASK_STATUS)};
+}
+
+// Every state each row of the table passes through, by row id, with the
+// progress label as it stood when the row changed.
+class RowHistory {
+ public:
+  explicit RowHistory(TaskTable* tree) : tree_(tree) {
+    QObject::connect(tree->model(), &QAbstractItemModel::dataChanged, tree,
+                     [this](const QModelIndex& index) { record(tree_->topLevelItem(index.row())); });
+  }
+  void record_all() {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) record(tree_->topLevelItem(i));
+  }
+  void set_label(const QLabel* label) { label_ = label; }
+
+  QList<RowState> of(const QString& id) const { return states_.value(id); }
+  QStringList labels_of(const QString& id) const { return labels_.value(id); }
+  // Whether `wanted` occurs in the history of row `id` in this order.
+  bool passed(const QString& id, const QList<RowState>& wanted) const {
+    qsizetype at = 0;
+    for (const RowState& s : of(id))
+      if (at < wanted.size() && s == wanted[at]) ++at;
+    return at == wanted.size();
+  }
+
+ private:
+  void record(const QTreeWidgetItem* row) {
+    if (!row) return;
+    const QString id = row->data(vidprune::TASK_PATH, TaskTable::ROW_ID_ROLE).toString();
+    states_[id] << row_state(row);
+    labels_[id] << (label_ ? label_->text() : QString());
+  }
+  TaskTable* tree_;
+  const QLabel* label_ = nullptr;
+  QMap<QString, QList<RowState>> states_;
+  QMap<QString, QStringList> labels_;
+};
+
+std::string temp_folder() {
+  std::random_device random;
+  const fs::path dir = fs::temp_directory_path() / ("vidprune-batch-" + std::to_string(random()));
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A fake ffmpeg that records its calls, reports 1 s of progress and then
+// hangs for `sleep_ms` (ffprobe stays the real one).
+const char* HANGING_FFMPEG =
+    "args $DIR/calls.jsonl\n"
+    "err frame=   25 fps=0.0 q=0.0 size=       0kB time=00:00:01.00 bitrate=   0.0kbits/s speed=1x\\r\n"
+    "sleep %1\n";
+
+}  // namespace
+
+class BatchRunTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RecordingApp> app;
+  std::unique_ptr<RowHistory> history;
+  std::string tmp;
+
+  QTreeWidgetItem* row(int i) const { return app->tree->find_row(QString("row%1").arg(i)); }
+
+  void wait_for_idle(int timeout_ms = 120000) {
+    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, timeout_ms);
+  }
+
+  void verify_idle_with(const QString& label) {
+    QCOMPARE(app->progress->value(), 0);
+    QCOMPARE(app->progress_label->text(), label);
+    QVERIFY(app->start_btn->isEnabled());
+    QVERIFY(!app->stop_btn->isEnabled());
+    QVERIFY(app->_active_procs.snapshot().empty());
+  }
+
+ private slots:
+  void init() {
+    tmp = temp_folder();
+    app = std::make_unique<RecordingApp>();
+    app->out_dir.set(tmp + "/out");
+    app->show();
+    history = std::make_unique<RowHistory>(app->tree);
+    history->set_label(app->progress_label);
+  }
+  void cleanup() {
+    history.reset();
+    app.reset();
+    fs::remove_all(tmp);
+  }
+
+  void start_refuses_data() {
+    QTest::addColumn<bool>("video");
+    QTest::addColumn<bool>("rules");
+    QTest::addColumn<QString>("out_dir");  // "{tmp}" stands for the test's folder
+    QTest::addColumn<QString>("warning");  // empty: none
+    QTest::newRow("no video") << false << true << "{tmp}/out" << QString::fromStdString(NO_VIDEO);
+    QTest::newRow("no video and no rules") << false << false << "{tmp}/out" << QString::fromStdString(NO_VIDEO);
+    QTest::newRow("no rules") << true << false << "{tmp}/out" << QString::fromStdString(NO_RULES);
+    QTest::newRow("empty output folder: silent") << true << true << "" << "";
+    QTest::newRow("output folder under a file: silent") << true << true << "{tmp}/file/out" << "";
+  }
+  void start_refuses() {
+    QFETCH(bool, video);
+    QFETCH(bool, rules);
+    QFETCH(QString, out_dir);
+    QFETCH(QString, warning);
+    std::ofstream(tmp + "/file") << "x";
+    if (video) app->current_path = fixture("index25.mp4");
+    if (rules) app->range_list = {{1.0, 2.0}};
+    app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
+    new QTreeWidgetItem(app->tree, {"left from the last run"});
+    app->stop_requested = true;
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+
+    QCOMPARE(app->tree->topLevelItemCount(), 0);
+    QVERIFY(!app->stop_requested);
+    QVERIFY(!app->processing);
+    QVERIFY(app->start_btn->isEnabled());
+    QCOMPARE(app->progress_label->text(), QString("—"));
+    if (warning.isEmpty())
+      QVERIFY(app->shown.empty());
+    else
+      QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "提示", warning.toStdString()}}));
+  }
+
+  // Ranges and frames on the real ffmpeg. The frame list is replaced while
+  // the segment job runs, and the frame job uses the new one, on the
+  // segment job's timeline. The output folder has blanks after it: start
+  // makes that folder, the jobs write into the trimmed one.
+  void full_run_uses_the_frame_list_as_edited_during_the_segment_job() {
+    app->current_path = fixture("index25.mp4");
+    app->out_dir.set(tmp + "/out  ");
+    app->range_list = {{2.0, 4.0}};  // source frames 50..99
+    app->frame_points = {1.0};
+    QObject::connect(app->tree->model(), &QAbstractItemModel::dataChanged, app.get(), [this] {
+      if (row(0) && row(0)->text(vidprune::TASK_ACTION) == "删时间段") app->frame_points = {3.0, 3.2};
+    });
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+    history->record_all();
+    QVERIFY(app->processing);
+    QVERIFY(!app->start_btn->isEnabled());
+    QVERIFY(app->stop_btn->isEnabled());
+    QCOMPARE(row(0)->text(vidprune::TASK_PATH), QString::fromStdString(app->current_path));
+    wait_for_idle();
+
+    const std::string out = tmp + "/out/index25_删时间段_删单帧.mp4";
+    const QList<RowState> wanted = {
+        {"—", "—", "排队中"},
+        {"—", "—", "准备中"},
+        {"删时间段", "1 段", "处理中…"},
+        {"删单帧", "2 帧", "处理中…"},
+        {"删时间段+删单帧", "1段 @ 25.000fps，2帧 @ 25.000fps", QString::fromStdString("完成 → " + out)},
+    };
+    QVERIFY2(history->passed("row0", wanted), qPrintable(QDebug::toString(history->of("row0"))));
+    QCOMPARE(row_state(row(0)), wanted.back());
+    verify_idle_with("已空闲");
+    QVERIFY(app->shown.empty());
+    QVERIFY(fs::is_directory(tmp + "/out  "));
+
+    // Output frames 75 and 80 of the segment job's output are source frames
+    // 125 and 130.
+    QCOMPARE(frame_indices(out),
+             joined({span_of(0, 50), span_of(100, 125), span_of(126, 130), span_of(131, 250)}));
+    QVERIFY(fs::exists(tmp + "/out/index25_删时间段.mp4"));  // the segment job's output stays
+  }
+
+  // Keeping audio of a video without audio makes ffmpeg fail: the row shows
+  // the job's message cut to 180 code points and the frame job never runs.
+  void a_failed_job_shows_its_message_and_the_run_ends_idle() {
+    const std::string src = fixture("index25_noaudio.mp4");
+    app->current_path = src;
+    app->range_list = {{2.0, 4.0}};
+    app->frame_points = {1.0};
+    std::string message;
+    try {
+      vidprune::process_delete_ranges(src, app->range_list, true, tmp + "/direct");
+      QFAIL("the job did not fail");
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+    wait_for_idle();
+
+    const QString status = QString::fromStdString(vidprune::utf8_prefix(message, 180));
+    QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", status}));
+    QVERIFY(status.toUcs4().size() <= 180);
+    QVERIFY(history->passed("row0", {{"删时间段", "1 段", status}}));
+    QCOMPARE(history->labels_of("row0").last(), QString("删时间段处理中…0.0%"));  // the runner's last report
+    for (const RowState& s : history->of("row0")) QVERIFY(s[0] != "删单帧");
+    verify_idle_with("已空闲");
+  }
+
+  // Stop while the segment job's ffmpeg hangs, in a run of two videos.
+  void stop_ends_the_running_ffmpeg_and_marks_the_rest() {
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", QString(HANGING_FFMPEG).arg(60000).toStdString());
+    app->inputs = {fixture("index25.mp4"), fixture("plain.mp4")};
+    app->range_list = {{2.0, 4.0}};
+    app->frame_points = {1.0};
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(app->progress_label->text(), QString("删时间段处理中…10.0%"), 30000);
+    QCOMPARE(app->progress->value(), 100);
+    const auto procs = app->_active_procs.snapshot();
+    QCOMPARE(procs.size(), std::size_t{1});
+
+    // A second start while running changes nothing.
+    app->start();
+    QCOMPARE(app->tree->topLevelItemCount(), 2);
+    QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "处理中…"}));
+
+    QTest::mouseClick(app->stop_btn, Qt::LeftButton);
+    QVERIFY(app->stop_requested);
+    wait_for_idle(30000);
+
+    QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "已停止"}));
+    QCOMPARE(row_state(row(1)), (RowState{"—", "—", "已停止"}));
+    verify_idle_with("已停止");
+    QVERIFY(app->stop_requested);  // stays raised until the next start
+    auto ended = std::async(std::launch::async, [&] { return procs[0]->wait(); });
+    QCOMPARE(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    QCOMPARE(ended.get(), -SIGTERM);
+    QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t{1});  // no frame job, no second video
+  }
+
+  // Closing the main window mid-run destroys App while the worker runs: the
+  // worker must end by itself without touching it, whether it is waiting
+  // for its first answer or for a running ffmpeg.
+  void app_destroyed_during_a_run_data() {
+    QTest::addColumn<bool>("wait_for_ffmpeg");
+    QTest::newRow("right after start") << false;
+    QTest::newRow("while ffmpeg runs") << true;
+  }
+  void app_destroyed_during_a_run() {
+    QFETCH(bool, wait_for_ffmpeg);
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", QString(HANGING_FFMPEG).arg(1500).toStdString());
+    app->inputs = {fixture("index25.mp4"), fixture("plain.mp4")};
+    app->range_list = {{2.0, 4.0}};
+    app->frame_points = {1.0};
+
+    app->start();  // no event is processed before App goes in the first case
+    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(!app->_active_procs.snapshot().empty(), 30000);
+    const std::weak_ptr<vidprune::RunControls> worker_link = app->_run_controls;
+    history.reset();
+    app->close();
+    app.reset();
+
+    // The worker holds the stop flag and registry until it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(worker_link.expired(), 30000);
+    QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t(wait_for_ffmpeg ? 1 : 0));
+  }
+};
+
+QTEST_MAIN(BatchRunTest)
+#include "test_batch_run.moc"

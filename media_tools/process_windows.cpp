@@ -10,28 +10,12 @@
 #include <utility>
 
 #include "media_tools/output_stream.h"
+#include "media_tools/platform.h"
 #include "media_tools/windows_command_line.h"
+#include "media_tools/windows_text.h"
 
 namespace vidprune {
 namespace {
-
-std::wstring widen(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
-
-std::string narrow(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
-                      nullptr);
-  return utf8;
-}
 
 // The system's text for an error code, in the user's language.
 std::string system_text(DWORD code) {
@@ -42,7 +26,7 @@ std::string system_text(DWORD code) {
   std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
   LocalFree(text);
   while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-  return narrow(message);
+  return wide_to_utf8(message);
 }
 
 [[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(system_text(code)); }
@@ -219,7 +203,7 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
     info.StartupInfo.cb = sizeof(STARTUPINFOW);
   }
 
-  std::wstring command_line = widen(join_windows_command_line(cmd));
+  std::wstring command_line = utf8_to_wide(join_windows_command_line(cmd));
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &info.StartupInfo, &pi))

@@ -1,7 +1,5 @@
 #include "text.h"
 
-#include <utf8proc.h>
-
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -133,12 +131,6 @@ std::vector<std::string> split_unicode_lines(std::string_view text) {
   }
   if (start < u.size()) lines.push_back(u32_to_utf8(std::u32string_view(u).substr(start)));
   return lines;
-}
-
-std::string utf8_lower(std::string_view text) {
-  std::u32string u = utf8_to_u32(text);
-  for (char32_t& c : u) c = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(c)));
-  return u32_to_utf8(u);
 }
 
 std::string utf8_prefix(std::string_view text, std::size_t n) {

@@ -66,7 +66,15 @@ TEST_F(ProcessTest, MissingProgramFailsWithTheSystemsTextAndLeavesNoChild) {
     run_cmd({"vidprune-no-such-tool", "-version"});
     FAIL() << "no SpawnError";
   } catch (const SpawnError& e) {
+#ifdef _WIN32
+    // The system's text in the user's language, then the tool's name.
+    const std::string message = e.what();
+    const std::string tail = ": vidprune-no-such-tool";
+    EXPECT_GT(message.size(), tail.size());
+    EXPECT_EQ(message.substr(message.size() - tail.size()), tail);
+#else
     EXPECT_NE(std::string(e.what()).find(std::strerror(ENOENT)), std::string::npos) << e.what();
+#endif
   }
   EXPECT_THROW(_popen_hidden({"vidprune-no-such-tool"}), SpawnError);
 #ifndef _WIN32
@@ -159,7 +167,7 @@ TEST_F(ProcessTest, LineEndedByCrArrivesBeforeTheNextWrite) {
 }
 
 TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
-  tools.install("ffmpeg", "when long sleep 5000\nout done\n");
+  tools.install("ffmpeg", "when long sleep 30000\nout done\n");
   const auto start = Clock::now();
   // Long children are started on one thread while short ones start and end
   // on another: a pipe end inherited by a long child would hold a short
@@ -174,7 +182,9 @@ TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
     EXPECT_EQ(p->read_all(StdStream::Out), "done");
     EXPECT_EQ(p->wait(), 0);
   }
-  EXPECT_LT(Clock::now() - start, 4s);  // the long children are still sleeping
+  // Well before the long children wake; generous, since starting a process
+  // under Wine takes a good part of a second.
+  EXPECT_LT(Clock::now() - start, 20s);
   for (const auto& p : longs.get()) {
     p->terminate();
     EXPECT_EQ(p->wait(), TERMINATED);

@@ -10,6 +10,8 @@
 //   sleep MS             sleep MS milliseconds
 //   touch FILE           create the file (or update its time)
 //   exit CODE            end with that exit status (the script's end exits 0)
+//   startup FILE         write how we were started as one JSON line to FILE
+//                        (Windows)
 //   ignore-term          go on after the termination signal (POSIX; as ffmpeg
 //                        does while it finishes its output)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
@@ -36,6 +38,8 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+
+#include "media_tools/windows_text.h"
 #endif
 
 namespace {
@@ -43,13 +47,7 @@ namespace {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-std::string utf8(const std::wstring& w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-  return s;
-}
+using vidprune::wide_to_utf8;
 
 fs::path own_path() {
   std::wstring buf(32768, L'\0');
@@ -62,7 +60,7 @@ std::vector<std::string> arguments(int, char**) {
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(utf8(argv[i]));
+  for (int i = 1; i < argc; ++i) args.push_back(wide_to_utf8(argv[i]));
   LocalFree(argv);
   return args;
 }
@@ -70,6 +68,17 @@ std::vector<std::string> arguments(int, char**) {
 void binary_output() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// How the launcher started us: whether the start-up record asks for a show
+// state and which, and whether we have a console window.
+std::string startup_record() {
+  STARTUPINFOW info{};
+  GetStartupInfoW(&info);
+  return nlohmann::json{{"use_show_window", (info.dwFlags & STARTF_USESHOWWINDOW) != 0},
+                        {"show_window", info.wShowWindow},
+                        {"console_window", GetConsoleWindow() != nullptr}}
+      .dump();
 }
 #else
 fs::path own_path() { return fs::read_symlink("/proc/self/exe"); }
@@ -178,6 +187,10 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(rest)));
   } else if (command == "touch") {
     std::ofstream(path_of(rest), std::ios::app | std::ios::binary);
+#ifdef _WIN32
+  } else if (command == "startup") {
+    std::ofstream(path_of(rest)) << startup_record() << '\n';
+#endif
   } else if (command == "ignore-term") {
 #ifndef _WIN32
     std::signal(SIGTERM, SIG_IGN);

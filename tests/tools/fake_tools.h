@@ -7,10 +7,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "media_tools/windows_text.h"
+#endif
 
 namespace vidprune::testing {
 
@@ -21,10 +31,10 @@ class FakeTools {
     dir_ = std::filesystem::temp_directory_path() /
            ("vidprune-fake-" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(dir_);
-    const char* old = std::getenv("PATH");
-    had_path_ = old != nullptr;
-    old_path_ = old ? old : "";
-    set_path(dir_.string() + (WIN_ ? ";" : ":") + old_path_);
+    const std::optional<std::string> old = get_path();
+    had_path_ = old.has_value();
+    old_path_ = old.value_or("");
+    set_path(utf8(dir_) + (WIN_ ? ";" : ":") + old_path_);
   }
   ~FakeTools() {
     if (had_path_) set_path(old_path_);
@@ -39,13 +49,15 @@ class FakeTools {
   void install(const std::string& name, const std::string& script) const {
     const auto exe = dir_ / (name + (WIN_ ? ".exe" : ""));
     std::filesystem::copy_file(VIDPRUNE_FAKE_TOOL, exe, std::filesystem::copy_options::overwrite_existing);
-    std::ofstream(exe.string() + ".script", std::ios::binary) << script;
+    auto script_path = exe;
+    script_path += ".script";
+    std::ofstream(script_path, std::ios::binary) << script;
   }
 
   const std::filesystem::path& dir() const { return dir_; }
 
   // A file in the folder, as UTF-8 text for scripts and commands.
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+  std::string file(const std::string& name) const { return utf8(dir_ / name); }
 
   // The argument lists recorded by "args FILE", one per invocation.
   std::vector<std::vector<std::string>> recorded_args(const std::string& file_name) const {
@@ -57,12 +69,35 @@ class FakeTools {
   }
 
  private:
+  static std::string utf8(const std::filesystem::path& p) {
+    const std::u8string u = p.u8string();
+    return std::string(u.begin(), u.end());
+  }
 #ifdef _WIN32
   static constexpr bool WIN_ = true;
-  static void set_path(const std::string& value) { _putenv_s("PATH", value.c_str()); }
-  static void unset_path() { _putenv_s("PATH", ""); }
+  static std::optional<std::string> get_path() {
+    const wchar_t* value = _wgetenv(L"PATH");
+    if (!value) return std::nullopt;
+    return wide_to_utf8(value);
+  }
+  // Children get the system's environment block; the C runtime keeps a copy
+  // of its own for getenv. Both change.
+  static void set_path(const std::string& value) {
+    const std::wstring wide = utf8_to_wide(value);
+    SetEnvironmentVariableW(L"PATH", wide.c_str());
+    _wputenv_s(L"PATH", wide.c_str());
+  }
+  static void unset_path() {
+    SetEnvironmentVariableW(L"PATH", nullptr);
+    _wputenv_s(L"PATH", L"");
+  }
 #else
   static constexpr bool WIN_ = false;
+  static std::optional<std::string> get_path() {
+    const char* value = std::getenv("PATH");
+    if (!value) return std::nullopt;
+    return value;
+  }
   static void set_path(const std::string& value) { setenv("PATH", value.c_str(), 1); }
   static void unset_path() { unsetenv("PATH"); }
 #endif

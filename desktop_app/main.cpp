@@ -2,6 +2,9 @@
 // until it is closed. Reads no command-line arguments.
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "desktop_app/app.h"
 #include "desktop_app/startup.h"
 #include "media_tools/tool_check.h"
@@ -14,5 +17,11 @@ int main(int, char** argv) {
   QApplication application(argc, args);
   vidprune::App app;
   app.show();
-  return application.exec();
+  const int status = application.exec();
+  // Closing the window ends the process at once. A batch worker or a preview
+  // thread may still be running (waiting for its ffmpeg); ending here, without
+  // running destructors, keeps them from meeting objects torn down under
+  // them, and nothing waits for them.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

@@ -40,32 +40,32 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     std::string source = path;
     std::vector<std::string> names, details;
 
-    const std::vector<TimeRange> ranges = host.take_ranges();
-    if (!ranges.empty()) {
-      row = {"删时间段", std::to_string(ranges.size()) + " 段", "处理中…"};
+    // One job on the current source: the row while it runs, then its name
+    // and detail; its output becomes the source of the next job.
+    const auto run_job = [&](const std::string& name, const std::string& unit, std::size_t rules,
+                             const auto& job) {
+      row = {name, std::to_string(rules) + " " + unit, "处理中…"};
       host.post_row(row);
-      const RunHooks hooks{progress_with_label(host, "删时间段处理中…"), &stop, &registry};
-      const JobResult r =
-          process_delete_ranges(source, ranges, settings.keep_audio, settings.out_dir, hooks);
+      const RunHooks hooks{progress_with_label(host, name + "处理中…"), &stop, &registry};
+      const JobResult r = job(source, hooks);
       source = r.output_path;
-      names.push_back("删时间段");
-      details.push_back(std::to_string(r.count) + "段 @ " + format_fixed(r.fps, 3) + "fps");
+      names.push_back(name);
+      details.push_back(std::to_string(r.count) + unit + " @ " + format_fixed(r.fps, 3) + "fps");
       host.reset_progress("—");
-    }
+    };
+
+    const std::vector<TimeRange> ranges = host.take_ranges();
+    if (!ranges.empty())
+      run_job("删时间段", "段", ranges.size(), [&](const std::string& src, const RunHooks& hooks) {
+        return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
+      });
 
     // Taken only now, so that an edit made while the segment job ran is used.
     const std::vector<double> frames = host.take_frames();
-    if (!frames.empty()) {
-      row = {"删单帧", std::to_string(frames.size()) + " 帧", "处理中…"};
-      host.post_row(row);
-      const RunHooks hooks{progress_with_label(host, "删单帧处理中…"), &stop, &registry};
-      const JobResult r =
-          process_delete_frames(source, frames, settings.keep_audio, settings.out_dir, hooks);
-      source = r.output_path;
-      names.push_back("删单帧");
-      details.push_back(std::to_string(r.count) + "帧 @ " + format_fixed(r.fps, 3) + "fps");
-      host.reset_progress("—");
-    }
+    if (!frames.empty())
+      run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
+        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks);
+      });
 
     if (stop) {
       row.status = STATUS_STOPPED;

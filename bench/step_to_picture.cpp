@@ -39,7 +39,7 @@ bool wait_for_picture(const vidprune::App& app) {
   limit.start();
   while (!picture_shown(app)) {
     if (limit.elapsed() > 30000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
 }
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     step.start();
     QTest::keyClick(app.time_entry, Qt::Key_Right);
     // The key's action is queued; the label shows "加载预览…" once it has run.
-    while (picture_shown(app)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    while (picture_shown(app)) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     if (!wait_for_picture(app)) return 1;
     ms.push_back(step.nsecsElapsed() / 1e6);
   }

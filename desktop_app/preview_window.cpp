@@ -76,7 +76,7 @@ void PreviewWindow::show_picture(const QPixmap& picture) {
 }
 
 bool PreviewWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll_->viewport() && event->type() == QEvent::Resize) redraw_();
+  if (event->type() == QEvent::Resize && watched == canvas()) redraw_();
   return false;
 }
 

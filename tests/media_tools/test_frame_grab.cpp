@@ -7,24 +7,13 @@
 
 #include "media_tools/frame_grab.h"
 #include "tests/media_tools/test_jpeg.h"
+#include "tests/media_tools/error_of.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {
 namespace {
 
 const std::string FIXTURES = VIDPRUNE_FIXTURE_DIR;
-
-// The message of the error that `f` throws.
-template <class F>
-std::string error_of(F f) {
-  try {
-    f();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no error";
-  return {};
-}
 
 // ---- the real ffmpeg on generated videos ----
 

@@ -50,9 +50,9 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   CLI::App app{"从视频中删除单帧和时间段，把结果写成新文件（源文件不变）。", "vidprune-cli"};
   app.get_formatter()->label("Usage", "用法");
   app.get_formatter()->label("OPTIONS", "选项");
-  app.get_formatter()->label("Options", "选项");
   app.get_formatter()->label("Positionals", "位置参数");
   app.get_formatter()->label("REQUIRED", "必填");
+  app.option_defaults()->group("选项");  // the help text's heading of the options
   app.set_help_flag("-h,--help", "显示本帮助并退出");
 
   std::vector<std::string> range_texts, frame_texts;
@@ -70,13 +70,15 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
       ->take_all();
   app.add_flag("--no-audio", no_audio, "输出不带音频");
   app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");
-  app.add_option("VIDEO", request.videos, "要处理的视频")->required();
+  app.add_option("VIDEO", request.videos, "要处理的视频")->required()->type_name("");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::cout << app.help();
     return std::nullopt;
+  } catch (const CLI::RequiredError&) {  // VIDEO is the only required argument
+    throw UsageError("命令行参数有误：请至少给出一个视频。\n" + app.help());
   } catch (const CLI::ParseError& e) {
     throw UsageError(std::string("命令行参数有误：") + e.what() + "\n" + app.help());
   }

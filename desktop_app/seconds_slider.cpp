@@ -1,6 +1,8 @@
 #include "desktop_app/seconds_slider.h"
 
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <climits>
@@ -18,6 +20,7 @@ int to_ticks(double s) {
 }  // namespace
 
 SecondsSlider::SecondsSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+  setFocusPolicy(Qt::NoFocus);
   connect(this, &QSlider::valueChanged, this,
           [this](int ticks) { emit moved(ticks / TICKS_PER_SECOND); });
 }
@@ -33,7 +36,20 @@ void SecondsSlider::set_seconds_range(double from, double to) {
 double SecondsSlider::maximum_seconds() const { return maximum() / TICKS_PER_SECOND; }
 
 void SecondsSlider::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) left_pressed_ = true;
+  if (event->button() == Qt::LeftButton) {
+    left_pressed_ = true;
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QPoint at = event->position().toPoint();
+    if (!handle.contains(at)) {
+      // Put the handle under the pointer; the press below then drags it.
+      const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+      const int span = groove.width() - handle.width();
+      const int x = at.x() - groove.x() - handle.width() / 2;
+      setValue(QStyle::sliderValueFromPosition(minimum(), maximum(), x, span));
+    }
+  }
   QSlider::mousePressEvent(event);
 }
 

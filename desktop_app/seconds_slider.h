@@ -1,6 +1,9 @@
 #pragma once
 // The time slider. QSlider positions are whole numbers, so the slider counts
-// milliseconds inside and speaks seconds outside.
+// tenths of a millisecond inside and speaks seconds outside. It never takes
+// the keyboard focus: the arrow keys step the preview by frames and tenths
+// of a second, and a focused QSlider would move itself first. A click on the
+// track jumps there, as in video players, rather than by a page.
 #include <QSlider>
 
 namespace vidprune {
@@ -9,8 +12,9 @@ class SecondsSlider : public QSlider {
   Q_OBJECT
 
  public:
-  // 1 ms per position: even 500 hours fit in an int.
-  static constexpr double TICKS_PER_SECOND = 1000.0;
+  // 0.1 ms per position: frame steps stay visible, and a video of up to 59
+  // hours fits in an int.
+  static constexpr double TICKS_PER_SECOND = 10000.0;
 
   explicit SecondsSlider(QWidget* parent = nullptr);
 

@@ -81,7 +81,7 @@ class LoadingTest : public QObject {
     QCOMPARE(app->cur_sec, 0.0);
     QCOMPARE(app->time_entry->text(), QString("00:00.000"));
     QCOMPARE(app->slider->seconds(), 0.0);
-    QCOMPARE(app->slider->maximum_seconds(), std::round(dur * 1000) / 1000);
+    QCOMPARE(app->slider->maximum_seconds(), std::round(dur * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
     // 640x360 is grabbed at 480 wide and already fits 480x270.
     QCOMPARE(app->preview_label->pixmap().size(), QSize(480, 270));
     QCOMPARE(app->preview_label->text(), QString());

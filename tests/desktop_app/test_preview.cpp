@@ -127,7 +127,7 @@ class PreviewTest : public QObject {
     refresh_with(typed);
     QCOMPARE(app->cur_sec, seconds);
     QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
-    QCOMPARE(app->slider->seconds(), std::round(seconds * 1000) / 1000);
+    QCOMPARE(app->slider->seconds(), std::round(seconds * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
     QCOMPARE(app->_preview_seq, seq + 1);
     QCOMPARE(app->preview_label->text(), QString("加载预览…"));
   }
@@ -252,10 +252,32 @@ class PreviewTest : public QObject {
     app->auto_point_on_drag.set(true);
     const long long seq = app->_preview_seq;
     QTest::mouseClick(app->slider, Qt::LeftButton, {}, QPoint(app->slider->width() * 3 / 4, app->slider->height() / 2));
-    QVERIFY(app->cur_sec > 0);
+    // The click jumps to where it landed (give or take the handle's width).
+    QVERIFY(std::abs(app->cur_sec - 0.75 * app->current_dur) < 0.1 * app->current_dur);
     QCOMPARE(app->cur_sec, app->slider->seconds());
     QCOMPARE(app->_preview_seq, seq + 1);
     QCOMPARE(app->frame_points, std::vector<double>{app->cur_sec});
+  }
+
+  // The slider never takes the focus, so after a click the arrow keys step
+  // exactly, without the slider moving itself first.
+  void keys_after_a_slider_click_step_exactly() {
+    load("ntsc.mp4");
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+    app->time_entry->setFocus();
+    QTest::mouseClick(app->slider, Qt::LeftButton, {}, QPoint(app->slider->width() / 2, app->slider->height() / 2));
+    QVERIFY(!app->slider->hasFocus());
+    app->time_entry->setText("00:01.000");
+    app->refresh_preview();
+    QWidget* focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(focused, Qt::Key_Right);
+    QCoreApplication::processEvents();
+    QCOMPARE(app->time_entry->text(), QString("00:01.099"));
+    QTest::keyClick(focused, Qt::Key_Up);
+    QCoreApplication::processEvents();
+    QCOMPARE(app->time_entry->text(), QString("00:01.199"));
   }
 
   void keys_do_not_act_in_the_detached_window() {

@@ -1,10 +1,14 @@
 #include "cli/console.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #ifdef _WIN32
 #include <io.h>
-#include <windows.h>
+#include <windows.h>  // before shellapi.h, which needs its types
+#include <shellapi.h>
+
+#include "media_tools/windows_text.h"
 #else
 #include <csignal>
 #include <pthread.h>
@@ -18,8 +22,10 @@ namespace {
 StopFlag* g_stop = nullptr;
 ProcessRegistry* g_registry = nullptr;
 
+// The first interrupt asks for a stop; a second one while the stop is under
+// way ends the program.
 void request_stop() {
-  g_stop->store(true);
+  if (g_stop->exchange(true)) std::_Exit(130);
   for (const auto& p : g_registry->snapshot()) p->terminate();
 }
 
@@ -41,6 +47,16 @@ void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry) {
 }
 
 bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::vector<std::string> utf8_arguments(int, char**) {
+  SetConsoleOutputCP(CP_UTF8);
+  int argc = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; wide && i < argc; ++i) args.push_back(wide_to_utf8(wide[i]));
+  LocalFree(wide);
+  return args;
+}
 
 #else
 
@@ -64,6 +80,8 @@ void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry) {
 }
 
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 #endif
 

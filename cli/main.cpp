@@ -8,6 +8,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/cli_request.h"
 #include "cli/console.h"
@@ -19,9 +20,18 @@
 namespace vidprune {
 namespace {
 
-std::string one_line(std::string text) {
-  for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; i += 2) text.replace(i, 1, "\\n");
-  return text;
+// Each line break (LF, CR or CRLF) as the two characters \n.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      out += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += "\\n";
+  }
+  return out;
 }
 
 // Outputs go beside their video unless --out names a folder; a bare file
@@ -62,14 +72,19 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
 
 int main(int argc, char** argv) {
   using namespace vidprune;
-  // Before any thread exists, so that every thread blocks the signals.
-  StopFlag stop{false};
-  ProcessRegistry registry;
+  // Before any thread exists, so that every thread blocks the signals. Never
+  // destroyed: a signal may still arrive while the process exits.
+  auto& stop = *new StopFlag{false};
+  auto& registry = *new ProcessRegistry;
   stop_on_interrupt(stop, registry);
+
+  std::vector<std::string> args = utf8_arguments(argc, argv);
+  std::vector<char*> arg_ptrs;
+  for (std::string& a : args) arg_ptrs.push_back(a.data());
 
   std::optional<CliRequest> request;
   try {
-    request = parse_cli(argc, argv);
+    request = parse_cli(static_cast<int>(arg_ptrs.size()), arg_ptrs.data());
   } catch (const UsageError& e) {
     std::cerr << e.what() << std::endl;
     return 2;

@@ -191,6 +191,27 @@ TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
   EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
   EXPECT_EQ(running(tools.dir() / "ffmpeg"), 0);
 }
+
+// A stop cannot end a probe (probes are not registered), so a second signal
+// ends the program itself.
+TEST_F(CliTest, ASecondSigtermEndsTheProgramWhileAProbeHangs) {
+  // Short enough that the orphaned probe ends by itself soon after the test.
+  tools.install("ffprobe", "when -version exit 0\ntouch $DIR/probing\nsleep 3000\n");
+  tools.install("ffmpeg", "exit 0\n");
+  const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip}, {.err = StreamChoice::Null});
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(tools.file("probing")) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(fs::exists(tools.file("probing")));
+
+  const auto start = std::chrono::steady_clock::now();
+  cli->terminate();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(running(tools.dir() / "ffprobe"), 1);  // the first signal only raised the flag
+  cli->terminate();
+  EXPECT_EQ(cli->wait(), 130);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
 #endif
 
 TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {

@@ -11,6 +11,7 @@ namespace vidprune {
 // The shows hold the widget weakly: a widget that is gone shows nothing.
 
 void bind(Bound<std::string>& field, QLabel* label) {
+  label->setTextFormat(Qt::PlainText);  // a file name is never markup
   field.attach(
       [w = QPointer<QLabel>(label)](const std::string& v) {
         if (w) w->setText(QString::fromStdString(v));

@@ -9,6 +9,7 @@ PreviewBox::PreviewBox(QWidget* parent) : QFrame(parent), label_(new QLabel(this
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   label_->setAlignment(Qt::AlignCenter);
+  label_->setTextFormat(Qt::PlainText);  // error texts from ffmpeg are never markup
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(label_);

@@ -19,30 +19,12 @@
 #include <vector>
 
 #include "desktop_app/app.h"
+#include "tests/desktop_app/console_app.h"
 
 namespace {
 
-class QuietApp : public vidprune::App {
- public:
-  void show_error(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
-  std::string ask_open_file(const std::string&) override { return path; }
-  std::string path;
-};
-
-bool picture_shown(const vidprune::App& app) { return !app.preview_label->pixmap().isNull(); }
-
-// Runs the event loop until the picture is on screen; false after 30 s.
-bool wait_for_picture(const vidprune::App& app) {
-  QElapsedTimer limit;
-  limit.start();
-  while (!picture_shown(app)) {
-    if (limit.elapsed() > 30000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  return true;
-}
+using vidprune::picture_shown;
+using vidprune::wait_for_picture;
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -58,8 +40,8 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   const int steps = argc > 2 ? std::atoi(argv[2]) : 20;
-  QuietApp app;
-  app.path = argv[1];
+  vidprune::ConsoleApp app;
+  app.video = argv[1];
   app.show();
   app.add_one_file();
   if (!wait_for_picture(app)) return 1;

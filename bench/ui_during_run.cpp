@@ -27,17 +27,10 @@
 #include <vector>
 
 #include "desktop_app/app.h"
+#include "tests/desktop_app/console_app.h"
 #include "media_tools/process.h"
 
 namespace {
-
-class QuietApp : public vidprune::App {
- public:
-  void show_error(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
-  void show_warning(const std::string& title, const std::string& text) override { show_error(title, text); }
-};
 
 bool make_video(const std::string& path, int seconds) {
   const std::string d = std::to_string(seconds);
@@ -68,7 +61,7 @@ int main(int argc, char** argv) {
   const std::string video = (dir / ("示例视频_" + std::to_string(seconds) + "s.mp4")).string();
   if (!std::filesystem::exists(video) && !make_video(video, seconds)) return 1;
 
-  QuietApp app;
+  vidprune::ConsoleApp app;
   app.show();
   app._set_current_file(video);
   app.out_dir.set((dir / "输出").string());

@@ -13,33 +13,15 @@
 #include <cstdio>
 
 #include "desktop_app/app.h"
+#include "tests/desktop_app/console_app.h"
 
 namespace {
-
-class ScreenshotApp : public vidprune::App {
- public:
-  void show_error(const std::string& title, const std::string& text) override {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
-  std::string ask_open_file(const std::string&) override { return video; }
-  std::string video;
-};
 
 // Lets the window settle and paint for `ms` milliseconds.
 void settle(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool wait_for_picture(const vidprune::App& app) {
-  QElapsedTimer t;
-  t.start();
-  while (app.preview_label->pixmap().isNull()) {
-    if (t.elapsed() > 30000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
 }
 
 bool save(QWidget* w, const QString& path) {
@@ -57,7 +39,7 @@ int main(int argc, char** argv) {
   }
   QApplication application(argc, argv);
   const QDir out(QString::fromLocal8Bit(argv[2]));
-  ScreenshotApp app;
+  vidprune::ConsoleApp app;
   app.video = argv[1];
   app.show();
   app.add_one_file();

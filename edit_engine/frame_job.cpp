@@ -20,17 +20,22 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
   return "select='not(" + terms + ")'";
 }
 
+std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, double duration, double fps) {
+  // Instants at or within 1e-6 s of the end name no frame of the video.
+  std::vector<std::int64_t> drop;
+  for (double t : frame_secs)
+    if (t >= 0 && t < duration - 0.000001) drop.push_back(sec_to_frame_idx(t, fps));
+  std::sort(drop.begin(), drop.end());
+  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
+  return drop;
+}
+
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
   const SourceFacts src = probe_source(src_path);
 
-  // Instants at or within 1e-6 s of the end name no frame of the video.
-  std::vector<std::int64_t> drop;
-  for (double t : frame_secs)
-    if (t >= 0 && t < src.duration - 0.000001) drop.push_back(sec_to_frame_idx(t, src.fps));
-  std::sort(drop.begin(), drop.end());
-  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
+  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)";
   const std::string out_path = map_output_path(src_path, out_root, "_删单帧");

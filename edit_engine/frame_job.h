@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "edit_engine/job_result.h"
 #include "media_tools/ffmpeg_runner.h"
@@ -12,6 +13,10 @@ namespace vidprune {
 
 // select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index.
 std::string build_select_expr(std::span<const std::int64_t> drop_indices);
+
+// The distinct frame indices (ascending) that the instants name in a video
+// of that duration and frame rate; instants outside it name none.
+std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, double duration, double fps);
 
 // Writes the source without the frames at the given instants to
 // out_root/<stem>_删单帧<ext>. Throws std::runtime_error with a message for

@@ -30,15 +30,20 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
   return filter;
 }
 
+RangeCut cut_ranges(std::span<const TimeRange> ranges, double duration) {
+  RangeCut r{normalize_ranges(ranges, duration), {}};
+  if (r.cut.empty()) throw std::runtime_error("没有有效的删除区间。");
+  r.keep = complement_ranges(r.cut, duration);
+  if (r.keep.empty()) throw std::runtime_error("删除区间覆盖了整段视频。");
+  return r;
+}
+
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
   const SourceFacts src = probe_source(src_path);
 
-  const std::vector<TimeRange> cut = normalize_ranges(ranges, src.duration);
-  if (cut.empty()) throw std::runtime_error("没有有效的删除区间。");
-  const std::vector<TimeRange> keep = complement_ranges(cut, src.duration);
-  if (keep.empty()) throw std::runtime_error("删除区间覆盖了整段视频。");
+  const auto [cut, keep] = cut_ranges(ranges, src.duration);
 
   const ConcatFilter filter = build_concat_filter(keep, keep_audio);
   const std::string out_path = map_output_path(src_path, out_root, "_删时间段");

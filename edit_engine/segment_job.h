@@ -3,6 +3,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "edit_engine/job_result.h"
 #include "edit_engine/time_ranges.h"
@@ -18,6 +19,15 @@ struct ConcatFilter {
 
 // The trim/concat filter graph for the stretches to keep (at least one).
 ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with_audio = true);
+
+struct RangeCut {
+  std::vector<TimeRange> cut;   // the ranges, cleaned
+  std::vector<TimeRange> keep;  // the stretches between them
+};
+
+// The cleaned ranges and what they leave of a video of that duration.
+// Throws std::runtime_error when no range is left or nothing would be kept.
+RangeCut cut_ranges(std::span<const TimeRange> ranges, double duration);
 
 // Writes the source without the given ranges to out_root/<stem>_删时间段<ext>.
 // Throws std::runtime_error with a message for the user.

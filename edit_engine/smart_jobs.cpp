@@ -1,0 +1,35 @@
+#include "edit_engine/smart_jobs.h"
+
+#include "edit_engine/frame_job.h"
+#include "edit_engine/job_steps.h"
+#include "edit_engine/output_paths.h"
+#include "edit_engine/segment_job.h"
+#include "edit_engine/smart_render.h"
+
+namespace vidprune {
+
+JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks) {
+  const SourceFacts src = probe_source(src_path);
+  const RangeCut cut = cut_ranges(ranges, src.duration);
+  const std::string out_path = map_output_path(src_path, out_root, "_删时间段");
+  const auto kept = [&](const KeyframeIndex& index) { return frames_in_stretches(index, cut.keep); };
+  if (smart_render(src_path, kept, keep_audio, out_path, hooks))
+    return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.fps, true};
+  return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks);
+}
+
+JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks) {
+  const SourceFacts src = probe_source(src_path);
+  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
+  const std::string out_path = map_output_path(src_path, out_root, "_删单帧");
+  const auto kept = [&](const KeyframeIndex& index) {
+    return frames_without(static_cast<std::int64_t>(index.frame_pts.size()), drop);
+  };
+  if (smart_render(src_path, kept, keep_audio, out_path, hooks))
+    return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, true};
+  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks);
+}
+
+}  // namespace vidprune

@@ -1,0 +1,20 @@
+#pragma once
+// The two deletion jobs with smart rendering tried first: same output name,
+// same frames, same checks of the rules; the full re-encode whenever smart
+// rendering declines or fails.
+#include <span>
+#include <string>
+
+#include "edit_engine/job_result.h"
+#include "edit_engine/time_ranges.h"
+#include "media_tools/ffmpeg_runner.h"
+
+namespace vidprune {
+
+JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks = {});
+
+JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks = {});
+
+}  // namespace vidprune

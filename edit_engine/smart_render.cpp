@@ -118,8 +118,8 @@ std::string select_filter(const KeyframeIndex& ix, const Piece& piece) {
     terms += "between(pts\\," + std::to_string(ix.frame_pts[s.begin]) + "\\," +
              std::to_string(ix.frame_pts[s.end - 1]) + ")";
   }
-  return "select='" + terms + "',setpts=N*" + std::to_string(ix.rate_den * ix.tb_den) + "/(" +
-         std::to_string(ix.rate_num * ix.tb_num) + "*TB)";
+  return "select='" + terms + "',setpts=N*" + std::to_string(ix.rate_den) + "/(" + std::to_string(ix.rate_num) +
+         "*TB)";
 }
 
 class Renderer {

@@ -1,0 +1,139 @@
+// Smart rendering on the real ffmpeg with the index-coded fixture that has a
+// keyframe every 50 frames, B-frames and a beep at every whole second:
+// exactly the frames the full job keeps, a join that decodes cleanly, the
+// sound in its place, and the full re-encode where smart rendering declines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit_engine/smart_jobs.h"
+#include "media_tools/process.h"
+#include "tests/edit_engine/frame_index.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture;
+using testing::frame_indices;
+
+constexpr int FRAMES = 300;  // 12 s at 25 fps
+
+// Source frames 0..299 without the half-open spans given.
+std::vector<int> without(std::initializer_list<std::pair<int, int>> dropped) {
+  std::vector<int> kept;
+  for (int i = 0; i < FRAMES; ++i) {
+    bool gone = false;
+    for (const auto& [a, b] : dropped) gone = gone || (i >= a && i < b);
+    if (!gone) kept.push_back(i);
+  }
+  return kept;
+}
+
+// Everything a full decode of the file reports at error level.
+std::string decode_errors(const std::string& video) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "null", "-"});
+  return r.err + (r.exit_code == 0 ? "" : " (exit " + std::to_string(r.exit_code) + ")");
+}
+
+// The instants (s) where a beep begins in the file's sound.
+std::vector<double> beep_onsets(const std::string& video) {
+  constexpr int rate = 8000;
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-map", "0:a:0", "-ac", "1", "-ar",
+                               std::to_string(rate), "-f", "s16le", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<double> onsets;
+  int quiet = rate;  // samples since the last loud one
+  for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
+                                                  static_cast<unsigned char>(r.out[i + 1]) << 8);
+    if (std::abs(sample) > 4000) {
+      if (quiet > rate / 10) onsets.push_back(static_cast<double>(i / 2) / rate);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  return onsets;
+}
+
+// Where each beep of a kept frame 0, 25, 50, ... must begin in the result.
+std::vector<double> expected_onsets(const std::vector<int>& kept) {
+  std::vector<double> at;
+  for (std::size_t j = 0; j < kept.size(); ++j)
+    if (kept[j] % 25 == 0) at.push_back(static_cast<double>(j) / 25.0);
+  return at;
+}
+
+struct SmartCase {
+  const char* name;
+  std::vector<TimeRange> ranges;
+  std::vector<double> frames;
+  std::vector<int> expected;  // source frame indices of the result
+  bool smart;                 // made the smart way rather than by the full job
+  const char* source = "index25_gop50.mp4";
+  bool sound_in_step = true;  // the full frame job copies the sound as it is
+};
+
+class SmartRenderTest : public ::testing::TestWithParam<SmartCase> {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    out = (fs::temp_directory_path() / ("vidprune-smart-" + std::to_string(random()))).string();
+  }
+  void TearDown() override { fs::remove_all(out); }
+  std::string out;
+};
+
+TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {
+  const SmartCase& c = GetParam();
+  const JobResult r = c.ranges.empty()
+                          ? smart_delete_frames(fixture(c.source), c.frames, true, out)
+                          : smart_delete_ranges(fixture(c.source), c.ranges, true, out);
+  EXPECT_EQ(r.smart, c.smart);
+  EXPECT_EQ(frame_indices(r.output_path), c.expected);
+  EXPECT_EQ(decode_errors(r.output_path), "");
+
+  if (c.sound_in_step) {
+    const std::vector<double> want = expected_onsets(c.expected), got = beep_onsets(r.output_path);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1.0 / 25) << "beep " << i;
+  }
+
+  // Only the result is left in the folder: no pieces, no list.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{fs::path(r.output_path).filename().string()});
+}
+
+// Keyframes at frames 0, 50, 100, ..., 250; frame i shows at i/25 s.
+INSTANTIATE_TEST_SUITE_P(
+    Smart, SmartRenderTest,
+    ::testing::Values(
+        SmartCase{"RangeInsideOneGroup", {{2.2, 2.6}}, {}, without({{55, 65}}), true},
+        SmartCase{"RangeAcrossSeveralGroups", {{1.5, 5.5}}, {}, without({{38, 138}}), true},
+        SmartCase{"RangeExactlyOnKeyframes", {{4.0, 6.0}}, {}, without({{100, 150}}), true},
+        SmartCase{"RangeOneFramePastKeyframes", {{3.96, 6.04}}, {}, without({{99, 151}}), true},
+        // 2.01 and 3.03 fall between frames 50/51 and 75/76; 7.99..8.05
+        // holds frames 200 and 201.
+        SmartCase{"RangesWithMidFrameEnds", {{2.01, 3.03}, {7.99, 8.05}}, {}, without({{51, 76}, {200, 202}}),
+                  true},
+        SmartCase{"RangeToTheEnd", {{11.3, 12}}, {}, without({{283, 300}}), true},
+        // 2.0 is keyframe 50; 3.97 lies nearest frame 99; 7.3 is half-way
+        // between 182 and 183 and names 182.
+        SmartCase{"SingleFramesOnAndNextToKeyframes", {}, {2.0, 3.97, 7.3}, without({{50, 51}, {99, 100}, {182, 183}}),
+                  true},
+        SmartCase{"FramesInEveryGroupRunTheFullJob", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
+                  without({{12, 13}, {62, 63}, {112, 113}, {162, 163}, {212, 213}, {262, 263}}), false,
+                  "index25_gop50.mp4", false},
+        SmartCase{"UnsupportedCodecRunsTheFullJob", {{2.2, 2.6}}, {}, without({{55, 65}}), false,
+                  "index25_gop50_mpeg4.mp4"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vidprune

@@ -69,6 +69,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
       ->allow_extra_args(false)  // one value each time
       ->take_all();
   app.add_flag("--no-audio", no_audio, "输出不带音频");
+  app.add_flag("--smart", request.smart, "智能渲染（只重编码切点附近，更快）");
   app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");
   app.add_option("VIDEO", request.videos, "要处理的视频")->required()->type_name("");
 

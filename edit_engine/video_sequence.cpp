@@ -4,6 +4,7 @@
 
 #include "edit_engine/frame_job.h"
 #include "edit_engine/segment_job.h"
+#include "edit_engine/smart_jobs.h"
 #include "media_tools/text.h"
 
 namespace vidprune {
@@ -50,21 +51,25 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       const JobResult r = job(source, hooks);
       source = r.output_path;
       names.push_back(name);
-      details.push_back(std::to_string(r.count) + unit + " @ " + format_fixed(r.fps, 3) + "fps");
+      // With smart rendering on, the detail says which way the job went.
+      const std::string way = !settings.smart ? "" : r.smart ? "（智能）" : "（完整重编码）";
+      details.push_back(std::to_string(r.count) + unit + " @ " + format_fixed(r.fps, 3) + "fps" + way);
       host.reset_progress("—");
     };
 
     const std::vector<TimeRange> ranges = host.take_ranges();
     if (!ranges.empty())
       run_job("删时间段", "段", ranges.size(), [&](const std::string& src, const RunHooks& hooks) {
-        return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
+        const auto job = settings.smart ? smart_delete_ranges : process_delete_ranges;
+        return job(src, ranges, settings.keep_audio, settings.out_dir, hooks);
       });
 
     // Taken only now, so that an edit made while the segment job ran is used.
     const std::vector<double> frames = host.take_frames();
     if (!frames.empty())
       run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
-        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks);
+        const auto job = settings.smart ? smart_delete_frames : process_delete_frames;
+        return job(src, frames, settings.keep_audio, settings.out_dir, hooks);
       });
 
     if (stop) {

@@ -16,6 +16,7 @@ namespace vidprune {
 struct VideoSettings {
   std::string out_dir;  // as typed; the sequence trims it
   bool keep_audio = true;
+  bool smart = false;  // copy what the edit leaves whole, re-encode only around it
 };
 
 // The three changing columns of a task row.

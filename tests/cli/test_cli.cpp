@@ -228,5 +228,29 @@ TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   fs::remove_all(out);
 }
 
+TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
+  std::random_device random;
+  const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
+  const std::string sep(1, PATH_SEPARATORS[0]);
+  const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
+
+  const CmdResult smart = run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", out.string(), h264});
+  EXPECT_EQ(smart.exit_code, 0) << smart.err;
+  const std::string smart_path = out.string() + sep + "index25_gop50_删时间段_删单帧.mp4";
+  EXPECT_EQ(smart.out, h264 + "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " +
+                           smart_path + "\n");
+  // Frames 55..64 cut; 7.3 s of the cut file is its frame 182, source frame 192.
+  EXPECT_EQ(testing::frame_indices(smart_path),
+            testing::joined({testing::span_of(0, 55), testing::span_of(65, 192), testing::span_of(193, 300)}));
+
+  // MPEG-4 part 2 is left to the full re-encode.
+  const CmdResult full = run_cli({"--smart", "--range", "2.2", "2.6", "--out", out.string(), mpeg4});
+  EXPECT_EQ(full.exit_code, 0) << full.err;
+  const std::string full_path = out.string() + sep + "index25_gop50_mpeg4_删时间段.mp4";
+  EXPECT_EQ(full.out, mpeg4 + "\t删时间段\t1段 @ 25.000fps（完整重编码）\t完成 → " + full_path + "\n");
+  EXPECT_EQ(testing::frame_indices(full_path), testing::joined({testing::span_of(0, 55), testing::span_of(65, 300)}));
+  fs::remove_all(out);
+}
+
 }  // namespace
 }  // namespace vidprune

@@ -73,10 +73,13 @@ class SharedBar {
 
   RunHooks next(double weight) {
     RunHooks hooks = outer_;
-    const double from = done_ / total_, width = weight / total_;
+    // Both ends from the running sum, so that one run ends exactly where
+    // the next begins.
+    const double from = done_ / total_;
     done_ += weight;
+    const double to = std::min(done_ / total_, 1.0);
     if (outer_.on_progress)
-      hooks.on_progress = [on = outer_.on_progress, from, width](double p) { on(from + p * width); };
+      hooks.on_progress = [on = outer_.on_progress, from, to](double p) { on(p >= 1.0 ? to : from + p * (to - from)); };
     return hooks;
   }
 

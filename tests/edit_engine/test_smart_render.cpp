@@ -4,6 +4,7 @@
 // sound in its place, and the full re-encode where smart rendering declines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -134,6 +135,37 @@ INSTANTIATE_TEST_SUITE_P(
         SmartCase{"UnsupportedCodecRunsTheFullJob", {{2.2, 2.6}}, {}, without({{55, 65}}), false,
                   "index25_gop50_mpeg4.mp4"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+class SmartRunTest : public SmartRenderTest {};
+
+TEST_F(SmartRunTest, OneBarRisesAcrossAllPiecesToItsEnd) {
+  std::vector<double> seen;
+  const RunHooks hooks{[&](double p) { seen.push_back(p); }};
+  const TimeRange ranges[] = {{2.2, 2.6}, {7.99, 8.05}};
+  const JobResult r = smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks);
+  ASSERT_TRUE(r.smart);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
+  EXPECT_GE(seen.front(), 0.0);
+  EXPECT_EQ(seen.back(), 1.0);
+}
+
+TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
+  StopFlag stop{false};
+  ProcessRegistry registry;
+  std::size_t registered = 0;
+  // Stop as soon as a piece reports progress, while it is still registered.
+  const RunHooks hooks{[&](double) {
+                         registered = std::max(registered, registry.snapshot().size());
+                         stop = true;
+                       },
+                       &stop, &registry};
+  const TimeRange ranges[] = {{2.2, 2.6}};
+  EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks), std::runtime_error);
+  EXPECT_EQ(registered, 1u);
+  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_TRUE(fs::is_empty(out));
+}
 
 }  // namespace
 }  // namespace vidprune

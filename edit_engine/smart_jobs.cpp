@@ -1,5 +1,6 @@
 #include "edit_engine/smart_jobs.h"
 
+#include "edit_engine/frame_grid.h"
 #include "edit_engine/frame_job.h"
 #include "edit_engine/job_steps.h"
 #include "edit_engine/output_paths.h"
@@ -7,13 +8,22 @@
 #include "edit_engine/smart_render.h"
 
 namespace vidprune {
+namespace {
+
+double frame_rate(const KeyframeIndex& index) {
+  return static_cast<double>(index.rate_num) / static_cast<double>(index.rate_den);
+}
+
+}  // namespace
 
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
                               const std::string& out_root, const RunHooks& hooks) {
   const SourceFacts src = probe_source(src_path);
   const RangeCut cut = cut_ranges(ranges, src.duration);
   const std::string out_path = map_output_path(src_path, out_root, "_删时间段");
-  const auto kept = [&](const KeyframeIndex& index) { return frames_in_stretches(index, cut.keep); };
+  const auto kept = [&](const KeyframeIndex& index) {
+    return kept_spans_for_ranges(cut.cut, frame_rate(index), std::ssize(index.frame_pts));
+  };
   if (smart_render(src_path, kept, keep_audio, out_path, hooks))
     return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.fps, true};
   return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks);
@@ -24,9 +34,7 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
   const SourceFacts src = probe_source(src_path);
   const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
   const std::string out_path = map_output_path(src_path, out_root, "_删单帧");
-  const auto kept = [&](const KeyframeIndex& index) {
-    return frames_without(static_cast<std::int64_t>(index.frame_pts.size()), drop);
-  };
+  const auto kept = [&](const KeyframeIndex& index) { return kept_spans_for_drops(drop, std::ssize(index.frame_pts)); };
   if (smart_render(src_path, kept, keep_audio, out_path, hooks))
     return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, true};
   return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks);

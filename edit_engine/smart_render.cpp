@@ -312,36 +312,6 @@ void remove_quietly(const std::string& path) {
 
 }  // namespace
 
-std::vector<FrameSpan> frames_in_stretches(const KeyframeIndex& index, std::span<const TimeRange> stretches) {
-  // trim's bound: the option's microseconds rescaled to the time base, rounded to nearest.
-  const auto bound = [&](double seconds) {
-    const long double us = std::llround(static_cast<long double>(seconds) * 1'000'000);
-    return static_cast<std::int64_t>(std::llround(us * index.tb_den / (1'000'000.0L * index.tb_num)));
-  };
-  const auto& pts = index.frame_pts;
-  std::vector<FrameSpan> spans;
-  for (const TimeRange& r : stretches) {
-    const auto begin = std::lower_bound(pts.begin(), pts.end(), bound(r.start)) - pts.begin();
-    const auto end = std::lower_bound(pts.begin(), pts.end(), bound(r.end)) - pts.begin();
-    if (begin >= end) continue;
-    if (!spans.empty() && spans.back().end >= begin) spans.back().end = std::max<std::int64_t>(spans.back().end, end);
-    else spans.push_back({begin, end});
-  }
-  return spans;
-}
-
-std::vector<FrameSpan> frames_without(std::int64_t frame_count, std::span<const std::int64_t> dropped) {
-  std::vector<FrameSpan> spans;
-  std::int64_t from = 0;
-  for (std::int64_t d : dropped) {
-    if (d < from || d >= frame_count) continue;
-    if (d > from) spans.push_back({from, d});
-    from = d + 1;
-  }
-  if (from < frame_count) spans.push_back({from, frame_count});
-  return spans;
-}
-
 bool smart_render(const std::string& src, const KeptFrames& kept_frames, bool keep_audio,
                   const std::string& out_path, const RunHooks& hooks) {
   const auto stopped = [&] { return hooks.cancel_event && hooks.cancel_event->load(); };

@@ -5,15 +5,12 @@
 // frames. Every result is checked; whenever the source, the plan, a run or
 // a check says no, nothing is left behind and the caller runs the full
 // re-encode instead.
-#include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "edit_engine/frame_grid.h"
 #include "edit_engine/keyframe_index.h"
-#include "edit_engine/time_ranges.h"
 #include "media_tools/ffmpeg_runner.h"
 
 namespace vidprune {
@@ -28,14 +25,5 @@ using KeptFrames = std::function<std::vector<FrameSpan>(const KeyframeIndex&)>;
 // summary) and leaves no out_path; so does a failure to start a tool.
 bool smart_render(const std::string& src, const KeptFrames& kept_frames, bool keep_audio,
                   const std::string& out_path, const RunHooks& hooks);
-
-// The frames of the source that the stretches [start, end) hold (seconds,
-// ascending), the way ffmpeg's trim filter picks them: a frame belongs to a
-// stretch when its timestamp lies at or after the start and before the end,
-// both rounded to the microsecond and then to the stream's time base.
-std::vector<FrameSpan> frames_in_stretches(const KeyframeIndex& index, std::span<const TimeRange> stretches);
-
-// Every frame of the source except the given indices (ascending).
-std::vector<FrameSpan> frames_without(std::int64_t frame_count, std::span<const std::int64_t> dropped);
 
 }  // namespace vidprune

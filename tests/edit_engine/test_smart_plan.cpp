@@ -9,12 +9,10 @@
 
 #include "edit_engine/keyframe_index.h"
 #include "edit_engine/smart_plan.h"
-#include "edit_engine/smart_render.h"
 #include "edit_engine/x264_settings.h"
 
 namespace vidprune {
 
-bool operator==(const FrameSpan& a, const FrameSpan& b) { return a.begin == b.begin && a.end == b.end; }
 bool operator==(const Piece& a, const Piece& b) {
   return a.copy == b.copy && a.first == b.first && a.end == b.end && a.kept == b.kept;
 }
@@ -121,20 +119,6 @@ KeyframeIndex index_at_25fps(int frames) {
   ix.rate_num = 25;
   for (int i = 0; i < frames; ++i) ix.frame_pts.push_back(512 * i);
   return ix;
-}
-
-TEST(SmartFrames, StretchesPickTheFramesTrimKeeps) {
-  const KeyframeIndex ix = index_at_25fps(300);
-  // [0, 2.01) ends between frames 50 (2.00) and 51 (2.04); 3.03 and 7.99
-  // also fall between frames; 8.0 lies on frame 200.
-  const TimeRange keep[] = {{0, 2.01}, {3.03, 7.99}, {8.0, 8.04}, {11.5, 12}};
-  EXPECT_EQ(frames_in_stretches(ix, keep), (std::vector<FrameSpan>{{0, 51}, {76, 201}, {288, 300}}));
-}
-
-TEST(SmartFrames, DroppedIndicesLeaveTheRest) {
-  const std::int64_t dropped[] = {0, 49, 50, 120, 299, 400};
-  EXPECT_EQ(frames_without(300, dropped), (std::vector<FrameSpan>{{1, 49}, {51, 120}, {121, 299}}));
-  EXPECT_EQ(frames_without(3, {}), (std::vector<FrameSpan>{{0, 3}}));
 }
 
 TEST(SmartFrames, ConstantRateAllowsOneTickOfRounding) {

@@ -4,28 +4,18 @@
 
 #include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 
 #include "edit_engine/frame_job.h"
 #include "edit_engine/job_steps.h"
 #include "edit_engine/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/media_tools/error_of.h"
 
 namespace vidprune {
 namespace {
 
 namespace fs = std::filesystem;
-
-template <class Job>
-std::string error_of(Job job) {
-  try {
-    job();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
   std::random_device random;

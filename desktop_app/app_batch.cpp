@@ -1,7 +1,8 @@
 // The batch run: start refuses a run whose planned outputs clash with its
-// inputs or with each other (run_plan.h), fills the task table and hands the paths to one
-// detached worker thread; the worker takes each video through the shared
-// per-video sequence; stop raises the flag and ends every running ffmpeg.
+// inputs or with each other (run_plan.h), fills the task table and hands
+// the paths to one detached worker thread; the worker takes each video
+// through the shared per-video sequence; stop raises the flag and ends
+// every running ffmpeg.
 //
 // Threads. The worker never touches a widget or an App field. It holds a
 // BatchLink: a posting channel to the UI thread that goes dead when App is

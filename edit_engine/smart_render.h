@@ -22,7 +22,8 @@ using KeptFrames = std::function<std::vector<FrameSpan>(const KeyframeIndex&)>;
 // cut at the same instants and encoded as AAC) to out_path. Returns false,
 // with nothing written, when smart rendering cannot make this result
 // exactly or would not be faster. A stop throws std::runtime_error (the run's
-// summary) and leaves no out_path; so does a failure to start a tool.
+// summary) and leaves no out_path; so does a failure to start a tool. The
+// pieces are made in a hidden folder beside out_path, removed at the end.
 bool smart_render(const std::string& src, const KeptFrames& kept_frames, bool keep_audio,
                   const std::string& out_path, const RunHooks& hooks);
 

@@ -7,6 +7,7 @@
 #include "edit_engine/output_paths.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 
@@ -35,7 +36,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)";
   const std::string out_path = map_output_path(src_path, out_root, "_删单帧");
 
-  std::vector<std::string> cmd = {"ffmpeg", "-y",   "-i",   src_path, "-vf", vf, "-r",
+  std::vector<std::string> cmd = {"ffmpeg", "-y",   "-i",   tool_file_arg(src_path), "-vf", vf, "-r",
                                   format_fixed(src.fps, 6), "-c:v", src.encoder.encoder,
                                   "-pix_fmt", src.encoder.pix_fmt};
   if (keep_audio) {
@@ -43,7 +44,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   } else {
     cmd.push_back("-an");
   }
-  cmd.push_back(out_path);
+  cmd.push_back(tool_file_arg(out_path));
 
   run_job_command(cmd, src.duration, hooks);
   return {out_path, static_cast<std::int64_t>(drop.size()), src.fps};

@@ -6,6 +6,7 @@
 #include "edit_engine/job_steps.h"
 #include "edit_engine/output_paths.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 
@@ -43,7 +44,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   const ConcatFilter filter = build_concat_filter(keep, keep_audio);
   const std::string out_path = map_output_path(src_path, out_root, "_删时间段");
 
-  std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       src_path,
+  std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       tool_file_arg(src_path),
                                   "-filter_complex", filter.graph, "-map", filter.video_label,
                                   "-c:v",            src.encoder.encoder, "-pix_fmt",
                                   src.encoder.pix_fmt};
@@ -52,7 +53,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   } else {
     cmd.push_back("-an");
   }
-  cmd.push_back(out_path);
+  cmd.push_back(tool_file_arg(out_path));
 
   run_job_command(cmd, src.duration, hooks);
   return {out_path, static_cast<std::int64_t>(cut.size()), src.fps};

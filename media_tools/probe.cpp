@@ -9,6 +9,7 @@
 
 #include "media_tools/process.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 namespace {
@@ -81,7 +82,7 @@ std::optional<double> rate_from_text(const std::string& rate) {
 
 json ffprobe_json(const std::string& path, const std::string& entries) {
   const CmdResult r =
-      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", path});
+      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)});
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));

@@ -1,5 +1,5 @@
 // The launcher on POSIX systems: posix_spawnp, pipes that no other child can
-// inherit, and a wait that lets terminate() run safely from other threads.
+// inherit, no descriptor beyond the standard three in the child, and a wait that lets terminate() run safely from other threads.
 #include "media_tools/process.h"
 
 #include <fcntl.h>
@@ -233,6 +233,10 @@ std::shared_ptr<PosixProcess> spawn(const std::vector<std::string>& cmd, const S
   };
   connect(options.out, STDOUT_FILENO, out_read, out_write);
   connect(options.err, STDERR_FILENO, err_read, err_write);
+  // Descriptors that other code of the program opened without close-on-exec
+  // (a library, a file of the caller) stay ours: the tool gets only its three
+  // standard streams. Runs after the dup2 actions, so those are in place.
+  check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1));
 
   std::vector<char*> argv;
   argv.reserve(cmd.size() + 1);

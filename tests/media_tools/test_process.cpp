@@ -6,11 +6,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "media_tools/platform.h"
@@ -103,6 +107,38 @@ TEST_F(ProcessTest, DroppingAnUnwaitedChildLeavesNoZombie) {
   }
   EXPECT_FALSE(any_child);
   EXPECT_EQ(errno, ECHILD);
+}
+#endif
+
+#ifndef _WIN32
+TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
+  tools.install("ffmpeg", "fds " + tools.file("fds.json") + "\n");
+  // Opened the way careless code does: inheritable.
+  const int file = ::open(tools.file("fds.json.lock").c_str(), O_WRONLY | O_CREAT, 0600);
+  int pipe_ends[2];
+  ASSERT_GE(file, 3);
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const struct {
+    const char* name;
+    std::function<int()> start;
+  } cases[] = {
+      {"run_cmd", [] { return run_cmd({"ffmpeg"}).exit_code; }},
+      {"piped", [] { return _popen_hidden({"ffmpeg"})->wait(); }},
+      {"null streams",
+       [] { return _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null, .err = StreamChoice::Null})->wait(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.start(), 0);
+  }
+  ::close(file);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  std::ifstream listed(tools.dir() / "fds.json");
+  int children = 0;
+  for (std::string line; std::getline(listed, line); ++children)
+    EXPECT_EQ(nlohmann::json::parse(line).get<std::vector<int>>(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(children, static_cast<int>(std::size(cases)));
 }
 #endif
 

@@ -24,7 +24,7 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+  const SourceFacts src = probe_source(src_path, hooks);
 
   // Instants at or within 1e-6 s of the end name no frame of the video.
   std::vector<std::int64_t> drop;

@@ -4,11 +4,12 @@
 
 namespace vidprune {
 
-SourceFacts probe_source(const std::string& path) {
+SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
+  const StopReach reach{hooks.cancel_event, hooks.proc_registry};
   SourceFacts facts;
-  facts.duration = get_duration(path);
-  facts.fps = get_avg_fps(path);
-  facts.encoder = choose_encoder(get_vcodec(path));
+  facts.duration = get_duration(path, reach);
+  facts.fps = get_avg_fps(path, reach);
+  facts.encoder = choose_encoder(get_vcodec(path, reach));
   return facts;
 }
 

@@ -15,8 +15,9 @@ struct SourceFacts {
   EncoderChoice encoder;
 };
 
-// Duration, frame rate and codec, each from its own ffprobe run, in that order.
-SourceFacts probe_source(const std::string& path);
+// Duration, frame rate and codec, each from its own ffprobe run, in that
+// order; a stop ends a running probe.
+SourceFacts probe_source(const std::string& path, const RunHooks& hooks);
 
 // Runs the job's ffmpeg command; a failed run throws the summary of its log.
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,

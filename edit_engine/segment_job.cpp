@@ -34,7 +34,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+  const SourceFacts src = probe_source(src_path, hooks);
 
   const std::vector<TimeRange> cut = normalize_ranges(ranges, src.duration);
   if (cut.empty()) throw std::runtime_error("没有有效的删除区间。");

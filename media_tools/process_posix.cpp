@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "media_tools/output_stream.h"
+#include "media_tools/process_registry.h"
 
 extern char** environ;
 
@@ -165,13 +166,17 @@ class PosixProcess final : public Process {
     return status_;
   }
 
-  void terminate() noexcept override {
-    std::lock_guard lock(mutex_);
-    if (!reaped_) ::kill(pid_, SIGTERM);
-  }
+  void terminate() noexcept override { send(SIGTERM); }
+
+  void kill() noexcept override { send(SIGKILL); }
 
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
+
+  void send(int sig) noexcept {
+    std::lock_guard lock(mutex_);
+    if (!reaped_) ::kill(pid_, sig);
+  }
 
   const pid_t pid_;
   std::mutex mutex_;  // guards reaped_ and status_; held by terminate()
@@ -255,8 +260,9 @@ std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, cons
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
   const auto process = spawn(cmd, {});
+  const RegisteredChild registered(reach, process);
   CmdResult result;
   process->read_both(result.out, result.err);
   result.exit_code = process->wait();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -19,6 +20,7 @@
 
 #include "media_tools/platform.h"
 #include "media_tools/process.h"
+#include "media_tools/process_registry.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {
@@ -141,6 +143,27 @@ TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
   EXPECT_EQ(children, static_cast<int>(std::size(cases)));
 }
 #endif
+
+TEST_F(ProcessTest, RunCmdIsInTheRegistryWhileItRunsAndAStopEndsIt) {
+  tools.install("ffprobe", "sleep 20000\n");
+  ProcessRegistry registry;
+  std::atomic<bool> stop{false};
+  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, {&stop, &registry}).exit_code; });
+  for (int i = 0; i < 500 && registry.snapshot().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(registry.snapshot().size(), 1u);
+  // What a stop does: raise the flag, terminate what is registered.
+  stop = true;
+  for (const auto& p : registry.snapshot()) p->terminate();
+  ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(run.get(), TERMINATED);
+  EXPECT_TRUE(registry.snapshot().empty());
+
+  // A stop raised before the child was registered ends it at once.
+  const auto started = Clock::now();
+  EXPECT_EQ(run_cmd({"ffprobe"}, {&stop, &registry}).exit_code, TERMINATED);
+  EXPECT_LT(Clock::now() - started, 5s);
+  EXPECT_TRUE(registry.snapshot().empty());
+}
 
 TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
   // stderr first, then stdout, then stderr again: reading either stream alone

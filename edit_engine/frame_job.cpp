@@ -8,6 +8,7 @@
 #include "edit_engine/output_writer.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 
@@ -24,7 +25,7 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+  const SourceFacts src = probe_source(src_path, hooks);
 
   // Instants at or within 1e-6 s of the end name no frame of the video.
   std::vector<std::int64_t> drop;
@@ -36,7 +37,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)";
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
 
-  std::vector<std::string> cmd = {"ffmpeg", "-y",   "-i",   src_path, "-vf", vf, "-r",
+  std::vector<std::string> cmd = {"ffmpeg", "-y",   "-i",   tool_file_arg(src_path), "-vf", vf, "-r",
                                   format_fixed(src.fps, 6), "-c:v", src.encoder.encoder,
                                   "-pix_fmt", src.encoder.pix_fmt};
   if (keep_audio) {
@@ -45,7 +46,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     cmd.push_back("-an");
   }
   write_output(out_path, [&](const std::string& part_path) {
-    cmd.push_back(part_path);
+    cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);
   });
   return {out_path, static_cast<std::int64_t>(drop.size()), src.fps};

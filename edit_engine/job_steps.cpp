@@ -22,9 +22,9 @@ bool is_image_format(const std::string& format_names) {
 
 }  // namespace
 
-void require_video_stream(const std::string& path) {
+void require_video_stream(const std::string& path, const StopReach& reach) {
   const nlohmann::json facts =
-      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic");
+      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic", reach);
   bool moving_picture = false;
   for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array()))
     if (s.value("codec_type", "") == "video" &&
@@ -35,12 +35,13 @@ void require_video_stream(const std::string& path) {
   if (is_image_format(format)) throw std::runtime_error(STILL_IMAGE);
 }
 
-SourceFacts probe_source(const std::string& path) {
-  require_video_stream(path);
+SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
+  const StopReach reach{hooks.cancel_event, hooks.proc_registry};
+  require_video_stream(path, reach);
   SourceFacts facts;
-  facts.duration = get_duration(path);
-  facts.fps = get_avg_fps(path);
-  facts.encoder = choose_encoder(get_vcodec(path));
+  facts.duration = get_duration(path, reach);
+  facts.fps = get_avg_fps(path, reach);
+  facts.encoder = choose_encoder(get_vcodec(path, reach));
   return facts;
 }
 

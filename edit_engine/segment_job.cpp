@@ -7,6 +7,7 @@
 #include "edit_engine/output_paths.h"
 #include "edit_engine/output_writer.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 
@@ -34,7 +35,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+  const SourceFacts src = probe_source(src_path, hooks);
 
   const std::vector<TimeRange> cut = normalize_ranges(ranges, src.duration);
   if (cut.empty()) throw std::runtime_error("没有有效的删除区间。");
@@ -44,7 +45,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   const ConcatFilter filter = build_concat_filter(keep, keep_audio);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
 
-  std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       src_path,
+  std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       tool_file_arg(src_path),
                                   "-filter_complex", filter.graph, "-map", filter.video_label,
                                   "-c:v",            src.encoder.encoder, "-pix_fmt",
                                   src.encoder.pix_fmt};
@@ -54,7 +55,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     cmd.push_back("-an");
   }
   write_output(out_path, [&](const std::string& part_path) {
-    cmd.push_back(part_path);
+    cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);
   });
   return {out_path, static_cast<std::int64_t>(cut.size()), src.fps};

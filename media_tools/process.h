@@ -1,6 +1,7 @@
 #pragma once
 // Starting console tools as child processes: no shell, no console window on
 // Windows, and no handle of ours leaked into the child.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,6 +59,10 @@ class Process {
   // Asks the process to end: the termination signal on POSIX, TerminateProcess
   // with exit status 1 on Windows. Never throws.
   virtual void terminate() noexcept = 0;
+
+  // Ends the process whatever it does with the termination signal: SIGKILL
+  // on POSIX, TerminateProcess on Windows. Never throws.
+  virtual void kill() noexcept = 0;
 };
 
 // Starts the command (its first text is the tool's bare name, found on the
@@ -66,6 +71,15 @@ class Process {
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd,
                                        const SpawnOptions& options = {});
 
+class ProcessRegistry;
+
+// What lets a stop reach a child run to its end: the flag a stop raises and
+// the registry whose processes a stop terminates. Either may be absent.
+struct StopReach {
+  const std::atomic<bool>* stop = nullptr;
+  ProcessRegistry* registry = nullptr;
+};
+
 struct CmdResult {
   int exit_code = 0;
   std::string out;  // bytes
@@ -73,7 +87,10 @@ struct CmdResult {
 };
 
 // Runs the command to its end in byte mode, reading both streams at the same
-// time so that neither pipe can fill up and block the child.
-CmdResult run_cmd(const std::vector<std::string>& cmd);
+// time so that neither pipe can fill up and block the child. The child is in
+// the reach's registry while it runs, and is terminated at once when the
+// stop flag is already raised; a terminated run returns its exit status like
+// any other.
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach = {});
 
 }  // namespace vidprune

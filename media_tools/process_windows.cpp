@@ -11,6 +11,7 @@
 
 #include "media_tools/output_stream.h"
 #include "media_tools/platform.h"
+#include "media_tools/process_registry.h"
 #include "media_tools/windows_command_line.h"
 #include "media_tools/windows_text.h"
 
@@ -109,6 +110,9 @@ class WindowsProcess final : public Process {
     // Fails harmlessly once the process has ended.
     TerminateProcess(process_.get(), 1);
   }
+
+  // Windows has no gentler way than terminate() to begin with.
+  void kill() noexcept override { terminate(); }
 
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
@@ -220,8 +224,9 @@ std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, cons
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
   const auto process = spawn(cmd, {});
+  const RegisteredChild registered(reach, process);
   // stderr on a thread of its own, stdout here: neither pipe can fill up.
   auto err = std::async(std::launch::async, [&] { return process->read_all(StdStream::Err); });
   CmdResult result;

@@ -247,25 +247,47 @@ TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
   EXPECT_EQ(running(tools.dir() / "ffmpeg"), 0);
 }
 
-// A stop cannot end a probe (probes are not registered), so a second signal
-// ends the program itself.
-TEST_F(CliTest, ASecondSigtermEndsTheProgramWhileAProbeHangs) {
-  // Short enough that the orphaned probe ends by itself soon after the test.
-  tools.install("ffprobe", "when -version exit 0\ntouch $DIR/probing\nsleep 3000\n");
-  tools.install("ffmpeg", "exit 0\n");
-  const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip}, {.err = StreamChoice::Null});
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(tools.file("probing")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(fs::exists(tools.file("probing")));
+// A stop ends a hanging probe as it ends ffmpeg; a tool that goes on after
+// the termination signal is killed by a second one, which ends the program.
+// Either way every video gets its line.
+TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
+  const std::string hang = "touch $DIR/hanging\nsleep 20000\n";
+  const struct {
+    const char* name;
+    std::string tool;  // the one that hangs
+    bool ignores_term;
+  } cases[] = {
+      {"probe", "ffprobe", false},
+      {"probe ignoring SIGTERM", "ffprobe", true},
+      {"ffmpeg ignoring SIGTERM", "ffmpeg", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(tools.file("hanging"));
+    const std::string hanging = "when -version exit 0\n" + std::string(c.ignores_term ? "ignore-term\n" : "") + hang;
+    tools.install("ffprobe", c.tool == "ffprobe" ? hanging : testing::probe_script());
+    tools.install("ffmpeg", c.tool == "ffmpeg" ? hanging : "exit 0\n");
+    const std::string second = tools.file("second.mp4");
+    const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!fs::exists(tools.file("hanging")) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fs::exists(tools.file("hanging")));
 
-  const auto start = std::chrono::steady_clock::now();
-  cli->terminate();
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(running(tools.dir() / "ffprobe"), 1);  // the first signal only raised the flag
-  cli->terminate();
-  EXPECT_EQ(cli->wait(), 130);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const auto start = std::chrono::steady_clock::now();
+    cli->terminate();
+    if (c.ignores_term) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(running(tools.dir() / c.tool), 1);  // the first signal only asked
+      cli->terminate();
+    }
+    const std::string out = cli->read_all(StdStream::Out);
+    EXPECT_EQ(cli->wait(), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
+    for (int i = 0; i < 100 && running(tools.dir() / c.tool) > 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(running(tools.dir() / c.tool), 0);
+  }
 }
 #endif
 

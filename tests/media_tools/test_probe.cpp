@@ -42,7 +42,7 @@ TEST(ProbeRealFiles, ReadsDurationRateAndCodec) {
 TEST(ProbeRealFiles, AFileFfprobeCannotOpenFailsWithFfprobesOwnText) {
   const std::string path = FIXTURES + "/no such file.mp4";
   for (const auto& probe : {get_duration, get_avg_fps}) {
-    const std::string message = error_of([&] { probe(path); });
+    const std::string message = error_of([&] { probe(path, {}); });
     EXPECT_NE(message.find(path), std::string::npos) << message;
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
     EXPECT_EQ(message.back(), '\n') << "the text is passed on untrimmed";

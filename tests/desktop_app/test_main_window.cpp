@@ -257,13 +257,47 @@ class MainWindowTest : public QObject {
       // Its rows still fit: the divider stops before they would overlap.
       QVERIFY(app->right_panel->width() >= app->right_panel->minimumSizeHint().width());
     }
-    // At the minimum size the panel does not fit: the bar covers exactly the rest.
+    // Lower than any screen would make it, the panel does not fit even with
+    // shortened lists: the bar covers exactly the rest.
+    app->setMinimumSize(0, 0);
+    resize_to(app.get(), 1200, 500);
     QScrollBar* bar = app->right_canvas->verticalScrollBar();
     const int hidden = app->right_panel->height() - app->right_canvas->viewport()->height();
     QVERIFY(hidden > 0);
     QCOMPARE(bar->maximum(), hidden);
     resize_to(app.get(), 1380, 1800);
     QCOMPARE(bar->maximum(), 0);
+  }
+
+  // The lists give lines (at most half) before the progress would leave the view.
+  void progress_shows_without_scrolling_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("list_lines");  // 0: somewhere between half and all eight
+    QTest::newRow("default size") << QSize(1380, 900) << 0;
+    QTest::newRow("tall") << QSize(1380, 1300) << 8;
+  }
+  void progress_shows_without_scrolling() {
+    QFETCH(QSize, window);
+    QFETCH(int, list_lines);
+    show_app();
+    app->progress_label->setText("删时间段处理中…100.0%");
+    resize_to(app.get(), window.width(), window.height());
+    QCOMPARE(app->right_canvas->verticalScrollBar()->maximum(), 0);
+    const QRect view = app->right_canvas->viewport()->rect();
+    for (QWidget* w : {static_cast<QWidget*>(app->progress), static_cast<QWidget*>(app->progress_label)}) {
+      const QRect shown(w->mapTo(app->right_canvas->viewport(), QPoint(0, 0)), w->size());
+      QVERIFY(view.contains(shown));
+      QVERIFY(w->height() >= w->sizeHint().height());
+    }
+    app->frame_points = {1.0};
+    app->_refresh_points_box();
+    app->range_list = {{1.0, 2.0}};
+    app->_refresh_ranges_box();
+    for (QListWidget* box : {app->points_box, app->ranges_box}) {
+      const int lines = (box->height() - 2 * box->frameWidth()) / box->sizeHintForRow(0);
+      if (list_lines) QCOMPARE(lines, list_lines);
+      else QVERIFY(lines >= 4 && lines <= 8);
+    }
   }
 
   void task_rows_are_found_by_id() {

@@ -68,7 +68,7 @@ void post_cells(const BatchLink& link, const std::string& id,
                 std::vector<std::pair<TaskColumn, std::string>> cells) {
   link.post([app = link.app, id = q(id), cells = std::move(cells)] {
     if (QTreeWidgetItem* row = app->tree->find_row(id))
-      for (const auto& [column, text] : cells) row->setText(column, q(text));
+      for (const auto& [column, text] : cells) TaskTable::set_cell(row, column, q(text));
   });
 }
 
@@ -116,10 +116,7 @@ void App::start() {
     return;
   }
   const std::vector<std::string> paths = inputs.empty() ? std::vector{current_path} : inputs;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    auto* row = new QTreeWidgetItem(tree, {q(paths[i]), "—", "—", "排队中"});
-    row->setData(TASK_PATH, TaskTable::ROW_ID_ROLE, q(row_id(i)));
-  }
+  for (std::size_t i = 0; i < paths.size(); ++i) tree->add_row(q(row_id(i)), {q(paths[i]), "—", "—", "排队中"});
   repaint();  // the queued rows show before the run begins
   _set_processing_state(true);
   _reset_progress("准备开始…");

@@ -125,11 +125,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->tree->topLevelItemCount(), 0);
     QCOMPARE(app->tree->columnCount(), 4);
     const QStringList headings = {"文件", "操作", "参数", "状态"};
-    const int widths[] = {420, 120, 160, 420};
-    for (int c = 0; c < 4; ++c) {
-      QCOMPARE(app->tree->headerItem()->text(c), headings[c]);
-      QCOMPARE(app->tree->columnWidth(c), widths[c]);
-    }
+    const int widths[] = {420, 120, 160};
+    for (int c = 0; c < 4; ++c) QCOMPARE(app->tree->headerItem()->text(c), headings[c]);
+    for (int c = 0; c < 3; ++c) QCOMPARE(app->tree->columnWidth(c), widths[c]);
     QVERIFY(!app->tree->rootIsDecorated());
     QCOMPARE(app->progress->minimum(), 0);
     QCOMPARE(app->progress->maximum(), 1000);
@@ -298,6 +296,40 @@ class MainWindowTest : public QObject {
       if (list_lines) QCOMPARE(lines, list_lines);
       else QVERIFY(lines >= 4 && lines <= 8);
     }
+  }
+
+  void last_task_column_takes_the_rest_of_the_width() {
+    show_app();
+    for (const int width : {1380, 1200, 1780}) {
+      resize_to(app.get(), width, 900);
+      QCOMPARE(app->tree->columnWidth(0), 420);
+      QCOMPARE(app->tree->columnWidth(1), 120);
+      QCOMPARE(app->tree->columnWidth(2), 160);
+      QCOMPARE(app->tree->columnWidth(3), app->tree->viewport()->width() - 700);
+    }
+  }
+
+  void task_cells_tell_their_full_text_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("full_text");
+    QTest::addColumn<QString>("tooltip");
+    const QString done = "完成 → /视频/很长的文件夹名/示例视频_30s_删时间段_删单帧.mp4";
+    QTest::newRow("the text itself") << done << "" << done;
+    QTest::newRow("a fuller text") << "ffmpeg 失败：Invalid data" << "ffmpeg 失败：Invalid data\n[error] 第二行"
+                                   << "ffmpeg 失败：Invalid data\n[error] 第二行";
+  }
+  void task_cells_tell_their_full_text() {
+    QFETCH(QString, text);
+    QFETCH(QString, full_text);
+    QFETCH(QString, tooltip);
+    app = std::make_unique<RecordingApp>();
+    QTreeWidgetItem* row = app->tree->add_row("row0", {"/视频/a.mp4", "—", "—", "排队中"});
+    QCOMPARE(row->toolTip(vidprune::TASK_PATH), QString("/视频/a.mp4"));
+    QCOMPARE(row->toolTip(vidprune::TASK_STATUS), QString("排队中"));
+    vidprune::TaskTable::set_cell(row, vidprune::TASK_STATUS, text, full_text);
+    QCOMPARE(row->text(vidprune::TASK_STATUS), text);
+    QCOMPARE(row->toolTip(vidprune::TASK_STATUS), tooltip);
+    QCOMPARE(app->tree->find_row("row0"), row);
   }
 
   void task_rows_are_found_by_id() {

@@ -120,8 +120,18 @@ void App::start() {
   repaint();  // the queued rows show before the run begins
   _set_processing_state(true);
   _reset_progress("准备开始…");
-  std::thread(&App::_worker, link_to(this), paths).detach();
+  try {
+    _start_thread([link = link_to(this), paths] { _worker(link, paths); });
+  } catch (const std::exception& e) {
+    // The system has no thread to spare: nothing has begun, nothing is left waiting.
+    tree->clear();
+    _set_processing_state(false);
+    _reset_progress("已空闲");
+    show_error("无法开始处理", std::string("无法创建处理线程：") + e.what());
+  }
 }
+
+void App::_start_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 void App::stop() {
   if (!processing) return;

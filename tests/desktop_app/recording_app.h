@@ -1,6 +1,8 @@
 #pragma once
 // The real App, with the dialog seam replaced by a record of what would have
 // been shown, and a record of the actions its controls asked for.
+#include <QtTest>
+
 #include <string>
 #include <system_error>
 #include <vector>
@@ -48,5 +50,13 @@ class RecordingApp : public App {
   std::vector<UiAction> invoked;
   bool thread_fails = false;  // the system has no thread to spare
 };
+
+// Shows the window and waits until it is the active one, as a start leaves it.
+inline void show_active(QWidget* window) {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+}
 
 }  // namespace vidprune::testing

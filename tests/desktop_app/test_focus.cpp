@@ -53,10 +53,7 @@ class FocusTest : public QObject {
 
   void show_app() {
     app = std::make_unique<RecordingApp>();
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-    app->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    vidprune::testing::show_active(app.get());
   }
 
   void press_arrows(QWidget* window) {

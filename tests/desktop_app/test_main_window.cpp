@@ -62,10 +62,7 @@ class MainWindowTest : public QObject {
 
   void show_app() {
     app = std::make_unique<RecordingApp>();
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-    app->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    vidprune::testing::show_active(app.get());
   }
 
  private slots:

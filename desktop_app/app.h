@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,6 +106,9 @@ class App : public QMainWindow {
   virtual void show_warning(const std::string& title, const std::string& text);
   virtual std::string ask_open_file(const std::string& title);
   virtual std::string ask_directory(const std::string& title);
+
+  // Starts a detached thread; throws when the system cannot create one.
+  virtual void _start_thread(std::function<void()> body);
 
   // Runs what a button, the slider or a key of the main window asks for.
   virtual void _invoke(UiAction action);

@@ -12,10 +12,10 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include <algorithm>
 
 #include "desktop_app/app.h"
 #include "desktop_app/file_drop.h"
+#include "desktop_app/lines_list_box.h"
 #include "desktop_app/pack_layout.h"
 #include "desktop_app/preview_box.h"
 #include "desktop_app/seconds_slider.h"
@@ -44,14 +44,6 @@ void set_width_chars(QLineEdit* entry, int chars, bool stretchable = false) {
     entry->setFixedWidth(width);
 }
 
-// A list box `lines` lines of text high.
-void set_height_lines(QListWidget* box, int lines) {
-  box->addItem("0");  // measure one line as the view draws it
-  const int line = std::max(box->sizeHintForRow(0), box->fontMetrics().lineSpacing());
-  box->clear();
-  box->setFixedHeight(lines * line + 2 * box->frameWidth());
-}
-
 QFont header_font(QFont font) {
   // Windows' UI font for Chinese; elsewhere the system's Chinese font.
   font.setFamilies({"Microsoft YaHei UI", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
@@ -73,9 +65,8 @@ QVBoxLayout* column_layout(QMargins margins = {}) {
 }
 
 QListWidget* new_list_box() {
-  auto* box = new QListWidget;
+  auto* box = new LinesListBox(LIST_LINES);
   box->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  set_height_lines(box, LIST_LINES);
   return box;
 }
 

@@ -18,19 +18,7 @@
 namespace vidprune {
 namespace {
 
-// The system's text for an error code, in the user's language.
-std::string system_text(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-  return wide_to_utf8(message);
-}
-
-[[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(system_text(code)); }
+[[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(windows_error_text(code)); }
 
 // Owns one kernel handle.
 class Handle {
@@ -211,7 +199,7 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &info.StartupInfo, &pi))
-    throw SpawnError(system_text(GetLastError()) + ": " + cmd[0]);
+    throw SpawnError(windows_error_text(GetLastError()) + ": " + cmd[0]);
   CloseHandle(pi.hThread);
   // The child's ends close here with child_in/out/err; only the child holds
   // them now, so its exit ends our reads.

@@ -16,6 +16,7 @@
 #include "desktop_app/seconds_slider.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/frame_grab.h"
+#include "media_tools/process.h"
 #include "media_tools/text.h"
 #include "media_tools/tool_path.h"
 
@@ -159,7 +160,7 @@ void App::_show_preview_result(long long seq, const std::optional<Image>& pictur
 void App::open_ffplay() {
   if (current_path.empty()) return;
   try {
-    start_detached({"ffplay", "-autoexit", "-ss", format_fixed(cur_sec, 3), tool_file_arg(current_path)});
+    start_detached({tool_program("ffplay"), "-autoexit", "-ss", format_fixed(cur_sec, 3), tool_file_arg(current_path)});
   } catch (const std::exception& e) {
     show_error("无法打开 ffplay", e.what());
   }

@@ -65,9 +65,15 @@ class Process {
   virtual void kill() noexcept = 0;
 };
 
-// Starts the command (its first text is the tool's bare name, found on the
-// search path). Throws SpawnError when the process cannot be created; no
-// process exists then.
+// The program to start for the tool's bare name ("ffplay"): the name itself
+// on POSIX, where the search path is all that is searched; on Windows its
+// full path, found on the search path only, never in the current folder.
+// Throws SpawnError when Windows finds none.
+std::string tool_program(const std::string& name);
+
+// Starts the command (its first text is the tool's bare name, found as
+// tool_program finds it). Throws SpawnError when the process cannot be
+// created; no process exists then.
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd,
                                        const SpawnOptions& options = {});
 

@@ -256,6 +256,8 @@ std::shared_ptr<PosixProcess> spawn(const std::vector<std::string>& cmd, const S
 
 }  // namespace
 
+std::string tool_program(const std::string& name) { return name; }
+
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   return spawn(cmd, options);
 }

@@ -1,6 +1,6 @@
-// The launcher on Windows: CreateProcessW with a hidden console, the command
-// line quoted by the C runtime's rules, and only the child's own three
-// standard handles inherited.
+// The launcher on Windows: CreateProcessW with a hidden console, the program
+// found on the search path only, the command line quoted by the C runtime's
+// rules, and only the child's own three standard handles inherited.
 #include "media_tools/process.h"
 
 #include <windows.h>
@@ -14,6 +14,7 @@
 #include "media_tools/process_registry.h"
 #include "media_tools/windows_command_line.h"
 #include "media_tools/windows_text.h"
+#include "media_tools/windows_tool_search.h"
 
 namespace vidprune {
 namespace {
@@ -164,6 +165,7 @@ class HandleList {
 
 std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   if (cmd.empty()) throw SpawnError("empty command");
+  const std::wstring program = utf8_to_wide(tool_program(cmd[0]));
   Handle child_in = open_null(GENERIC_READ);
   Handle out_read, err_read, child_out, child_err;
   const auto connect = [](StreamChoice choice, Handle& ours, Handle& childs) {
@@ -197,7 +199,7 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
 
   std::wstring command_line = utf8_to_wide(join_windows_command_line(cmd));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &info.StartupInfo, &pi))
     throw SpawnError(windows_error_text(GetLastError()) + ": " + cmd[0]);
   CloseHandle(pi.hThread);
@@ -206,7 +208,26 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
   return std::make_shared<WindowsProcess>(Handle(pi.hProcess), std::move(out_read), std::move(err_read));
 }
 
+// The search path of the environment that children get.
+std::string search_path() {
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return "";
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(L"PATH", value.data(), size));
+  return wide_to_utf8(value);
+}
+
+bool is_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(utf8_to_wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
+
+std::string tool_program(const std::string& name) {
+  if (auto found = find_on_search_path(name, search_path(), is_file)) return *found;
+  throw SpawnError(system_text(ERROR_FILE_NOT_FOUND) + ": " + name);
+}
 
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   return spawn(cmd, options);

@@ -227,15 +227,19 @@ int running(const fs::path& exe) {
   return n;
 }
 
+// Whether the file appeared within 10 s.
+bool appears(const std::string& file) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  return fs::exists(file);
+}
+
 TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
   tools.install("ffprobe", testing::probe_script());
   tools.install("ffmpeg", "when -version exit 0\ntouch $DIR/started\nerr time=00:00:01.00\\r\nsleep 20000\n");
   const std::string second = tools.file("second.mp4");
   const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(tools.file("started")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(fs::exists(tools.file("started")));
+  ASSERT_TRUE(appears(tools.file("started")));
   EXPECT_EQ(running(tools.dir() / "ffmpeg"), 1);
 
   const auto start = std::chrono::steady_clock::now();
@@ -269,10 +273,7 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
     tools.install("ffmpeg", c.tool == "ffmpeg" ? hanging : "exit 0\n");
     const std::string second = tools.file("second.mp4");
     const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!fs::exists(tools.file("hanging")) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(tools.file("hanging")));
+    ASSERT_TRUE(appears(tools.file("hanging")));
 
     const auto start = std::chrono::steady_clock::now();
     cli->terminate();

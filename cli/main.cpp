@@ -1,6 +1,6 @@
 // vidprune-cli: the deletion jobs of the desktop program, for scripts.
 //
-//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--out DIR] VIDEO...
+//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--copy-audio] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
 // separated by tabs. Exit status: 0 all done, 1 some video failed, 2 usage
@@ -47,7 +47,7 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
 
   bool any_failed = false;
   for (const std::string& video : request.videos) {
-    const VideoSettings settings{out_dir_for(request, video), request.keep_audio};
+    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio};
     const SequenceHost host{
         .take_settings = [&] { return settings; },
         .take_ranges = [&] { return request.ranges; },

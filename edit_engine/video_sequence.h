@@ -16,6 +16,7 @@ namespace vidprune {
 struct VideoSettings {
   std::string out_dir;  // as typed; the sequence trims it
   bool keep_audio = true;
+  bool copy_audio = false;  // frame job: copy the audio instead of cutting it along
 };
 
 // The three changing columns of a task row.

@@ -1,16 +1,20 @@
 #pragma once
-// Test helper: the script of a fake ffprobe that answers the three probes of
-// a deletion job (duration, average frame rate, codec) with fixed facts.
+// Test helper: the script of a fake ffprobe that answers the probes of a
+// deletion job (duration, average frame rate, codec, the kinds of streams)
+// with fixed facts.
 #include <string>
 
 namespace vidprune::testing {
 
 inline std::string probe_script(const std::string& duration = "30.000000",
-                                const std::string& rate = "25/1", const std::string& codec = "h264") {
+                                const std::string& rate = "25/1", const std::string& codec = "h264",
+                                const std::string& streams =
+                                    R"({"codec_type":"video"},{"codec_type":"audio"})") {
   return "when format=duration out {\"format\":{\"duration\":\"" + duration + "\"}}\n" +
          "when avg_frame_rate out {\"streams\":[{\"codec_type\":\"video\",\"avg_frame_rate\":\"" + rate +
          "\"}]}\n" +
-         "when codec_name out {\"streams\":[{\"codec_type\":\"video\",\"codec_name\":\"" + codec + "\"}]}\n";
+         "when codec_name out {\"streams\":[{\"codec_type\":\"video\",\"codec_name\":\"" + codec + "\"}]}\n" +
+         "when stream=codec_type out {\"streams\":[" + streams + "]}\n";
 }
 
 }  // namespace vidprune::testing

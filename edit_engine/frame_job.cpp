@@ -9,6 +9,7 @@
 #include "edit_engine/output_paths.h"
 #include "edit_engine/segment_job.h"
 #include "edit_engine/source_streams.h"
+#include "edit_engine/output_writer.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/text.h"
 
@@ -92,7 +93,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +
                          even_size_crop(streams);
-  const std::string out_path = map_output_path(src_path, out_root, "_删单帧");
+  const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
 
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", src_path};
   if (audio_in_step) {
@@ -112,9 +113,10 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   } else {
     cmd.push_back("-an");
   }
-  cmd.push_back(out_path);
-
-  run_job_command(cmd, src.duration, hooks);
+  write_output(out_path, [&](const std::string& part_path) {
+    cmd.push_back(part_path);
+    run_job_command(cmd, src.duration, hooks);
+  });
   return {out_path, static_cast<std::int64_t>(drop.size()), src.fps};
 }
 

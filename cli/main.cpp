@@ -1,6 +1,6 @@
 // vidprune-cli: the deletion jobs of the desktop program, for scripts.
 //
-//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--out DIR] VIDEO...
+//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--copy-audio] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
 // separated by tabs (backslashes, tabs and line breaks escaped); a failed
@@ -48,7 +48,7 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry, Ru
   bool any_failed = false;
   for (std::size_t i = 0; i < request.videos.size(); ++i) {
     const std::string& video = request.videos[i];
-    const VideoSettings settings{out_dir_for(request, video), request.keep_audio};
+    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio};
     const SequenceHost host{
         .take_settings = [&] { return settings; },
         .take_ranges = [&] { return request.ranges; },

@@ -37,7 +37,7 @@ void RunLines::print(std::size_t index, const RowTexts& row) {
   if (finished_ || index != printed_) return;
   std::cout << output_line(videos_[index], row) << std::flush;
   ++printed_;
-  current_ = {"—", "—", ""};
+  current_ = {"—", "—", "", ""};
 }
 
 void RunLines::finish_stopped() {
@@ -45,8 +45,8 @@ void RunLines::finish_stopped() {
   if (finished_) return;
   finished_ = true;
   for (; printed_ < videos_.size(); ++printed_) {
-    std::cout << output_line(videos_[printed_], {current_.action, current_.detail, STATUS_STOPPED});
-    current_ = {"—", "—", ""};
+    std::cout << output_line(videos_[printed_], {current_.action, current_.detail, STATUS_STOPPED, STATUS_STOPPED});
+    current_ = {"—", "—", "", ""};
   }
   std::cout << std::flush;
 }

@@ -40,7 +40,7 @@ class RunLines {
   std::mutex mutex_;
   std::vector<std::string> videos_;
   std::size_t printed_ = 0;  // videos printed so far, from the first
-  RowTexts current_{"—", "—", ""};
+  RowTexts current_{"—", "—", "", ""};
   bool finished_ = false;
 };
 

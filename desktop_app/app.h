@@ -127,6 +127,7 @@ class App : public QMainWindow {
   Bound<bool> _pv_fit_smaller_only{true};
   Bound<std::string> out_dir;
   Bound<bool> keep_audio{true};
+  Bound<bool> copy_audio{false};
   Bound<bool> drag_preview{false};
   Bound<bool> auto_point_on_drag{false};
   std::optional<Image> _last_im;

@@ -92,7 +92,7 @@ std::function<T()> asking(const BatchLink& link, T (*read)(const App&)) {
 SequenceHost sequence_host(const BatchLink& link, const std::string& id) {
   return {
       .take_settings = asking<VideoSettings>(
-          link, [](const App& a) { return VideoSettings{job_out_dir(a), a.keep_audio.get()}; }),
+          link, [](const App& a) { return VideoSettings{job_out_dir(a), a.keep_audio.get(), a.copy_audio.get()}; }),
       .take_ranges = asking<std::vector<TimeRange>>(link, [](const App& a) { return a.range_list; }),
       .take_frames = asking<std::vector<double>>(link, [](const App& a) { return a.frame_points; }),
       .post_row =

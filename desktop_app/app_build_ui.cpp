@@ -199,6 +199,8 @@ void App::_build_ui() {
 
   auto* keep_audio_box = new QCheckBox("保留音频（删段会重编码为 AAC）");
   bind(keep_audio, keep_audio_box);
+  auto* copy_audio_box = new QCheckBox("单帧删除时保持原音频（音画会错位）");
+  bind(copy_audio, copy_audio_box);
   start_btn = button("开始处理", UiAction::Start);
   stop_btn = button("停止", UiAction::Stop);
   stop_btn->setEnabled(false);
@@ -210,6 +212,7 @@ void App::_build_ui() {
   auto* run_layout = column_layout();
   PackColumn run(run_layout);
   run.add(keep_audio_box, {6, 6, 6, 0});
+  run.add(copy_audio_box, {6, 2, 6, 0});
   run.add(run_row, {6, 6, 6, 6});
   run.finish();
 

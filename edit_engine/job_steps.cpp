@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "edit_engine/filter_script.h"
+#include "edit_engine/output_paths.h"
+
 namespace vidprune {
 namespace {
 
@@ -45,9 +48,15 @@ SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
   return facts;
 }
 
+void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path) {
+  const bool webm = ext_of(out_path) == ".webm";
+  cmd.insert(cmd.end(), {"-c:a", webm ? "libopus" : "aac", "-b:a", "192k"});
+}
+
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,
                      const RunHooks& hooks) {
-  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, total_duration, hooks);
+  const FilterScript script(cmd);
+  const FfmpegRunResult run = run_ffmpeg_with_progress(script.command(), total_duration, hooks);
   if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
 }
 

@@ -70,7 +70,8 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     const std::vector<double> frames = host.take_frames();
     if (!frames.empty())
       run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
-        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks);
+        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks,
+                                     settings.copy_audio);
       });
 
     if (stop) {

@@ -127,6 +127,7 @@ EncoderChoice choose_encoder(std::string_view codec_name) {
   const std::string codec = utf8_lower(codec_name);
   if (codec == "hevc" || codec == "h265") return {"libx265", "yuv420p"};
   if (codec == "vp9") return {"libvpx-vp9", "yuv420p"};
+  if (codec == "vp8") return {"libvpx", "yuv420p"};
   if (codec == "av1") return {"libaom-av1", "yuv420p"};
   return {"libx264", "yuv420p"};  // h264, mpeg4 and everything else
 }

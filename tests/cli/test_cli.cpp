@@ -85,11 +85,13 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   EXPECT_EQ(r.err, bad + "：Error opening input: Invalid data found\nConversion failed!\n");
   const auto jobs = job_commands();
   ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_EQ(jobs[0].at(8),  // the graph of the worked example: 10 s to 12.5 s cut, audio kept
+  // The graph of the worked example, 10 s to 12.5 s cut with the audio kept;
+  // frame 312 starts inside the range, so both resume at frame 313.
+  EXPECT_EQ(jobs[0].at(8),
             "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
             "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
-            "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a]atrim=start=12.500000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+            "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+            "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
             "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
   expect_written_as(jobs[0].back(), out_path);
 }
@@ -107,6 +109,30 @@ TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
   EXPECT_EQ(jobs[0].at(8), "select='not(eq(n\\,51))',setpts=N/(25.0*TB)");
   EXPECT_EQ(jobs[0].end()[-2], "-an");
   expect_written_as(jobs[0].back(), out_path);
+}
+
+TEST_F(CliTest, FramesCutTheSoundAlongUnlessTheAudioIsToBeCopied) {
+  install_tools();
+  const struct {
+    Strings flags;
+    std::string filter_option;
+    Strings audio;
+  } cases[] = {
+      {{}, "-filter_complex", {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k", "-shortest"}},
+      {{"--copy-audio"}, "-vf", {"-c:a", "copy", "-shortest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter_option);
+    fs::remove(tools.file("ffmpeg.json"));
+    Strings args = c.flags;
+    args.insert(args.end(), {"--frame", "2.04", clip});
+    const CmdResult r = run_cli(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto jobs = job_commands();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at(7), c.filter_option);
+    EXPECT_EQ(Strings(jobs[0].end() - 1 - c.audio.size(), jobs[0].end() - 1), c.audio);
+  }
 }
 
 TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {

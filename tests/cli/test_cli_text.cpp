@@ -54,7 +54,7 @@ TEST(OutputLine, SplitsBackIntoExactlyFourColumns) {
       {"\\", "\\t", "\t", "\n\r"},
   };
   for (const auto& row : rows) {
-    const std::string line = output_line(row[0], {row[1], row[2], row[3]});
+    const std::string line = output_line(row[0], {row[1], row[2], row[3], row[3]});
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.back(), '\n');
     const std::string body = line.substr(0, line.size() - 1);

@@ -181,6 +181,10 @@ class MainWindowTest : public QObject {
     QCheckBox* keep = find_check_box(app.get(), "保留音频（删段会重编码为 AAC）");
     QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(6, keep->height() / 2));
     QVERIFY(!app->keep_audio.get());
+    QCheckBox* copy = find_check_box(app.get(), "单帧删除时保持原音频（音画会错位）");
+    QVERIFY(!copy->isChecked());
+    QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(6, copy->height() / 2));
+    QVERIFY(app->copy_audio.get());
     app->drag_preview.set(true);
     QVERIFY(find_check_box(app.get(), "拖动即刷新预览")->isChecked());
 

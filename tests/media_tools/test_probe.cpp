@@ -197,6 +197,7 @@ TEST(ChooseEncoder, PicksByTheLowerCasedCodec) {
       {"H265", {"libx265", "yuv420p"}},     {"vp9", {"libvpx-vp9", "yuv420p"}},
       {"AV1", {"libaom-av1", "yuv420p"}},   {"prores", {"libx264", "yuv420p"}},
       {"", {"libx264", "yuv420p"}},         {" hevc", {"libx264", "yuv420p"}},
+      {"VP8", {"libvpx", "yuv420p"}},
   };
   for (const auto& [codec, want] : cases) EXPECT_EQ(choose_encoder(codec), want) << codec;
 }

@@ -61,7 +61,7 @@ void SecondsSlider::paintEvent(QPaintEvent*) {
   const int mid = groove.center().y();
   for (const TimeRange& r : ranges_) {
     const int a = x_of(r.start);
-    painter.fillRect(QRect(a, mid - 5, std::max(2, x_of(r.end) - a), 10), QColor(220, 60, 60, 130));
+    painter.fillRect(QRect(a, mid - 5, std::max(2, x_of(r.end) - a), 10), QColor(220, 60, 60, 200));
   }
   for (double t : points_) painter.fillRect(QRect(x_of(t) - 1, mid - 8, 2, 16), QColor(200, 30, 30));
 

@@ -12,7 +12,8 @@
 //   5. fills the frame cache along the whole video and reads the program's
 //      peak memory.
 // A 5 ms timer on the UI thread measures the longest stretch in which the
-// UI thread did not get to its event loop while stepping. Lines starting
+// UI thread did not get to its event loop while stepping, and, as a control,
+// while the program does nothing. Lines starting
 // with a name and a colon are read by bench/step-vs-ffmpeg.
 #include <QApplication>
 #include <QElapsedTimer>
@@ -132,6 +133,16 @@ int main(int argc, char** argv) {
     on ? ticker.start(5) : ticker.stop();
   };
 
+  // The control: the same timer for 2 s while the program does nothing, the
+  // machine's own stalls.
+  ticking(true);
+  QElapsedTimer idle;
+  idle.start();
+  while (idle.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ticking(false);
+  const double idle_gap = longest_gap / 1e6;
+  longest_gap = 0;
+
   std::vector<double> jumps;
   jumps.push_back(jump(app, "6"));
   ticking(true);
@@ -187,7 +198,8 @@ int main(int argc, char** argv) {
   print_series("left", left);
   print_series("jump", jumps);
   std::printf("longest UI-thread gap while stepping (5 ms timer): %.1f ms\n", longest_gap / 1e6);
-  std::printf("stall_ms: %.1f\n", longest_gap / 1e6);
+  std::printf("longest gap of the same timer in 2 s of doing nothing: %.1f ms\n", idle_gap);
+  std::printf("stall_ms: %.1f %.1f\n", longest_gap / 1e6, idle_gap);
 
   // The cache filled: move the preview's neighbourhood along the whole video.
   const vidprune::Size box{480, 270};

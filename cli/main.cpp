@@ -3,8 +3,10 @@
 //   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
-// separated by tabs. Exit status: 0 all done, 1 some video failed, 2 usage
-// error, 3 FFmpeg missing, 130 stopped.
+// separated by tabs; a failed video's whole message also goes to standard
+// error. Exit status: 0 all done, 1 some video failed, 2 usage error or a
+// run whose outputs would overwrite one of its videos or each other, 3
+// FFmpeg missing, 130 stopped.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@
 #include "cli/console.h"
 #include "cli/progress_bar.h"
 #include "edit_engine/output_paths.h"
+#include "edit_engine/run_plan.h"
 #include "edit_engine/video_sequence.h"
+#include "media_tools/text.h"
 #include "media_tools/tool_check.h"
 
 namespace vidprune {
@@ -34,12 +38,21 @@ std::string one_line(const std::string& text) {
   return out;
 }
 
-// Outputs go beside their video unless --out names a folder; a bare file
-// name lies in the current folder.
+// Outputs go beside their video, into its folder exactly as named, unless
+// --out names a folder (trimmed, as the desktop program trims a typed one);
+// a bare file name lies in the current folder.
 std::string out_dir_for(const CliRequest& request, const std::string& video) {
-  if (request.out_dir) return *request.out_dir;
+  if (request.out_dir) return trim_unicode_space(*request.out_dir);
   const std::string folder = folder_of(video);
   return folder.empty() ? "." : folder;
+}
+
+// The clash that forbids the run, if any: an output that is one of its
+// videos, or one output of two videos.
+std::optional<std::string> run_conflict(const CliRequest& request) {
+  std::vector<RunVideo> videos;
+  for (const std::string& video : request.videos) videos.push_back({video, out_dir_for(request, video)});
+  return find_run_conflict(plan_run(videos, !request.ranges.empty(), !request.frames.empty()));
 }
 
 int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
@@ -53,15 +66,17 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
         .take_ranges = [&] { return request.ranges; },
         .take_frames = [&] { return request.frames; },
         .post_row = [](const RowTexts&) {},
-        .post_status = [](const std::string&) {},
+        .post_status = [](const RowTexts&) {},
         .report_progress = [&](double p, const std::string& label) { bar.show(p, label); },
         .reset_progress = [&](const std::string&) { bar.clear(); },
     };
     const RowTexts row = process_video(video, host, stop, registry);
     bar.clear();
+    const bool done = row.status.rfind(STATUS_DONE_PREFIX, 0) == 0;
+    if (!done && row.status != STATUS_STOPPED) std::cerr << video << "：" << row.full_status << std::endl;
     std::cout << one_line(video) << '\t' << one_line(row.action) << '\t' << one_line(row.detail)
               << '\t' << one_line(row.status) << std::endl;
-    any_failed = any_failed || row.status.rfind(STATUS_DONE_PREFIX, 0) != 0;
+    any_failed = any_failed || !done;
   }
   if (stop) return 130;
   return any_failed ? 1 : 0;
@@ -90,6 +105,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!request) return 0;  // help was shown
+  if (const auto conflict = run_conflict(*request)) {
+    std::cerr << *conflict << std::endl;
+    return 2;
+  }
   if (const auto failure = check_tools()) {
     std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
     return 3;

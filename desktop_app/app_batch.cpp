@@ -1,6 +1,8 @@
-// The batch run: start fills the task table and hands the paths to one
-// detached worker thread; the worker takes each video through the shared
-// per-video sequence; stop raises the flag and ends every running ffmpeg.
+// The batch run: start refuses a run whose planned outputs clash with its
+// inputs or with each other (run_plan.h), fills the task table and hands
+// the paths to one detached worker thread; the worker takes each video
+// through the shared per-video sequence; stop raises the flag and ends
+// every running ffmpeg.
 //
 // Threads. The worker never touches a widget or an App field. It holds a
 // BatchLink: a posting channel to the UI thread that goes dead when App is
@@ -29,7 +31,9 @@
 #include "desktop_app/task_table.h"
 #include "desktop_app/ui_ask.h"
 #include "edit_engine/output_paths.h"
+#include "edit_engine/run_plan.h"
 #include "edit_engine/video_sequence.h"
+#include "media_tools/text.h"
 
 namespace vidprune {
 
@@ -63,14 +67,21 @@ void post_reset(const BatchLink& link, std::string text) {
   });
 }
 
-// Sets the given columns of a row in one UI step.
+// Sets the given columns of a row in one UI step; the status cell's tooltip
+// holds the status in full (a failure's whole message).
 void post_cells(const BatchLink& link, const std::string& id,
-                std::vector<std::pair<TaskColumn, std::string>> cells) {
-  link.post([app = link.app, id = q(id), cells = std::move(cells)] {
-    if (QTreeWidgetItem* row = app->tree->find_row(id))
+                std::vector<std::pair<TaskColumn, std::string>> cells, std::string full_status) {
+  link.post([app = link.app, id = q(id), cells = std::move(cells), tip = q(full_status)] {
+    if (QTreeWidgetItem* row = app->tree->find_row(id)) {
       for (const auto& [column, text] : cells) row->setText(column, q(text));
+      row->setToolTip(TASK_STATUS, tip);
+    }
   });
 }
+
+// The output folder as the jobs get it: the typed text without the blanks
+// around it.
+std::string job_out_dir(const App& app) { return trim_unicode_space(app.out_dir.get()); }
 
 template <class T>
 std::function<T()> asking(const BatchLink& link, T (*read)(const App&)) {
@@ -82,14 +93,16 @@ std::function<T()> asking(const BatchLink& link, T (*read)(const App&)) {
 SequenceHost sequence_host(const BatchLink& link, const std::string& id) {
   return {
       .take_settings = asking<VideoSettings>(
-          link, [](const App& a) { return VideoSettings{a.out_dir.get(), a.keep_audio.get()}; }),
+          link, [](const App& a) { return VideoSettings{job_out_dir(a), a.keep_audio.get()}; }),
       .take_ranges = asking<std::vector<TimeRange>>(link, [](const App& a) { return a.range_list; }),
       .take_frames = asking<std::vector<double>>(link, [](const App& a) { return a.frame_points; }),
       .post_row =
           [link, id](const RowTexts& row) {
-            post_cells(link, id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}});
+            post_cells(link, id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}},
+                       row.full_status);
           },
-      .post_status = [link, id](const std::string& status) { post_cells(link, id, {{TASK_STATUS, status}}); },
+      .post_status =
+          [link, id](const RowTexts& row) { post_cells(link, id, {{TASK_STATUS, row.status}}, row.full_status); },
       .report_progress = [link](double p, const std::string& label) { post_progress(link, p, label); },
       .reset_progress = [link](const std::string& label) { post_reset(link, label); },
   };
@@ -109,13 +122,19 @@ void App::start() {
     show_warning("提示", "请先添加“删单帧”或“删时间段”规则。");
     return;
   }
+  const std::vector<std::string> paths = inputs.empty() ? std::vector{current_path} : inputs;
+  std::vector<RunVideo> videos;
+  for (const std::string& path : paths) videos.push_back({path, job_out_dir(*this)});
+  if (const auto conflict = find_run_conflict(plan_run(videos, !range_list.empty(), !frame_points.empty()))) {
+    show_warning("提示", *conflict);
+    return;
+  }
   try {
     create_output_folder(out_dir.get());  // as typed; the jobs write into the trimmed name
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return;
   }
-  const std::vector<std::string> paths = inputs.empty() ? std::vector{current_path} : inputs;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     auto* row = new QTreeWidgetItem(tree, {q(paths[i]), "—", "—", "排队中"});
     row->setData(TASK_PATH, TaskTable::ROW_ID_ROLE, q(row_id(i)));

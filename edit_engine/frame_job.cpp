@@ -5,6 +5,7 @@
 
 #include "edit_engine/job_steps.h"
 #include "edit_engine/output_paths.h"
+#include "edit_engine/output_writer.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/text.h"
 
@@ -33,7 +34,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)";
-  const std::string out_path = map_output_path(src_path, out_root, "_删单帧");
+  const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
 
   std::vector<std::string> cmd = {"ffmpeg", "-y",   "-i",   src_path, "-vf", vf, "-r",
                                   format_fixed(src.fps, 6), "-c:v", src.encoder.encoder,
@@ -43,9 +44,10 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   } else {
     cmd.push_back("-an");
   }
-  cmd.push_back(out_path);
-
-  run_job_command(cmd, src.duration, hooks);
+  write_output(out_path, [&](const std::string& part_path) {
+    cmd.push_back(part_path);
+    run_job_command(cmd, src.duration, hooks);
+  });
   return {out_path, static_cast<std::int64_t>(drop.size()), src.fps};
 }
 

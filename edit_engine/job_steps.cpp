@@ -1,10 +1,42 @@
 #include "edit_engine/job_steps.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace vidprune {
+namespace {
+
+// A container that holds one picture, not a video: ffmpeg's single-image
+// readers are named "<codec>_pipe", its image-sequence reader "image2".
+bool is_image_format(const std::string& format_names) {
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(format_names.find(',', begin), format_names.size());
+    const std::string_view name = std::string_view(format_names).substr(begin, end - begin);
+    if (name == "image2" || (name.size() > 5 && name.ends_with("_pipe"))) return true;
+    if (end == format_names.size()) return false;
+    begin = end + 1;
+  }
+}
+
+}  // namespace
+
+void require_video_stream(const std::string& path) {
+  const nlohmann::json facts =
+      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic");
+  bool moving_picture = false;
+  for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array()))
+    if (s.value("codec_type", "") == "video" &&
+        s.value("disposition", nlohmann::json::object()).value("attached_pic", 0) == 0)
+      moving_picture = true;
+  if (!moving_picture) throw std::runtime_error(NO_VIDEO_STREAM);
+  const std::string format = facts.value("format", nlohmann::json::object()).value("format_name", "");
+  if (is_image_format(format)) throw std::runtime_error(STILL_IMAGE);
+}
 
 SourceFacts probe_source(const std::string& path) {
+  require_video_stream(path);
   SourceFacts facts;
   facts.duration = get_duration(path);
   facts.fps = get_avg_fps(path);

@@ -15,7 +15,17 @@ struct SourceFacts {
   EncoderChoice encoder;
 };
 
-// Duration, frame rate and codec, each from its own ffprobe run, in that order.
+// Refusals of a source that holds no moving picture.
+inline constexpr const char* NO_VIDEO_STREAM = "该文件没有视频画面（例如音频文件），无法处理。";
+inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不是视频，无法处理。";
+
+// Throws NO_VIDEO_STREAM when the file has no video stream other than cover
+// art, STILL_IMAGE when its container holds a single picture; ffprobe's own
+// error when it cannot read the file. One ffprobe run.
+void require_video_stream(const std::string& path);
+
+// After require_video_stream: duration, frame rate and codec, each from its
+// own ffprobe run, in that order.
 SourceFacts probe_source(const std::string& path);
 
 // Runs the job's ffmpeg command; a failed run throws the summary of its log.

@@ -26,13 +26,16 @@ std::size_t extension_start(std::string_view name) {
   return dot;
 }
 
-// A filesystem path from UTF-8 text; on Windows it must become UTF-16, which
-// the char8_t form guarantees whatever the code page.
+}  // namespace
+
 std::filesystem::path native_path(std::string_view utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-}  // namespace
+std::string utf8_path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
 
 void create_output_folder(std::string_view out_root) {
   std::error_code ec;
@@ -68,14 +71,17 @@ std::string folder_of(std::string_view path) {
   return std::string(head.substr(0, last + 1 + (drive_root ? 1 : 0)));
 }
 
-std::string map_output_path(std::string_view src_path, std::string_view out_root,
+std::string output_path_for(std::string_view src_path, std::string_view out_root,
                             std::string_view suffix) {
-  const std::string ext = ext_of(src_path);
-  const std::string stem = stem_of(src_path);
-  create_output_folder(out_root);
   std::string out(out_root);
   if (SEPARATORS.find(out.back()) == std::string_view::npos) out += SEPARATORS.front();
-  return out + stem + std::string(suffix) + ext;
+  return out + stem_of(src_path) + std::string(suffix) + ext_of(src_path);
+}
+
+std::string map_output_path(std::string_view src_path, std::string_view out_root,
+                            std::string_view suffix) {
+  create_output_folder(out_root);
+  return output_path_for(src_path, out_root, suffix);
 }
 
 }  // namespace vidprune

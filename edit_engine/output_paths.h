@@ -3,14 +3,24 @@
 // the platform's form: on Windows both "\" and "/" separate components,
 // elsewhere only "/".
 #include <array>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace vidprune {
 
+// A filesystem path from UTF-8 text (on Windows it must become UTF-16, which
+// the char8_t form guarantees whatever the code page), and back.
+std::filesystem::path native_path(std::string_view utf8);
+std::string utf8_path(const std::filesystem::path& path);
+
 // The video extensions that loading accepts, lower case.
 inline constexpr std::array<std::string_view, 8> VIDEO_EXTS = {
     ".mp4", ".mov", ".mkv", ".avi", ".m4v", ".wmv", ".flv", ".webm"};
+
+// The name suffixes of the segment job's and the frame job's outputs.
+inline constexpr std::string_view SEGMENT_SUFFIX = "_删时间段";
+inline constexpr std::string_view FRAME_SUFFIX = "_删单帧";
 
 // The extension of the last path component, from its last dot on, lower-cased
 // (Unicode lower case); empty when no character other than a dot stands before
@@ -33,8 +43,12 @@ std::string folder_of(std::string_view path);
 void create_output_folder(std::string_view out_root);
 
 // out_root joined with stem + suffix + lower-cased extension of src_path, by
-// the platform's preferred separator unless out_root already ends with one.
-// Creates out_root with its parents first; throws std::runtime_error in our
+// the platform's preferred separator unless out_root already ends with one;
+// out_root must not be empty. Creates nothing.
+std::string output_path_for(std::string_view src_path, std::string_view out_root,
+                            std::string_view suffix);
+
+// output_path_for, after creating out_root with its parents first; throws std::runtime_error in our
 // own words (with the system's reason) when it cannot, or when out_root is
 // empty.
 std::string map_output_path(std::string_view src_path, std::string_view out_root,

@@ -5,6 +5,7 @@
 
 #include "edit_engine/job_steps.h"
 #include "edit_engine/output_paths.h"
+#include "edit_engine/output_writer.h"
 #include "media_tools/text.h"
 
 namespace vidprune {
@@ -41,7 +42,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   if (keep.empty()) throw std::runtime_error("删除区间覆盖了整段视频。");
 
   const ConcatFilter filter = build_concat_filter(keep, keep_audio);
-  const std::string out_path = map_output_path(src_path, out_root, "_删时间段");
+  const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
 
   std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       src_path,
                                   "-filter_complex", filter.graph, "-map", filter.video_label,
@@ -52,9 +53,10 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   } else {
     cmd.push_back("-an");
   }
-  cmd.push_back(out_path);
-
-  run_job_command(cmd, src.duration, hooks);
+  write_output(out_path, [&](const std::string& part_path) {
+    cmd.push_back(part_path);
+    run_job_command(cmd, src.duration, hooks);
+  });
   return {out_path, static_cast<std::int64_t>(cut.size()), src.fps};
 }
 

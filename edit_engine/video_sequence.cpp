@@ -1,6 +1,7 @@
 #include "edit_engine/video_sequence.h"
 
 #include <exception>
+#include <utility>
 
 #include "edit_engine/frame_job.h"
 #include "edit_engine/segment_job.h"
@@ -22,21 +23,26 @@ ProgressFn progress_with_label(const SequenceHost& host, const std::string& labe
   };
 }
 
+// Row texts whose status is shown in full unless it is cut for the column.
+RowTexts row_texts(std::string action, std::string detail, const std::string& status,
+                   const std::string& full = "") {
+  return {std::move(action), std::move(detail), status, full.empty() ? status : full};
+}
+
 }  // namespace
 
 RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
                        ProcessRegistry& registry) {
-  RowTexts row{"—", "—", STATUS_STOPPED};
+  RowTexts row = row_texts("—", "—", STATUS_STOPPED);
   if (stop) {
-    host.post_status(row.status);
+    host.post_status(row);
     return row;
   }
-  row.status = "准备中";
+  row = row_texts("—", "—", "准备中");
   host.post_row(row);
 
   try {
-    VideoSettings settings = host.take_settings();
-    settings.out_dir = trim_unicode_space(settings.out_dir);
+    const VideoSettings settings = host.take_settings();
     std::string source = path;
     std::vector<std::string> names, details;
 
@@ -44,7 +50,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     // and detail; its output becomes the source of the next job.
     const auto run_job = [&](const std::string& name, const std::string& unit, std::size_t rules,
                              const auto& job) {
-      row = {name, std::to_string(rules) + " " + unit, "处理中…"};
+      row = row_texts(name, std::to_string(rules) + " " + unit, "处理中…");
       host.post_row(row);
       const RunHooks hooks{progress_with_label(host, name + "处理中…"), &stop, &registry};
       const JobResult r = job(source, hooks);
@@ -68,15 +74,16 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       });
 
     if (stop) {
-      row.status = STATUS_STOPPED;
-      host.post_status(row.status);
+      row = row_texts(row.action, row.detail, STATUS_STOPPED);
+      host.post_status(row);
       return row;
     }
-    row = {join(names, "+"), join(details, "，"), STATUS_DONE_PREFIX + source};
+    row = row_texts(join(names, "+"), join(details, "，"), STATUS_DONE_PREFIX + source);
     host.post_row(row);
   } catch (const std::exception& e) {
-    row.status = stop ? std::string(STATUS_STOPPED) : utf8_prefix(e.what(), 180);
-    host.post_status(row.status);
+    row = row_texts(row.action, row.detail, stop ? STATUS_STOPPED : utf8_prefix(e.what(), 180),
+                    stop ? STATUS_STOPPED : e.what());
+    host.post_status(row);
   }
   return row;
 }

@@ -14,15 +14,18 @@
 namespace vidprune {
 
 struct VideoSettings {
-  std::string out_dir;  // as typed; the sequence trims it
+  std::string out_dir;  // used exactly as given (a typed folder is trimmed by its host)
   bool keep_audio = true;
 };
 
-// The three changing columns of a task row.
+// The three changing columns of a task row, and the status in full: a
+// failure's whole message, of which the status column shows the first 180
+// characters.
 struct RowTexts {
   std::string action;
   std::string detail;
   std::string status;
+  std::string full_status;
 };
 
 // What the sequence asks of its host. Every member is called on the thread
@@ -32,7 +35,7 @@ struct SequenceHost {
   std::function<std::vector<TimeRange>()> take_ranges;  // when the segment step begins
   std::function<std::vector<double>()> take_frames;     // when the frame step begins
   std::function<void(const RowTexts&)> post_row;        // all three columns at once
-  std::function<void(const std::string&)> post_status;  // the status column alone
+  std::function<void(const RowTexts&)> post_status;     // the status column alone
   std::function<void(double fraction, const std::string& label)> report_progress;
   std::function<void(const std::string& label)> reset_progress;
 };

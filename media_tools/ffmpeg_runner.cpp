@@ -28,7 +28,9 @@ std::vector<std::string> completed_command(std::vector<std::string> cmd) {
   };
   insert_at_1({"-nostdin"});
   insert_at_1({"-hide_banner"});
-  insert_at_1({"-loglevel", "info"});
+  // Each line tagged with its level, so that a failure's own error lines
+  // can be told from the rest of the log.
+  insert_at_1({"-loglevel", "level+info"});
   return cmd;
 }
 
@@ -55,6 +57,31 @@ void update_registry(ProcessRegistry* registry, Update update) {
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+// A log line without the level tag that "-loglevel level+…" puts first or
+// after the "[context @ 0x…] " prefixes, and that level ("error", "info", …;
+// empty for an untagged line).
+struct LogLine {
+  std::string level;
+  std::string text;
+};
+
+LogLine split_level(const std::string& line) {
+  static constexpr std::array<std::string_view, 8> levels = {
+      "panic", "fatal", "error", "warning", "info", "verbose", "debug", "trace"};
+  std::size_t pos = 0;
+  while (pos < line.size() && line[pos] == '[') {
+    const std::size_t close = line.find("] ", pos);
+    if (close == std::string::npos) break;
+    const std::string_view inside = std::string_view(line).substr(pos + 1, close - pos - 1);
+    if (std::find(levels.begin(), levels.end(), inside) != levels.end())
+      return {std::string(inside), trim_unicode_space(line.substr(0, pos) + line.substr(close + 2))};
+    pos = close + 2;
+  }
+  return {"", line};
+}
+
+bool is_error_level(std::string_view level) { return level == "error" || level == "fatal" || level == "panic"; }
 
 }  // namespace
 
@@ -124,29 +151,45 @@ std::string summarize_ffmpeg_error(std::string_view log_bytes) {
   static constexpr std::array<std::string_view, 12> keys = {
       "error",  "invalid",  "no such file", "not found", "failed",    "unable",
       "duration", "codec", "filter",       "option",    "unable to", "does not"};
+  constexpr std::size_t MAX_HITS = 8;
 
   std::vector<std::string> lines;
-  std::vector<std::string> hits;
+  std::vector<std::size_t> errors, others;  // hits, as indices into lines
   for (const std::string& raw : split_unicode_lines(utf8_drop_invalid(log_bytes))) {
-    std::string line = trim_unicode_space(raw);
-    if (line.empty()) continue;
-    const std::string lower = utf8_lower(line);
+    LogLine line = split_level(trim_unicode_space(raw));
+    if (line.text.empty()) continue;
+    const std::string lower = utf8_lower(line.text);
     if (std::any_of(banner.begin(), banner.end(), [&](auto b) { return starts_with(lower, b); })) continue;
-    if (std::any_of(keys.begin(), keys.end(), [&](auto k) { return lower.find(k) != std::string::npos; }))
-      hits.push_back(line);
-    lines.push_back(std::move(line));
+    if (is_error_level(line.level))
+      errors.push_back(lines.size());
+    else if (std::any_of(keys.begin(), keys.end(), [&](auto k) { return lower.find(k) != std::string::npos; }))
+      others.push_back(lines.size());
+    lines.push_back(std::move(line.text));
   }
 
-  const auto join_last = [](const std::vector<std::string>& v, std::size_t n) {
+  const auto join = [&](const std::vector<std::size_t>& picked) {
     std::string text;
-    for (std::size_t i = v.size() - std::min(n, v.size()); i < v.size(); ++i) {
+    for (std::size_t i : picked) {
       if (!text.empty()) text += '\n';
-      text += v[i];
+      text += lines[i];
     }
     return text;
   };
-  if (!hits.empty()) return join_last(hits, 8);
-  if (!lines.empty()) return join_last(lines, 10);
+  const auto last = [](const std::vector<std::size_t>& v, std::size_t n) {
+    return std::vector<std::size_t>(v.end() - std::min(n, v.size()), v.end());
+  };
+  // ffmpeg's own error lines first, then the latest other telling lines, in
+  // log order.
+  if (!errors.empty() || !others.empty()) {
+    std::vector<std::size_t> picked = last(errors, MAX_HITS);
+    const std::vector<std::size_t> more = last(others, MAX_HITS - picked.size());
+    picked.insert(picked.end(), more.begin(), more.end());
+    std::sort(picked.begin(), picked.end());
+    return join(picked);
+  }
+  std::vector<std::size_t> all(lines.size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+  if (!all.empty()) return join(last(all, 10));
   return "FFmpeg 失败（无错误输出）。";
 }
 

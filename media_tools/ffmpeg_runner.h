@@ -27,7 +27,7 @@ struct FfmpegRunResult {
   std::string log;  // UTF-8, "\n" line ends
 };
 
-// Runs ffmpeg with "-loglevel info -hide_banner -nostdin" added where the
+// Runs ffmpeg with "-loglevel level+info -hide_banner -nostdin" added where the
 // command lacks them, reading its log line by line: each "time=" becomes a
 // progress call (time / total_duration, clamped to [0, 1], at most one per
 // 0.08 s), a set stop flag terminates ffmpeg, and the process is in the
@@ -42,7 +42,11 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
 // The first "time=H:M:S[.f]" of the line in seconds.
 std::optional<double> _parse_time_from_line(std::string_view line);
 
-// A few telling lines of an ffmpeg log (bytes), for an error message.
+// A few telling lines of an ffmpeg log (bytes), for an error message: at
+// most eight, in log order, ffmpeg's own error lines ("[error]", "[fatal]",
+// "[panic]" under "-loglevel level+…") before the latest lines that hold a
+// key such as "error", "invalid" or "duration"; without any, the last ten
+// lines. Level tags are left out of the lines shown.
 std::string summarize_ffmpeg_error(std::string_view log_bytes);
 
 }  // namespace vidprune

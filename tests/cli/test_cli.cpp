@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "edit_engine/output_paths.h"
 #include "media_tools/platform.h"
 #include "media_tools/process.h"
 #include "tests/edit_engine/fake_probe.h"
@@ -49,9 +50,19 @@ class CliTest : public ::testing::Test {
     tools.install("ffprobe", testing::probe_script());
     tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") +
                                 "\n"
+                                "touch $LAST\n"
                                 "when bad.mp4 err Error opening input: Invalid data found\\n\n"
                                 "when bad.mp4 err Conversion failed!\\n\n"
                                 "when bad.mp4 exit 1\n");
+  }
+  // The job's output argument: a temporary file beside the final one, which
+  // then stands under the final name.
+  static void expect_written_as(const std::string& output_arg, const std::string& final_path) {
+    EXPECT_NE(output_arg, final_path);
+    EXPECT_EQ(folder_of(output_arg), folder_of(final_path));
+    EXPECT_EQ(ext_of(output_arg), ext_of(final_path));
+    EXPECT_FALSE(fs::exists(native_path(output_arg)));
+    EXPECT_TRUE(fs::exists(native_path(final_path)));
   }
   // The job commands ffmpeg received (the version check left out).
   std::vector<Strings> job_commands() const {
@@ -70,7 +81,8 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   const std::string out_path = tools.dir().string() + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, clip + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n" +  //
                        bad + "\t删时间段\t1 段\tError opening input: Invalid data found\\nConversion failed!\n");
-  EXPECT_EQ(r.err, "");  // no progress bar when standard error is no terminal
+  // The failure's whole message; no progress bar when standard error is no terminal.
+  EXPECT_EQ(r.err, bad + "：Error opening input: Invalid data found\nConversion failed!\n");
   const auto jobs = job_commands();
   ASSERT_EQ(jobs.size(), 2u);
   EXPECT_EQ(jobs[0].at(8),  // the graph of the worked example: 10 s to 12.5 s cut, audio kept
@@ -79,7 +91,7 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
             "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
             "[0:a]atrim=start=12.500000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
             "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
-  EXPECT_EQ(jobs[0].back(), out_path);
+  expect_written_as(jobs[0].back(), out_path);
 }
 
 TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
@@ -93,7 +105,8 @@ TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
   ASSERT_EQ(jobs.size(), 1u);
   // -1 s and 90 s lie outside the 30 s video; 2.04 s is frame 51.
   EXPECT_EQ(jobs[0].at(8), "select='not(eq(n\\,51))',setpts=N/(25.0*TB)");
-  EXPECT_EQ(Strings(jobs[0].end() - 2, jobs[0].end()), (Strings{"-an", out_path}));
+  EXPECT_EQ(jobs[0].end()[-2], "-an");
+  expect_written_as(jobs[0].back(), out_path);
 }
 
 TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
@@ -101,12 +114,54 @@ TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
   const fs::path before = fs::current_path();
   fs::current_path(tools.dir());
   const CmdResult r = run_cli({"--range", "1", "2", "clip.mp4"});
-  fs::current_path(before);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = "." + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, "clip.mp4\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
   ASSERT_EQ(job_commands().size(), 1u);
-  EXPECT_EQ(job_commands()[0].back(), out_path);
+  expect_written_as(job_commands()[0].back(), out_path);
+  fs::current_path(before);
+}
+
+TEST_F(CliTest, AVideosOwnFolderIsUsedExactlyAsNamed) {
+  install_tools();
+  const fs::path folder = tools.dir() / " 两边有空格 ";
+  fs::create_directory(folder);
+  const std::string video = utf8_path(folder / "clip.mp4");
+  const CmdResult r = run_cli({"--range", "1", "2", video});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::string out_path = utf8_path(folder) + sep + "clip_删时间段.mp4";
+  EXPECT_EQ(r.out, video + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
+  EXPECT_TRUE(fs::exists(folder / "clip_删时间段.mp4"));
+}
+
+TEST_F(CliTest, ARunWhoseOutputsClashIsRefusedBeforeAnythingRuns) {
+  install_tools();
+  tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n");
+  fs::create_directories(tools.dir() / "a");
+  fs::create_directories(tools.dir() / "b");
+  const std::string a = tools.file("a") + sep + "x.mp4", b = tools.file("b") + sep + "x.mp4";
+  const std::string cut = tools.file("x_删时间段.mp4"), x = tools.file("x.mp4");
+  const std::string out = tools.file("out");
+  const struct {
+    Strings args;
+    Strings named;  // paths the message names
+  } cases[] = {
+      // Both write out/x_删时间段.mp4.
+      {{"--range", "1", "2", "--out", out, a, b}, {a, b, out + sep + "x_删时间段.mp4"}},
+      // x.mp4's output beside it is the other video.
+      {{"--range", "1", "2", cut, x}, {x, cut}},
+      {{"--frame", "1", x, x}, {x, tools.file("x_删单帧.mp4")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const CmdResult r = run_cli(c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    for (const std::string& path : c.named) EXPECT_NE(r.err.find("“" + path + "”"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_FALSE(fs::exists(tools.file("ffmpeg.json")));
+  EXPECT_FALSE(fs::exists(tools.file("ffprobe.json")));
+  EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {

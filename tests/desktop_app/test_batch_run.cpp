@@ -174,6 +174,27 @@ class BatchRunTest : public QObject {
       QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "提示", warning.toStdString()}}));
   }
 
+  // Two videos that would write one output file: a warning that names both,
+  // and nothing starts or is made.
+  void start_refuses_a_run_whose_outputs_clash() {
+    const std::string a = tmp + "/a/x.mp4", b = tmp + "/b/x.mp4";
+    app->inputs = {a, b};
+    app->range_list = {{1.0, 2.0}};
+    new QTreeWidgetItem(app->tree, {"left from the last run"});
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+
+    QCOMPARE(app->tree->topLevelItemCount(), 0);
+    QVERIFY(!app->processing);
+    QVERIFY(app->start_btn->isEnabled());
+    QCOMPARE(app->shown.size(), std::size_t{1});
+    QCOMPARE(app->shown[0].kind, std::string("warning"));
+    QCOMPARE(app->shown[0].title, std::string("提示"));
+    for (const std::string& path : {a, b, tmp + "/out/x_删时间段.mp4"})
+      QVERIFY2(app->shown[0].text.find("“" + path + "”") != std::string::npos, app->shown[0].text.c_str());
+    QVERIFY(!fs::exists(tmp + "/out"));
+  }
+
   // Ranges and frames on the real ffmpeg. The frame list is replaced while
   // the segment job runs, and the frame job uses the new one, on the
   // segment job's timeline. The output folder has blanks after it: start
@@ -237,6 +258,7 @@ class BatchRunTest : public QObject {
     const QString status = QString::fromStdString(vidprune::utf8_prefix(message, 180));
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", status}));
     QVERIFY(status.toUcs4().size() <= 180);
+    QCOMPARE(row(0)->toolTip(vidprune::TASK_STATUS), QString::fromStdString(message));  // the whole message
     QVERIFY(history->passed("row0", {{"删时间段", "1 段", status}}));
     QCOMPARE(history->labels_of("row0").last(), QString("删时间段处理中…0.0%"));  // the runner's last report
     for (const RowState& s : history->of("row0")) QVERIFY(s[0] != "删单帧");

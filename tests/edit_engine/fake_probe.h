@@ -1,13 +1,16 @@
 #pragma once
-// Test helper: the script of a fake ffprobe that answers the three probes of
-// a deletion job (duration, average frame rate, codec) with fixed facts.
+// Test helper: the script of a fake ffprobe that answers the probes of a
+// deletion job (a video stream is there; duration, average frame rate,
+// codec) with fixed facts.
 #include <string>
 
 namespace vidprune::testing {
 
 inline std::string probe_script(const std::string& duration = "30.000000",
                                 const std::string& rate = "25/1", const std::string& codec = "h264") {
-  return "when format=duration out {\"format\":{\"duration\":\"" + duration + "\"}}\n" +
+  return std::string("when format_name out {\"streams\":[{\"codec_type\":\"video\"}],") +
+         "\"format\":{\"format_name\":\"mov,mp4,m4a,3gp,3g2,mj2\"}}\n" +
+         "when format=duration out {\"format\":{\"duration\":\"" + duration + "\"}}\n" +
          "when avg_frame_rate out {\"streams\":[{\"codec_type\":\"video\",\"avg_frame_rate\":\"" + rate +
          "\"}]}\n" +
          "when codec_name out {\"streams\":[{\"codec_type\":\"video\",\"codec_name\":\"" + codec + "\"}]}\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit_engine/frame_job.h"
+#include "edit_engine/output_paths.h"
 #include "edit_engine/segment_job.h"
 #include "media_tools/platform.h"
 #include "tests/edit_engine/fake_probe.h"
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-const Strings LEADING = {"ffmpeg", "-loglevel", "info", "-hide_banner", "-nostdin"};
+const Strings LEADING = {"ffmpeg", "-loglevel", "level+info", "-hide_banner", "-nostdin"};
 
 class JobCommandsTest : public ::testing::Test {
  protected:
@@ -30,7 +31,8 @@ class JobCommandsTest : public ::testing::Test {
 
   void install(const std::string& rate = "25/1", const std::string& ffmpeg_script = "") {
     tools.install("ffprobe", testing::probe_script("30.000000", rate));
-    tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\n" + ffmpeg_script);
+    // Like ffmpeg, it makes its output file before anything can fail.
+    tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\ntouch $LAST\n" + ffmpeg_script);
   }
   std::string out_file(const std::string& name) const { return out + PATH_SEPARATORS[0] + name; }
   // The one ffmpeg command line of the job.
@@ -43,6 +45,22 @@ class JobCommandsTest : public ::testing::Test {
   }
   bool ffmpeg_ran() const { return fs::exists(tools.file("ffmpeg.json")); }
 };
+
+// The command with its last argument, the temporary file that ffmpeg wrote
+// beside the final one and that was then renamed to it, given as the final
+// path.
+Strings with_final_output(Strings args, const std::string& final_path) {
+  EXPECT_FALSE(args.empty());
+  if (args.empty()) return args;
+  const fs::path temp = native_path(args.back());
+  EXPECT_EQ(temp.parent_path(), native_path(final_path).parent_path());
+  EXPECT_EQ(temp.extension(), native_path(final_path).extension());
+  EXPECT_NE(args.back(), final_path);
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_TRUE(fs::exists(native_path(final_path)));
+  args.back() = final_path;
+  return args;
+}
 
 // The message of the error that the job ends with ("" when it succeeds).
 template <class Job>
@@ -88,7 +106,7 @@ TEST_F(JobCommandsTest, SegmentJobWritesTheWorkedExampleCommands) {
     fs::remove(tools.file("ffmpeg.json"));
     const TimeRange ranges[] = {{10, 12.5}};
     const JobResult r = process_delete_ranges(src, ranges, c.keep_audio, out);
-    EXPECT_EQ(ffmpeg_args(), c.args);
+    EXPECT_EQ(with_final_output(ffmpeg_args(), dst), c.args);
     EXPECT_EQ(ffmpeg_args().size(), c.keep_audio ? 24u : 18u);
     EXPECT_EQ(r.output_path, dst);
     EXPECT_EQ(r.count, 1);
@@ -167,7 +185,7 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommands) {
     fs::remove(tools.file("ffmpeg.json"));
     const double instants[] = {2.04, 1.0};
     const JobResult r = process_delete_frames(src, instants, c.keep_audio, out);
-    EXPECT_EQ(ffmpeg_args(), c.args);
+    EXPECT_EQ(with_final_output(ffmpeg_args(), dst), c.args);
     EXPECT_EQ(ffmpeg_args().size(), c.keep_audio ? 20u : 18u);
     EXPECT_EQ(r.output_path, dst);
     EXPECT_EQ(r.count, 2);
@@ -246,6 +264,7 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_EQ(error_of([&] { process_delete_frames(src, instants, true, out, hooks); }), summary);
   EXPECT_EQ(calls, (std::vector<double>{0.0, 0.0}));  // the runner's final report of a failure
   EXPECT_TRUE(fs::is_directory(out));                 // made before ffmpeg ran; it stays
+  EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
 }
 
 }  // namespace

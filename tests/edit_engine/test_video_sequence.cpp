@@ -44,7 +44,7 @@ struct RecordingHost {
         .take_ranges = [this] { events.push_back("take ranges"); return ranges; },
         .take_frames = [this] { events.push_back("take frames"); return frames; },
         .post_row = [this](const RowTexts& r) { events.push_back("row " + r.action + "|" + r.detail + "|" + r.status); },
-        .post_status = [this](const std::string& s) { events.push_back("status " + s); },
+        .post_status = [this](const RowTexts& r) { events.push_back("status " + r.status); },
         .report_progress = [this](double, const std::string& label) { labels.push_back(label); on_progress(label); },
         .reset_progress = [this](const std::string& text) { events.push_back("reset " + text); on_reset(); },
     };
@@ -73,7 +73,7 @@ class VideoSequenceTest : public ::testing::Test {
 };
 
 TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmentJob) {
-  rec.settings = {" " + out + "\t", true};  // trimmed before use
+  rec.settings = {out, true};
   rec.ranges = {{1, 2}};
   rec.frames = {5.0, 6.0};
   // The frame list is edited while the segment job runs: the frame job uses the edit.
@@ -83,7 +83,8 @@ TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmen
   const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop, registry);
 
   const std::string final_path = out + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
-  const RowTexts done{"删时间段+删单帧", "1段 @ 25.000fps，1帧 @ 25.000fps", "完成 → " + final_path};
+  const std::string done_status = "完成 → " + final_path;
+  const RowTexts done{"删时间段+删单帧", "1段 @ 25.000fps，1帧 @ 25.000fps", done_status, done_status};
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
                                  "reset —", "take frames", "row 删单帧|1 帧|处理中…", "reset —",
                                  "row " + done.action + "|" + done.detail + "|" + done.status}));
@@ -126,6 +127,7 @@ TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints
   EXPECT_EQ(last.action, "删时间段");
   EXPECT_EQ(last.detail, "1 段");
   EXPECT_EQ(last.status, status);
+  EXPECT_EQ(last.full_status, message);  // for the CLI's standard error and the status tooltip
   EXPECT_LE(utf8_to_u32(last.status).size(), 180u);
 }
 
@@ -176,7 +178,7 @@ TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
   rec.events.clear();
   rec.frames.clear();
   rec.on_progress = [](const std::string&) {};
-  tools.install("ffmpeg", "err time=00:00:03.00\\r\n");
+  tools.install("ffmpeg", "touch $LAST\nerr time=00:00:03.00\\r\n");
   rec.on_reset = press_stop;
   last = process_video("clip.mp4", rec.host(), stop, registry);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",

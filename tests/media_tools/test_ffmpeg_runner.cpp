@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -40,10 +41,10 @@ TEST_F(FfmpegRunnerTest, AddsTheLeadingOptionsTheCommandLacks) {
   tools.install("ffmpeg", "args " + tools.file("args.json") + "\n");
   const CommandCase cases[] = {
       {{"ffmpeg", "-y", "-i", "in.mp4", "out.mp4"},
-       {"-loglevel", "info", "-hide_banner", "-nostdin", "-y", "-i", "in.mp4", "out.mp4"}},
+       {"-loglevel", "level+info", "-hide_banner", "-nostdin", "-y", "-i", "in.mp4", "out.mp4"}},
       {{"ffmpeg", "-loglevel", "error", "-y"}, {"-hide_banner", "-nostdin", "-loglevel", "error", "-y"}},
-      {{"ffmpeg", "-y", "-nostdin"}, {"-loglevel", "info", "-hide_banner", "-y", "-nostdin"}},
-      {{"ffmpeg", "-hide_banner", "-i", "x"}, {"-loglevel", "info", "-nostdin", "-hide_banner", "-i", "x"}},
+      {{"ffmpeg", "-y", "-nostdin"}, {"-loglevel", "level+info", "-hide_banner", "-y", "-nostdin"}},
+      {{"ffmpeg", "-hide_banner", "-i", "x"}, {"-loglevel", "level+info", "-nostdin", "-hide_banner", "-i", "x"}},
       {{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "info"}, {"-nostdin", "-hide_banner", "-loglevel", "info"}},
   };
   std::vector<Strings> expected;
@@ -283,6 +284,72 @@ TEST(SummarizeFfmpegError, PicksTellingLines) {
     SCOPED_TRACE(log);
     EXPECT_EQ(summarize_ffmpeg_error(log), summary);
   }
+}
+
+// Logs of failed runs as ffmpeg 5.1 writes them under "-loglevel level+info":
+// its own error lines reach the summary, whatever words they use and however
+// many telling info lines follow them.
+TEST(SummarizeFfmpegError, KeepsFfmpegsOwnErrorLines) {
+  const std::string input =
+      "[info] Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'x.mp4':\n"
+      "[info]   Duration: 00:00:04.00, start: 0.000000, bitrate: 275 kb/s\n"
+      "[info]   Stream #0:0[0x1](und): Video: h264 (High) (avc1 / 0x31637661), yuv420p(progressive), 320x240, "
+      "272 kb/s, 25 fps, 25 tbr, 12800 tbn (default)\n"
+      "[info] Stream mapping:\n"
+      "[info]   Stream #0:0 -> #0:0 (h264 (native) -> h264 (libx264))\n";
+  const std::string duration = "Duration: 00:00:04.00, start: 0.000000, bitrate: 275 kb/s";
+  const std::pair<std::string, std::string> cases[] = {
+      {input + "[error] /out/clip_删单帧.mp4: Permission denied\n",
+       duration + "\n/out/clip_删单帧.mp4: Permission denied"},
+      {input + "[error] /out/" + std::string(300, 'a') + ".mp4: File name too long\n",
+       duration + "\n/out/" + std::string(300, 'a') + ".mp4: File name too long"},
+      {input +
+           "[libx264 @ 0x55f54e00e5c0] [info] using cpu capabilities: MMX2 SSE2Fast SSSE3 SSE4.2 AVX FMA3 BMI2 AVX2\n"
+           "[libx264 @ 0x55f54e00e5c0] [error] width not divisible by 2 (321x241)\n"
+           "[error] Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0 - "
+           "maybe incorrect parameters such as bit_rate, rate, width or height\n"
+           "[info] Conversion failed!\n",
+       duration +
+           "\n[libx264 @ 0x55f54e00e5c0] width not divisible by 2 (321x241)\n"
+           "Error initializing output stream 0:0 -- Error while opening encoder for output stream #0:0 - maybe "
+           "incorrect parameters such as bit_rate, rate, width or height\nConversion failed!"},
+      {input +
+           "[webm @ 0x556151c93200] [error] Only VP8 or VP9 or AV1 video and Vorbis or Opus audio and WebVTT "
+           "subtitles are supported for WebM.\n"
+           "[error] Could not write header for output file #0 (incorrect codec parameters ?): Invalid argument\n"
+           "[error] Error initializing output stream 0:0 -- \n"
+           "[info] Conversion failed!\n",
+       duration +
+           "\n[webm @ 0x556151c93200] Only VP8 or VP9 or AV1 video and Vorbis or Opus audio and WebVTT subtitles "
+           "are supported for WebM.\nCould not write header for output file #0 (incorrect codec parameters ?): "
+           "Invalid argument\nError initializing output stream 0:0 --\nConversion failed!"},
+      // An error line followed by more telling info lines than the summary holds.
+      {"[fatal] Unrecognized option 'bogus'.\n" + lines_from(1, 9, "[info] codec line "),
+       "Unrecognized option 'bogus'.\ncodec line 3\ncodec line 4\ncodec line 5\ncodec line 6\ncodec line 7\n"
+       "codec line 8\ncodec line 9"},
+      // More error lines than it holds: the last eight.
+      {lines_from(1, 10, "[h264 @ 0x1] [error] bad block ") + "[info] Duration: 00:00:01.00\n",
+       "[h264 @ 0x1] bad block 3\n[h264 @ 0x1] bad block 4\n[h264 @ 0x1] bad block 5\n[h264 @ 0x1] bad block 6\n"
+       "[h264 @ 0x1] bad block 7\n[h264 @ 0x1] bad block 8\n[h264 @ 0x1] bad block 9\n[h264 @ 0x1] bad block 10"},
+      // Without a telling line the last lines are shown, tags left out.
+      {"[info] one\n[warning] two\n[info] [x] three\n", "one\ntwo\n[x] three"},
+  };
+  for (const auto& [log, summary] : cases) {
+    SCOPED_TRACE(log);
+    EXPECT_EQ(summarize_ffmpeg_error(log), summary);
+  }
+}
+
+// The real ffmpeg refusing an output: its muxer's own reason reaches the
+// summary.
+TEST(FfmpegRunnerWithRealFfmpeg, AMuxersRefusalReachesTheSummary) {
+  const std::string out = (std::filesystem::temp_directory_path() / "vidprune-refused.webm").string();
+  const FfmpegRunResult r = run_ffmpeg_with_progress(
+      {"ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "mpeg4", out}, 1.0);
+  std::filesystem::remove(out);
+  EXPECT_NE(r.exit_code, 0);
+  EXPECT_NE(summarize_ffmpeg_error(r.log).find("supported for WebM"), std::string::npos) << r.log;
+  EXPECT_NE(r.log.find("[error]"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// Sources that hold no moving picture, on the real ffprobe: both jobs refuse
+// them with a message of their own before any folder or ffmpeg run exists.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "edit_engine/frame_job.h"
+#include "edit_engine/job_steps.h"
+#include "edit_engine/segment_job.h"
+#include "tests/edit_engine/frame_index.h"
+#include "tests/media_tools/error_of.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
+  std::random_device random;
+  const std::string out = (fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()))).string();
+  const TimeRange ranges[] = {{0.5, 1}};
+  const double frames[] = {0.5};
+  const struct {
+    const char* fixture;
+    const char* message;
+  } cases[] = {
+      {"audioonly.m4a", NO_VIDEO_STREAM},
+      {"still.png", STILL_IMAGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const std::string src = testing::fixture(c.fixture);
+    for (bool keep_audio : {true, false}) {
+      EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, keep_audio, out); }), c.message);
+      EXPECT_EQ(error_of([&] { process_delete_frames(src, frames, keep_audio, out); }), c.message);
+    }
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // A real video passes the same check.
+  EXPECT_NO_THROW(require_video_stream(testing::fixture("audiofirst.mkv")));
+}
+
+}  // namespace
+}  // namespace vidprune

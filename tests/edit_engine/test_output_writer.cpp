@@ -1,0 +1,219 @@
+// Outputs that never destroy anything: the output writer on its own, and the
+// two jobs writing through it with the real ffmpeg, stopped and failed on a
+// folder that already holds a complete output.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "edit_engine/frame_job.h"
+#include "edit_engine/output_paths.h"
+#include "edit_engine/output_writer.h"
+#include "edit_engine/segment_job.h"
+#include "tests/edit_engine/frame_index.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::set<std::string>;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder.
+Names listing(const fs::path& folder) {
+  Names names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(utf8_path(entry.path().filename()));
+  return names;
+}
+
+class OutputWriterTest : public ::testing::Test {
+ protected:
+  OutputWriterTest() {
+    std::random_device random;
+    dir = fs::temp_directory_path() / ("vidprune-writer-" + std::to_string(random()));
+    fs::create_directories(dir);
+  }
+  ~OutputWriterTest() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+TEST_F(OutputWriterTest, TheTemporaryFileLiesBesideTheFinalOneWithItsExtension) {
+  const std::string long_stem(240, 'x');
+  const struct {
+    std::string final_path;
+    std::string folder;  // the temporary path's text up to its name
+    std::string ext;
+  } cases[] = {
+      {"/out/clip_删单帧.mp4", "/out/", ".mp4"},
+      {"/out/movie.final_删时间段.MKV", "/out/", ".MKV"},
+      {"out/视频 片段.webm", "out/", ".webm"},
+      {"/out/noext", "/out/", ""},
+      {"/out/" + long_stem + ".mov", "/out/", ".mov"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.final_path);
+    const std::string temp = temporary_output_path(c.final_path);
+    ASSERT_TRUE(temp.starts_with(c.folder)) << temp;
+    const std::string name = temp.substr(c.folder.size());
+    EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << temp;
+    EXPECT_TRUE(name.starts_with(".")) << name;  // hidden where a leading dot hides
+    EXPECT_TRUE(name.ends_with(c.ext)) << name;
+    EXPECT_EQ(ext_of(temp), ext_of(c.final_path));  // so ffmpeg picks the same muxer
+    EXPECT_LE(name.size(), 100u) << name;          // a final name that fits leaves room for it
+    EXPECT_NE(temp, temporary_output_path(c.final_path));
+  }
+}
+
+TEST_F(OutputWriterTest, OnlyAWriterThatReturnsReplacesTheFinalFile) {
+  enum class Writer { WritesAndReturns, WritesPartAndThrows, ThrowsAtOnce, ReturnsWithoutAFile };
+  const struct {
+    const char* name;
+    std::optional<std::string> earlier;  // the file under the final name before
+    Writer writer;
+    std::optional<std::string> after;  // and after
+    bool throws;
+  } cases[] = {
+      {"first output", std::nullopt, Writer::WritesAndReturns, "new", false},
+      {"replaces an earlier output", "old complete", Writer::WritesAndReturns, "new", false},
+      {"a stop or failure keeps the earlier output", "old complete", Writer::WritesPartAndThrows, "old complete", true},
+      {"a failure before writing", "old complete", Writer::ThrowsAtOnce, "old complete", true},
+      {"nothing before, nothing after", std::nullopt, Writer::WritesPartAndThrows, std::nullopt, true},
+      {"a writer that made no file", "old complete", Writer::ReturnsWithoutAFile, "old complete", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path final_path = dir / "clip_删单帧.mp4";
+    if (c.earlier) write_file(final_path, *c.earlier);
+    std::string used;
+    bool threw = false;
+    try {
+      write_output(utf8_path(final_path), [&](const std::string& temp) {
+        used = temp;
+        if (c.writer == Writer::ThrowsAtOnce) throw std::runtime_error("failed");
+        if (c.writer == Writer::ReturnsWithoutAFile) return;
+        write_file(native_path(temp), c.writer == Writer::WritesAndReturns ? "new" : "ne");
+        if (c.writer == Writer::WritesPartAndThrows) throw std::runtime_error("stopped");
+      });
+    } catch (const std::runtime_error&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, c.throws);
+    EXPECT_EQ(native_path(used).parent_path(), final_path.parent_path());
+    EXPECT_EQ(listing(dir), c.after ? Names{"clip_删单帧.mp4"} : Names{});  // no temporary file left
+    if (c.after) {
+      EXPECT_EQ(read_file(final_path), *c.after);
+    }
+  }
+}
+
+TEST_F(OutputWriterTest, AFailedRenameSaysWhyAndLeavesNoTemporaryFile) {
+  // A non-empty folder under the final name cannot be replaced by a file.
+  const fs::path final_path = dir / "clip_删单帧.mp4";
+  fs::create_directories(final_path / "inside");
+  std::string message;
+  try {
+    write_output(utf8_path(final_path), [](const std::string& temp) { write_file(native_path(temp), "new"); });
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  EXPECT_TRUE(message.starts_with("无法写入输出文件“" + utf8_path(final_path) + "”：")) << message;
+  EXPECT_EQ(listing(dir), Names{"clip_删单帧.mp4"});
+  EXPECT_TRUE(fs::is_directory(final_path / "inside"));
+}
+
+// The jobs with the real ffmpeg: a complete output, then a re-run that is
+// stopped once ffmpeg is writing, and one that fails.
+class JobOutputTest : public OutputWriterTest {
+ protected:
+  std::string out = utf8_path(dir / "out");
+  StopFlag stop{false};
+  ProcessRegistry registry;
+};
+
+// Runs one job on the source, with or without audio.
+using Job = std::function<JobResult(const std::string& src, bool keep_audio, const RunHooks&)>;
+
+TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
+  const TimeRange ranges[] = {{1, 2}};
+  const double frames[] = {1.0};
+  const struct {
+    const char* name;
+    Job job;
+    const char* output;
+    bool fails_with_audio;  // of a source without audio
+  } cases[] = {
+      {"segment job",
+       [&](const std::string& src, bool audio, const RunHooks& hooks) {
+         return process_delete_ranges(src, ranges, audio, out, hooks);
+       },
+       "index25_noaudio_删时间段.mp4", true},
+      {"frame job",
+       [&](const std::string& src, bool audio, const RunHooks& hooks) {
+         return process_delete_frames(src, frames, audio, out, hooks);
+       },
+       "index25_noaudio_删单帧.mp4", false},
+  };
+  const std::string src = testing::fixture("index25_noaudio.mp4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(native_path(out));
+    stop = false;
+    const fs::path final_path = native_path(out) / c.output;
+    ASSERT_EQ(c.job(src, false, {}).output_path, utf8_path(final_path));
+    const std::string complete = read_file(final_path);
+    ASSERT_FALSE(complete.empty());
+    EXPECT_EQ(listing(out), Names{c.output});
+
+    // Stopped as the stop button does it, once ffmpeg reports progress: by
+    // then its temporary file exists beside the earlier output.
+    Names while_writing;
+    const RunHooks stopping{.on_progress =
+                                [&](double) {
+                                  if (stop) return;
+                                  while_writing = listing(out);
+                                  stop = true;
+                                  for (const auto& p : registry.snapshot()) p->terminate();
+                                },
+                            .cancel_event = &stop,
+                            .proc_registry = &registry};
+    EXPECT_THROW(c.job(src, false, stopping), std::runtime_error);
+    EXPECT_EQ(while_writing.size(), 2u) << ::testing::PrintToString(while_writing);
+    EXPECT_EQ(listing(out), Names{c.output});
+    EXPECT_EQ(read_file(final_path), complete);
+
+    if (!c.fails_with_audio) continue;
+    stop = false;
+    EXPECT_THROW(c.job(src, true, {}), std::runtime_error);
+    EXPECT_EQ(listing(out), Names{c.output});
+    EXPECT_EQ(read_file(final_path), complete);
+  }
+}
+
+TEST_F(JobOutputTest, AFailedFirstRunLeavesNoFileUnderTheFinalName) {
+  const TimeRange ranges[] = {{1, 2}};
+  EXPECT_THROW(process_delete_ranges(testing::fixture("index25_noaudio.mp4"), ranges, true, out),
+               std::runtime_error);
+  EXPECT_EQ(listing(out), Names{});  // the folder was made; nothing is in it
+}
+
+}  // namespace
+}  // namespace vidprune

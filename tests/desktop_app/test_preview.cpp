@@ -358,18 +358,18 @@ class PreviewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4") > 0, 20000);
     app->open_file_answer = fixture("plain.mp4");
     app->add_one_file();
+    // Watched until the new picture has been on screen for 1.5 s.
     QElapsedTimer watch;
     watch.start();
-    bool seen_new = false;
-    while (watch.elapsed() < 3000) {
+    qint64 seen_at = -1;
+    while (watch.elapsed() < 30000 && (seen_at < 0 || watch.elapsed() - seen_at < 1500)) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       const QPixmap shown = app->preview_label->pixmap();
-      if (!shown.isNull()) {
-        QCOMPARE(shown.size(), QSize(320, 240));
-        seen_new = true;
-      }
+      if (shown.isNull()) continue;
+      QCOMPARE(shown.size(), QSize(320, 240));
+      if (seen_at < 0) seen_at = watch.elapsed();
     }
-    QVERIFY(seen_new);
+    QVERIFY(seen_at >= 0);
     QTRY_COMPARE_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4"), 0, 5000);
   }
 

@@ -76,8 +76,10 @@ int zombie_children() {
   return zombies;
 }
 
-// Running ffmpeg children of this process that read the named file.
-int ffmpeg_children_on(const QString& file) {
+// Running ffmpeg children of this process that decode the named file into
+// raw pictures (the frame cache's decodes, not the grabs, which are never
+// ended early).
+int decodes_running_on(const QString& file) {
   int found = 0;
   QDir proc("/proc");
   for (const QString& pid : proc.entryList(QDir::Dirs)) {
@@ -89,7 +91,7 @@ int ffmpeg_children_on(const QString& file) {
     const QList<QByteArray> args = cmdline.readAll().split('\0');
     const bool reads_it = std::any_of(args.begin(), args.end(), [&](const QByteArray& a) { return a.endsWith(file.toUtf8()); });
     if (rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == getpid() && !args.isEmpty() &&
-        args[0] == "ffmpeg" && reads_it)
+        args[0] == "ffmpeg" && reads_it && args.contains("rawvideo"))
       ++found;
   }
   return found;
@@ -355,7 +357,7 @@ class PreviewTest : public QObject {
   void another_video_while_a_prefetch_runs() {
     load("wide1080.mp4");
     app->_invoke(vidprune::UiAction::NudgeFrameForward);
-    QTRY_VERIFY_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4") > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(decodes_running_on("wide1080.mp4") > 0, 20000);
     app->open_file_answer = fixture("plain.mp4");
     app->add_one_file();
     // Watched until the new picture has been on screen for 1.5 s.
@@ -370,14 +372,14 @@ class PreviewTest : public QObject {
       if (seen_at < 0) seen_at = watch.elapsed();
     }
     QVERIFY(seen_at >= 0);
-    QTRY_COMPARE_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4"), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(decodes_running_on("wide1080.mp4"), 0, 5000);
   }
 
   void closing_the_window_ends_the_decodes() {
     load("wide1080.mp4");
-    QTRY_VERIFY_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4") > 0, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(decodes_running_on("wide1080.mp4") > 0, 20000);
     app.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(ffmpeg_children_on("wide1080.mp4"), 0, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(decodes_running_on("wide1080.mp4"), 0, 5000);
   }
 
   void ffplay_starts_detached_at_the_current_time() {

@@ -18,6 +18,7 @@
 #include "desktop_app/ui_poster.h"
 #include "edit_engine/time_ranges.h"
 #include "media_tools/ffmpeg_runner.h"
+#include "media_tools/frame_cache.h"
 #include "media_tools/image.h"
 #include "media_tools/process_registry.h"
 
@@ -86,6 +87,10 @@ class App : public QMainWindow {
   void _schedule_preview(double t, int delay_ms = 160);
   void _start_preview_task(double t);
   void _show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message);
+  // The frame cache behind the preview: a request it cannot answer at once
+  // waits for a decode that is on its way to the instant, or grabs.
+  void _start_grab(long long seq, double t);
+  void _on_frames_arrived();
 
   // The detached preview window (app_preview_window.cpp).
   void open_preview_window();
@@ -143,6 +148,18 @@ class App : public QMainWindow {
   QPixmap _tk_img;  // null: none
   QPixmap _pv_tk;   // null: none
   UiPoster _ui_poster{this};  // how preview threads reach the UI thread
+  // Pictures around the preview's position (app_preview.cpp); after
+  // _ui_poster, which its decoding threads post through.
+  FrameCache _frames{[post = _ui_poster.channel(), app = this] { post([app] { app->_on_frames_arrived(); }); }};
+  struct PendingPicture {
+    long long seq;
+    double t;
+  };
+  std::optional<PendingPicture> _preview_wait;  // the latest request, waiting for a decode
+  double _preview_t = 0.0;                      // instant of the latest request
+  double _shown_t = 0.0;                        // instant of the picture shown
+  std::optional<Size> _pv_box;                  // the detached window's picture size asked for
+  bool _pv_has_big = false;                     // it draws a picture of that size
 
   // Made by _build_ui.
   Bound<std::string> file_name_var{"未载入视频"};

@@ -52,6 +52,10 @@ class Process {
   // that is not a pipe).
   virtual std::string read_all(StdStream which) = 0;
 
+  // The next n bytes of the stream, fewer only at its end ("" for a stream
+  // that is not a pipe): one fixed-size record of a binary stream.
+  virtual std::string read_bytes(StdStream which, std::size_t n) = 0;
+
   // Waits for the end; the exit status (a negative signal number when a
   // signal ended it). Any number of calls, from any thread.
   virtual int wait() = 0;

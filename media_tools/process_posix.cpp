@@ -115,6 +115,12 @@ class PosixProcess final : public Process {
     return read_to_end([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); });
   }
 
+  std::string read_bytes(StdStream which, std::size_t n) override {
+    Reader& r = reader(which);
+    if (r.fd.get() < 0) return {};
+    return read_up_to([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); }, n);
+  }
+
   // Both streams to their end at the same time, so the child never blocks on
   // a full pipe while we wait on the other one.
   void read_both(std::string& out, std::string& err) {

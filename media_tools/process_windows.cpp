@@ -86,6 +86,12 @@ class WindowsProcess final : public Process {
     return read_to_end([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); });
   }
 
+  std::string read_bytes(StdStream which, std::size_t n) override {
+    Reader& r = reader(which);
+    if (!r.pipe.get()) return {};
+    return read_up_to([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); }, n);
+  }
+
   int wait() override {
     if (WaitForSingleObject(process_.get(), INFINITE) == WAIT_FAILED)
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "WaitForSingleObject");

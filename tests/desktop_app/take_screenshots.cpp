@@ -95,5 +95,9 @@ int main(int argc, char** argv) {
   app._pv_fit_smaller_only.set(false);  // fill the window
   app.open_preview_window();
   settle(800);
+  // The window's own picture, decoded at its size, once it has come.
+  QElapsedTimer waited;
+  waited.start();
+  while (!app._pv_has_big && waited.elapsed() < 20000) settle(100);
   return save(app._pv_win, out.filePath("screenshot-preview-window.png")) ? 0 : 1;
 }

@@ -57,6 +57,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
 
   std::vector<std::string> range_texts, frame_texts;
   bool no_audio = false;
+  bool copy_audio = false;
   std::string out_dir;
   CliRequest request;
   app.add_option("--range", range_texts, "删除从 START 到 END 的时间段（可重复）")
@@ -69,6 +70,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
       ->allow_extra_args(false)  // one value each time
       ->take_all();
   app.add_flag("--no-audio", no_audio, "输出不带音频");
+  app.add_flag("--copy-audio", copy_audio, "删单帧时原样复制音频（不随删掉的帧剪掉，音画会错位）");
   app.add_flag("--smart", request.smart, "智能渲染（只重编码切点附近，更快）");
   app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");
   app.add_option("VIDEO", request.videos, "要处理的视频")->required()->type_name("");
@@ -89,6 +91,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   if (request.ranges.empty() && request.frames.empty())
     throw UsageError("请先添加“删单帧”或“删时间段”规则。");
   request.keep_audio = !no_audio;
+  request.copy_audio = copy_audio;
   if (app.count("--out") > 0) request.out_dir = out_dir;
   return request;
 }

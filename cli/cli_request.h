@@ -14,6 +14,7 @@ struct CliRequest {
   std::vector<TimeRange> ranges;  // normalised
   std::vector<double> frames;     // ascending, distinct, not clamped
   bool keep_audio = true;
+  bool copy_audio = false;
   bool smart = false;
   std::optional<std::string> out_dir;  // none: each video's own folder
   std::vector<std::string> videos;

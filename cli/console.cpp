@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -9,9 +10,14 @@
 #include <shellapi.h>
 
 #include "media_tools/windows_text.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
 #else
 #include <csignal>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 #endif
@@ -19,14 +25,29 @@
 namespace vidprune {
 namespace {
 
+constexpr int DEFAULT_COLUMNS = 80;
+
 StopFlag* g_stop = nullptr;
 ProcessRegistry* g_registry = nullptr;
+std::function<void()>* g_before_exit = nullptr;
 
 // The first interrupt asks for a stop; a second one while the stop is under
-// way ends the program.
+// way ends every child and the program.
 void request_stop() {
-  if (g_stop->exchange(true)) std::_Exit(130);
-  for (const auto& p : g_registry->snapshot()) p->terminate();
+  if (!g_stop->exchange(true)) {
+    for (const auto& p : g_registry->snapshot()) p->terminate();
+    return;
+  }
+  for (const auto& p : g_registry->snapshot()) p->kill();
+  if (*g_before_exit) (*g_before_exit)();
+  std::_Exit(130);
+}
+
+void keep(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
+  g_stop = &stop;
+  g_registry = &registry;
+  // Never destroyed: a signal may still arrive while the process exits.
+  g_before_exit = new std::function<void()>(std::move(before_exit));
 }
 
 }  // namespace
@@ -40,13 +61,26 @@ BOOL WINAPI on_console_event(DWORD) {
   return TRUE;
 }
 
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry) {
-  g_stop = &stop;
-  g_registry = &registry;
+void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
+  keep(stop, registry, std::move(before_exit));
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+bool stderr_takes_escapes() {
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (_isatty(_fileno(stderr)) == 0 || !GetConsoleMode(console, &mode)) return false;
+  // Consoles before Windows 10 refuse the mode; they would show the raw bytes.
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+int terminal_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return DEFAULT_COLUMNS;
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 0 ? columns : DEFAULT_COLUMNS;
+}
 
 std::vector<std::string> utf8_arguments(int, char**) {
   SetConsoleOutputCP(CP_UTF8);
@@ -60,9 +94,8 @@ std::vector<std::string> utf8_arguments(int, char**) {
 
 #else
 
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry) {
-  g_stop = &stop;
-  g_registry = &registry;
+void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
+  keep(stop, registry, std::move(before_exit));
   // A signal handler may not take the registry's lock, so the signals are
   // blocked in every thread and taken by one thread that waits for them.
   // (Children get their signal mask reset when they are started.)
@@ -79,7 +112,13 @@ void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry) {
   }).detach();
 }
 
-bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
+bool stderr_takes_escapes() { return isatty(STDERR_FILENO) != 0; }
+
+int terminal_columns() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return DEFAULT_COLUMNS;
+  return size.ws_col;
+}
 
 std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv, argv + argc}; }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The terminal side of vidprune-cli that differs between platforms.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,23 @@ namespace vidprune {
 
 // From now on, Ctrl-C (SIGINT) and SIGTERM, or Ctrl-C, Ctrl-Break and a
 // closed console on Windows, raise the stop flag and terminate every
-// registered process; a second one ends the program at once with status 130
-// (a stop cannot end a tool that is not registered, such as a hanging
-// ffprobe). Call once, before any other thread starts; the flag and the
-// registry must outlive every signal, also during the process's exit.
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry);
+// registered process. A second one, for a tool that does not end when asked
+// to, kills every registered process, calls before_exit (on a thread of its
+// own) and ends the program with status 130. Call once, before any other
+// thread starts; the flag, the registry and what before_exit uses must
+// outlive every signal, also during the process's exit.
+void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit);
 
 // The command-line arguments as UTF-8 text (on Windows read from the wide
 // command line, whatever the console's code page), and the console set to
 // show UTF-8 output.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
-bool stderr_is_terminal();
+// Whether standard error is a terminal that takes escape sequences (on
+// Windows, the console's virtual-terminal processing is switched on first).
+bool stderr_takes_escapes();
+
+// The width of the terminal on standard error in columns; 80 when unknown.
+int terminal_columns();
 
 }  // namespace vidprune

@@ -1,12 +1,12 @@
 // vidprune-cli: the deletion jobs of the desktop program, for scripts.
 //
-//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--smart] [--out DIR] VIDEO...
+//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--copy-audio] [--smart] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
-// separated by tabs; a failed video's whole message also goes to standard
-// error. Exit status: 0 all done, 1 some video failed, 2 usage error or a
-// run whose outputs would overwrite one of its videos or each other, 3
-// FFmpeg missing, 130 stopped.
+// separated by tabs (backslashes, tabs and line breaks escaped); a failed
+// video's whole message also goes to standard error. Exit status: 0 all
+// done, 1 some video failed, 2 usage error or a run whose outputs would
+// overwrite one of its videos or each other, 3 FFmpeg missing, 130 stopped.
 #include <iostream>
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "cli/cli_request.h"
 #include "cli/console.h"
+#include "cli/output_lines.h"
 #include "cli/progress_bar.h"
 #include "edit_engine/output_paths.h"
 #include "edit_engine/run_plan.h"
@@ -23,20 +24,6 @@
 
 namespace vidprune {
 namespace {
-
-// Each line break (LF, CR or CRLF) as the two characters \n.
-std::string one_line(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\r' && text[i] != '\n') {
-      out += text[i];
-      continue;
-    }
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    out += "\\n";
-  }
-  return out;
-}
 
 // Outputs go beside their video, into its folder exactly as named, unless
 // --out names a folder (trimmed, as the desktop program trims a typed one);
@@ -55,17 +42,19 @@ std::optional<std::string> run_conflict(const CliRequest& request) {
   return find_run_conflict(plan_run(videos, !request.ranges.empty(), !request.frames.empty()));
 }
 
-int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
-  ProgressBar bar(stderr_is_terminal());
+int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry, RunLines& lines) {
+  ProgressBar bar(stderr_takes_escapes());
 
   bool any_failed = false;
-  for (const std::string& video : request.videos) {
-    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.smart};
+  for (std::size_t i = 0; i < request.videos.size(); ++i) {
+    const std::string& video = request.videos[i];
+    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio,
+                                 request.smart};
     const SequenceHost host{
         .take_settings = [&] { return settings; },
         .take_ranges = [&] { return request.ranges; },
         .take_frames = [&] { return request.frames; },
-        .post_row = [](const RowTexts&) {},
+        .post_row = [&](const RowTexts& row) { lines.set_current(i, row); },
         .post_status = [](const RowTexts&) {},
         .report_progress = [&](double p, const std::string& label) { bar.show(p, label); },
         .reset_progress = [&](const std::string&) { bar.clear(); },
@@ -74,8 +63,7 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
     bar.clear();
     const bool done = row.status.rfind(STATUS_DONE_PREFIX, 0) == 0;
     if (!done && row.status != STATUS_STOPPED) std::cerr << video << "：" << row.full_status << std::endl;
-    std::cout << one_line(video) << '\t' << one_line(row.action) << '\t' << one_line(row.detail)
-              << '\t' << one_line(row.status) << std::endl;
+    lines.print(i, row);
     any_failed = any_failed || !done;
   }
   if (stop) return 130;
@@ -87,12 +75,6 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry) {
 
 int main(int argc, char** argv) {
   using namespace vidprune;
-  // Before any thread exists, so that every thread blocks the signals. Never
-  // destroyed: a signal may still arrive while the process exits.
-  auto& stop = *new StopFlag{false};
-  auto& registry = *new ProcessRegistry;
-  stop_on_interrupt(stop, registry);
-
   std::vector<std::string> args = utf8_arguments(argc, argv);
   std::vector<char*> arg_ptrs;
   for (std::string& a : args) arg_ptrs.push_back(a.data());
@@ -109,9 +91,19 @@ int main(int argc, char** argv) {
     std::cerr << *conflict << std::endl;
     return 2;
   }
-  if (const auto failure = check_tools()) {
+
+  // Before any thread exists, so that every thread blocks the signals. Never
+  // destroyed: a signal may still arrive while the process exits.
+  auto& stop = *new StopFlag{false};
+  auto& registry = *new ProcessRegistry;
+  auto& lines = *new RunLines(request->videos);
+  stop_on_interrupt(stop, registry, [&lines] { lines.finish_stopped(); });
+
+  // A check ended by a stop is no missing tool: the run reports the stop.
+  const auto failure = check_tools({&stop, &registry});
+  if (failure && !stop) {
     std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
     return 3;
   }
-  return run(*request, stop, registry);
+  return run(*request, stop, registry, lines);
 }

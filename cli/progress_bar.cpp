@@ -1,15 +1,15 @@
 #include "cli/progress_bar.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "cli/console.h"
+#include "cli/progress_line.h"
 
 namespace vidprune {
 
 void ProgressBar::show(double fraction, const std::string& label) {
   if (!enabled_) return;
-  constexpr int width = 30;
-  const int filled = static_cast<int>(std::clamp(fraction, 0.0, 1.0) * width);
-  std::string line = "\r[" + std::string(filled, '#') + std::string(width - filled, '-') + "] " + label;
+  const std::string line = "\r" + progress_line(fraction, label, terminal_columns());
   std::fputs(line.c_str(), stderr);
   std::fputs("\x1b[K", stderr);  // erase what a longer earlier label left
   std::fflush(stderr);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "desktop_app/dpi_awareness.h"
+#include "desktop_app/screen_fit.h"
 #include "media_tools/platform.h"
 
 namespace vidprune {
@@ -32,8 +33,7 @@ std::string default_out_dir(std::string_view working_dir) {
 
 App::App() : out_dir(default_out_dir(working_dir())) {
   setWindowTitle(QString::fromUtf8(APP_TITLE));
-  resize(1380, 900);
-  setMinimumSize(1200, 760);
+  size_within_screen(this, {1380, 900}, {1200, 760});
   _init_dpi_awareness();
   _build_ui();
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +18,7 @@
 #include "desktop_app/ui_poster.h"
 #include "edit_engine/time_ranges.h"
 #include "media_tools/ffmpeg_runner.h"
+#include "media_tools/frame_cache.h"
 #include "media_tools/image.h"
 #include "media_tools/process_registry.h"
 
@@ -85,6 +87,10 @@ class App : public QMainWindow {
   void _schedule_preview(double t, int delay_ms = 160);
   void _start_preview_task(double t);
   void _show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message);
+  // The frame cache behind the preview: a request it cannot answer at once
+  // waits for a decode that is on its way to the instant, or grabs.
+  void _start_grab(long long seq, double t);
+  void _on_frames_arrived();
 
   // The detached preview window (app_preview_window.cpp).
   void open_preview_window();
@@ -106,6 +112,9 @@ class App : public QMainWindow {
   virtual std::string ask_open_file(const std::string& title);
   virtual std::string ask_directory(const std::string& title);
 
+  // Starts a detached thread; throws when the system cannot create one.
+  virtual void _start_thread(std::function<void()> body);
+
   // Runs what a button, the slider or a key of the main window asks for.
   virtual void _invoke(UiAction action);
 
@@ -123,6 +132,7 @@ class App : public QMainWindow {
   Bound<bool> _pv_fit_smaller_only{true};
   Bound<std::string> out_dir;
   Bound<bool> keep_audio{true};
+  Bound<bool> copy_audio{false};
   Bound<bool> smart_render{false};
   Bound<bool> drag_preview{false};
   Bound<bool> auto_point_on_drag{false};
@@ -139,6 +149,18 @@ class App : public QMainWindow {
   QPixmap _tk_img;  // null: none
   QPixmap _pv_tk;   // null: none
   UiPoster _ui_poster{this};  // how preview threads reach the UI thread
+  // Pictures around the preview's position (app_preview.cpp); after
+  // _ui_poster, which its decoding threads post through.
+  FrameCache _frames{[post = _ui_poster.channel(), app = this] { post([app] { app->_on_frames_arrived(); }); }};
+  struct PendingPicture {
+    long long seq;
+    double t;
+  };
+  std::optional<PendingPicture> _preview_wait;  // the latest request, waiting for a decode
+  double _preview_t = 0.0;                      // instant of the latest request
+  double _shown_t = 0.0;                        // instant of the picture shown
+  std::optional<Size> _pv_box;                  // the detached window's picture size asked for
+  bool _pv_has_big = false;                     // it draws a picture of that size
 
   // Made by _build_ui.
   Bound<std::string> file_name_var{"未载入视频"};

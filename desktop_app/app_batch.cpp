@@ -71,11 +71,10 @@ void post_reset(const BatchLink& link, std::string text) {
 // holds the status in full (a failure's whole message).
 void post_cells(const BatchLink& link, const std::string& id,
                 std::vector<std::pair<TaskColumn, std::string>> cells, std::string full_status) {
-  link.post([app = link.app, id = q(id), cells = std::move(cells), tip = q(full_status)] {
-    if (QTreeWidgetItem* row = app->tree->find_row(id)) {
-      for (const auto& [column, text] : cells) row->setText(column, q(text));
-      row->setToolTip(TASK_STATUS, tip);
-    }
+  link.post([app = link.app, id = q(id), cells = std::move(cells), full = q(full_status)] {
+    if (QTreeWidgetItem* row = app->tree->find_row(id))
+      for (const auto& [column, text] : cells)
+        TaskTable::set_cell(row, column, q(text), column == TASK_STATUS ? full : QString());
   });
 }
 
@@ -94,7 +93,7 @@ SequenceHost sequence_host(const BatchLink& link, const std::string& id) {
   return {
       .take_settings = asking<VideoSettings>(
           link, [](const App& a) {
-            return VideoSettings{job_out_dir(a), a.keep_audio.get(), a.smart_render.get()};
+            return VideoSettings{job_out_dir(a), a.keep_audio.get(), a.copy_audio.get(), a.smart_render.get()};
           }),
       .take_ranges = asking<std::vector<TimeRange>>(link, [](const App& a) { return a.range_list; }),
       .take_frames = asking<std::vector<double>>(link, [](const App& a) { return a.frame_points; }),
@@ -137,15 +136,22 @@ void App::start() {
     std::cerr << e.what() << '\n';
     return;
   }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    auto* row = new QTreeWidgetItem(tree, {q(paths[i]), "—", "—", "排队中"});
-    row->setData(TASK_PATH, TaskTable::ROW_ID_ROLE, q(row_id(i)));
-  }
+  for (std::size_t i = 0; i < paths.size(); ++i) tree->add_row(q(row_id(i)), {q(paths[i]), "—", "—", "排队中"});
   repaint();  // the queued rows show before the run begins
   _set_processing_state(true);
   _reset_progress("准备开始…");
-  std::thread(&App::_worker, link_to(this), paths).detach();
+  try {
+    _start_thread([link = link_to(this), paths] { _worker(link, paths); });
+  } catch (const std::exception& e) {
+    // The system has no thread to spare: nothing has begun, nothing is left waiting.
+    tree->clear();
+    _set_processing_state(false);
+    _reset_progress("已空闲");
+    show_error("无法开始处理", std::string("无法创建处理线程：") + e.what());
+  }
 }
+
+void App::_start_thread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 void App::stop() {
   if (!processing) return;

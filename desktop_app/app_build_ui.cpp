@@ -12,10 +12,10 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include <algorithm>
 
 #include "desktop_app/app.h"
 #include "desktop_app/file_drop.h"
+#include "desktop_app/lines_list_box.h"
 #include "desktop_app/pack_layout.h"
 #include "desktop_app/preview_box.h"
 #include "desktop_app/seconds_slider.h"
@@ -44,14 +44,6 @@ void set_width_chars(QLineEdit* entry, int chars, bool stretchable = false) {
     entry->setFixedWidth(width);
 }
 
-// A list box `lines` lines of text high.
-void set_height_lines(QListWidget* box, int lines) {
-  box->addItem("0");  // measure one line as the view draws it
-  const int line = std::max(box->sizeHintForRow(0), box->fontMetrics().lineSpacing());
-  box->clear();
-  box->setFixedHeight(lines * line + 2 * box->frameWidth());
-}
-
 QFont header_font(QFont font) {
   // Windows' UI font for Chinese; elsewhere the system's Chinese font.
   font.setFamilies({"Microsoft YaHei UI", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
@@ -73,9 +65,8 @@ QVBoxLayout* column_layout(QMargins margins = {}) {
 }
 
 QListWidget* new_list_box() {
-  auto* box = new QListWidget;
+  auto* box = new LinesListBox(LIST_LINES);
   box->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  set_height_lines(box, LIST_LINES);
   return box;
 }
 
@@ -208,6 +199,8 @@ void App::_build_ui() {
 
   auto* keep_audio_box = new QCheckBox("保留音频（删段会重编码为 AAC）");
   bind(keep_audio, keep_audio_box);
+  auto* copy_audio_box = new QCheckBox("单帧删除时保持原音频（音画会错位）");
+  bind(copy_audio, copy_audio_box);
   auto* smart_render_box = new QCheckBox("智能渲染（只重编码切点附近，更快）");
   bind(smart_render, smart_render_box);
   start_btn = button("开始处理", UiAction::Start);
@@ -221,7 +214,8 @@ void App::_build_ui() {
   auto* run_layout = column_layout();
   PackColumn run(run_layout);
   run.add(keep_audio_box, {6, 6, 6, 0});
-  run.add(smart_render_box, {6, 6, 6, 0});
+  run.add(copy_audio_box, {6, 2, 6, 0});
+  run.add(smart_render_box, {6, 2, 6, 0});
   run.add(run_row, {6, 6, 6, 6});
   run.finish();
 

@@ -16,13 +16,16 @@
 #include "desktop_app/seconds_slider.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/frame_grab.h"
+#include "media_tools/process.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 namespace {
 
 constexpr int PREVIEW_WIDTH = 480;
 constexpr int PREVIEW_HEIGHT = 270;
+constexpr Size PREVIEW_BOX{PREVIEW_WIDTH, PREVIEW_HEIGHT};
 constexpr std::size_t PREVIEW_ERROR_CHARS = 120;
 
 // Never negative and never at the end itself, where there is no frame; NaN
@@ -113,7 +116,21 @@ void App::_schedule_preview(double t, int delay_ms) {
 void App::_start_preview_task(double t) {
   if (current_path.empty()) return;
   const long long seq = ++_preview_seq;
+  _preview_t = t;
+  _preview_wait.reset();
+  if (auto picture = _frames.find(current_path, t, PREVIEW_BOX)) {
+    _show_preview_result(seq, picture, "");
+    return;
+  }
   preview_label->setText("加载预览…");  // also removes the picture
+  if (_frames.expect(current_path, t, PREVIEW_BOX)) {
+    _preview_wait = PendingPicture{seq, t};
+    return;
+  }
+  _start_grab(seq, t);
+}
+
+void App::_start_grab(long long seq, double t) {
   // The thread sees only its own copies; `app` is used by the posted task
   // alone, which runs on the UI thread and only while the App exists.
   const auto grab = [post = _ui_poster.channel(), app = this, path = current_path, t, seq] {
@@ -141,12 +158,30 @@ void App::_start_preview_task(double t) {
   }
 }
 
+void App::_on_frames_arrived() {
+  if (_preview_wait && _preview_wait->seq == _preview_seq) {
+    const PendingPicture wait = *_preview_wait;
+    if (auto picture = _frames.find(current_path, wait.t, PREVIEW_BOX)) {
+      _show_preview_result(wait.seq, picture, "");
+    } else if (!_frames.expect(current_path, wait.t, PREVIEW_BOX)) {
+      // The decode ended without it (a failure, the end of the video): the
+      // grab shows the frame or says why there is none.
+      _preview_wait.reset();
+      _start_grab(wait.seq, wait.t);
+    }
+  }
+  if (_pv_win && _last_im && !_pv_has_big) _sync_popup_preview();
+}
+
 void App::_show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message) {
   if (seq != _preview_seq) return;  // a newer request is on its way
+  _preview_wait.reset();
   if (picture) {
     _last_im = *picture;
+    _shown_t = _preview_t;
     _tk_img = to_pixmap(*picture);
     preview_label->setPixmap(_tk_img);  // also removes the text
+    _frames.prefetch(current_path, _preview_t, PREVIEW_BOX);
   } else {
     _last_im.reset();
     _tk_img = QPixmap();
@@ -158,7 +193,7 @@ void App::_show_preview_result(long long seq, const std::optional<Image>& pictur
 void App::open_ffplay() {
   if (current_path.empty()) return;
   try {
-    start_detached({"ffplay", "-autoexit", "-ss", format_fixed(cur_sec, 3), current_path});
+    start_detached({tool_program("ffplay"), "-autoexit", "-ss", format_fixed(cur_sec, 3), tool_file_arg(current_path)});
   } catch (const std::exception& e) {
     show_error("无法打开 ffplay", e.what());
   }

@@ -43,6 +43,11 @@ void App::open_preview_window() {
       this, _pv_zoom_var, _pv_fit_smaller_only, _pv_status_var, [this](UiAction action) { _invoke(action); },
       [this] { _sync_popup_preview(); });
   // Both pointers empty themselves when the closed window is destroyed.
+  QObject::connect(win, &QObject::destroyed, this, [this] {
+    if (_pv_box) _frames.end_decodes(*_pv_box);
+    _pv_box.reset();
+    _pv_has_big = false;
+  });
   _pv_win = win;
   _pv_canvas = win->canvas();
   win->show();
@@ -60,8 +65,17 @@ void App::_sync_popup_preview() {
   try {
     const int cw = std::max(MIN_CANVAS_SIDE, _pv_canvas->width());
     const int ch = std::max(MIN_CANVAS_SIDE, _pv_canvas->height());
-    const int w = _last_im->width;
-    const int h = _last_im->height;
+    // The picture at the window's own size once the frame cache holds it,
+    // the main preview's picture until then.
+    const Size box{cw, ch};
+    if (_pv_box && *_pv_box != box) _frames.end_decodes(*_pv_box);
+    _pv_box = box;
+    const std::optional<Image> big = _frames.find(current_path, _shown_t, box);
+    _pv_has_big = big.has_value();
+    if (!big) _frames.prefetch(current_path, _shown_t, box);
+    const Image& picture = big ? *big : *_last_im;
+    const int w = picture.width;
+    const int h = picture.height;
     double s = 0;
     if (const auto fixed = fixed_scale(_pv_zoom_var.get())) {
       s = *fixed;
@@ -72,7 +86,7 @@ void App::_sync_popup_preview() {
     const int nw = std::max(1, static_cast<int>(w * s));
     const int nh = std::max(1, static_cast<int>(h * s));
     // _last_im itself stays as it is; an unchanged size is drawn as it is.
-    _pv_tk = nw != w || nh != h ? to_pixmap(resample_lanczos(*_last_im, nw, nh)) : to_pixmap(*_last_im);
+    _pv_tk = nw != w || nh != h ? to_pixmap(resample_lanczos(picture, nw, nh)) : to_pixmap(picture);
     win->show_picture(_pv_tk);
     const std::string name = file_name_var.get().empty() ? "当前视频" : file_name_var.get();
     _pv_status_var.set(name + "   |   " + format_time(cur_sec) + "   |   " + std::to_string(nw) + "×" +

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "desktop_app/app.h"
+#include "desktop_app/seconds_slider.h"
 #include "edit_engine/time_text.h"
 #include "media_tools/text.h"
 
@@ -73,6 +74,7 @@ void App::_refresh_points_box() {
   std::vector<std::string> lines;
   for (double t : frame_points) lines.push_back(format_time(t) + " (" + format_fixed(t, 3) + "s)");
   show_lines(points_box, lines);
+  slider->set_marks(range_list, frame_points);
 }
 
 void App::add_range() {
@@ -116,6 +118,7 @@ void App::_refresh_ranges_box() {
     lines.push_back(format_time(r.start) + "  →  " + format_time(r.end) + "   (" +
                     format_fixed(r.end - r.start, 3) + "s)");
   show_lines(ranges_box, lines);
+  slider->set_marks(range_list, frame_points);
 }
 
 void App::clear_rules() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "desktop_app/app.h"
+#include "desktop_app/qt_translation.h"
 #include "desktop_app/startup.h"
 #include "media_tools/tool_check.h"
 
@@ -15,6 +16,7 @@ int main(int, char** argv) {
   int argc = 1;  // Qt's own options are not read either
   char* args[] = {argv[0], nullptr};
   QApplication application(argc, args);
+  vidprune::install_qt_chinese(application);
   vidprune::App app;
   app.show();
   const int status = application.exec();

@@ -4,9 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <QString>
-
 #include <stdexcept>
+
+#include "media_tools/windows_text.h"
 #else
 #include "desktop_app/detached_start.h"
 #endif
@@ -16,14 +16,14 @@ namespace vidprune {
 #ifdef _WIN32
 
 void open_folder(const std::string& path) {
-  const std::wstring wide = QString::fromStdString(path).toStdWString();
+  const std::wstring wide = utf8_to_wide(path);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   info.fMask = SEE_MASK_FLAG_NO_UI;  // our own box reports a failure
   info.lpVerb = L"open";
   info.lpFile = wide.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) throw std::runtime_error(qt_error_string(static_cast<int>(GetLastError())).toStdString());
+  if (!ShellExecuteExW(&info)) throw std::runtime_error(windows_error_text(GetLastError()));
 }
 
 #elif defined(__APPLE__)

@@ -1,6 +1,7 @@
 #include "desktop_app/seconds_slider.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
@@ -34,6 +35,39 @@ void SecondsSlider::set_seconds_range(double from, double to) {
 }
 
 double SecondsSlider::maximum_seconds() const { return maximum() / TICKS_PER_SECOND; }
+
+void SecondsSlider::set_marks(const std::vector<TimeRange>& ranges, const std::vector<double>& points) {
+  ranges_ = ranges;
+  points_ = points;
+  update();
+}
+
+void SecondsSlider::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+  const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+  opt.subControls = QStyle::SC_SliderGroove;
+  style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
+
+  // The handle's centre for an instant, as the style places it.
+  const int span = groove.width() - handle.width();
+  const auto x_of = [&](double s) {
+    return groove.x() + handle.width() / 2 +
+           QStyle::sliderPositionFromValue(minimum(), maximum(), std::clamp(to_ticks(s), minimum(), maximum()),
+                                           span);
+  };
+  const int mid = groove.center().y();
+  for (const TimeRange& r : ranges_) {
+    const int a = x_of(r.start);
+    painter.fillRect(QRect(a, mid - 5, std::max(2, x_of(r.end) - a), 10), QColor(220, 60, 60, 200));
+  }
+  for (double t : points_) painter.fillRect(QRect(x_of(t) - 1, mid - 8, 2, 16), QColor(200, 30, 30));
+
+  opt.subControls = QStyle::SC_SliderHandle;
+  style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
+}
 
 void SecondsSlider::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {

@@ -3,8 +3,14 @@
 // tenths of a millisecond inside and speaks seconds outside. It never takes
 // the keyboard focus: the arrow keys step the preview by frames and tenths
 // of a second, and a focused QSlider would move itself first. A click on the
-// track jumps there, as in video players, rather than by a page.
+// track jumps there, as in video players, rather than by a page. The track
+// shows the deletion rules: ranges shaded, single frames as ticks, the
+// handle drawn over them.
 #include <QSlider>
+
+#include <vector>
+
+#include "edit_engine/time_ranges.h"
 
 namespace vidprune {
 
@@ -23,6 +29,9 @@ class SecondsSlider : public QSlider {
   void set_seconds_range(double from, double to);
   double maximum_seconds() const;
 
+  // The rules drawn on the track, in seconds.
+  void set_marks(const std::vector<TimeRange>& ranges, const std::vector<double>& points);
+
  signals:
   // Every change of position, also one the program makes.
   void moved(double seconds);
@@ -32,9 +41,12 @@ class SecondsSlider : public QSlider {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool left_pressed_ = false;
+  std::vector<TimeRange> ranges_;
+  std::vector<double> points_;
 };
 
 }  // namespace vidprune

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop_app/qt_translation.h"
+
 namespace vidprune {
 namespace {
 
@@ -51,6 +53,7 @@ int report_startup_failure(char* argv0, const std::string& reason) {
   int argc = 1;
   char* argv[] = {argv0, nullptr};
   QApplication app(argc, argv);
+  install_qt_chinese(app);
   qInstallMessageHandler(g_qt_handler);
   if (is_invisible_platform(QGuiApplication::platformName())) {
     write_console_text();

@@ -16,7 +16,7 @@ TaskTable::TaskTable(QWidget* parent) : QTreeWidget(parent) {
   setItemsExpandable(false);
   setUniformRowHeights(true);
   setHeaderLabels({"文件", "操作", "参数", "状态"});
-  header()->setStretchLastSection(false);
+  header()->setStretchLastSection(true);
   const int widths[] = {420, 120, 160, 420};
   for (int c = 0; c < 4; ++c) setColumnWidth(c, widths[c]);
 }
@@ -34,6 +34,18 @@ QTreeWidgetItem* TaskTable::find_row(const QString& id) const {
     if (item->data(TASK_PATH, ROW_ID_ROLE).toString() == id) return item;
   }
   return nullptr;
+}
+
+QTreeWidgetItem* TaskTable::add_row(const QString& id, const QStringList& texts) {
+  auto* row = new QTreeWidgetItem(this);
+  row->setData(TASK_PATH, ROW_ID_ROLE, id);
+  for (int c = 0; c < texts.size(); ++c) set_cell(row, TaskColumn(c), texts[c]);
+  return row;
+}
+
+void TaskTable::set_cell(QTreeWidgetItem* row, TaskColumn column, const QString& text, const QString& full_text) {
+  row->setText(column, text);
+  row->setToolTip(column, full_text.isEmpty() ? text : full_text);
 }
 
 }  // namespace vidprune

@@ -1,16 +1,19 @@
 #include "edit_engine/frame_grid.h"
 
-#include <cmath>
 #include <algorithm>
-#include <limits>
+#include <cmath>
+
+#include "media_tools/text.h"
 
 namespace vidprune {
 
 namespace {
 
-// Instants are written to tools with six decimals; two instants closer than
-// half of that unit are one.
+// Instants reach ffmpeg written with six decimals. trim then keeps a frame
+// whose timestamp, in the stream's time base, is not below the written
+// instant; a frame within half a microsecond below it rounds onto it.
 constexpr double same_instant = 0.5e-6;
+constexpr double far_future = 1e12;  // seconds; no video gets there
 
 }  // namespace
 
@@ -18,10 +21,9 @@ double frame_time(std::int64_t index, double fps) { return static_cast<double>(i
 
 std::int64_t first_frame_from(double seconds, double fps) {
   if (!(seconds > 0)) return 0;
-  const double limit = seconds - same_instant;
+  seconds = std::min(seconds, far_future);
+  const double limit = std::stod(format_fixed(seconds, 6)) - same_instant;
   const double guess = std::ceil(limit * fps);
-  if (guess >= static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2))
-    return std::numeric_limits<std::int64_t>::max() / 2;
   // The product may be off by one unit in the last place: settle on the grid.
   auto k = static_cast<std::int64_t>(guess);
   while (k > 0 && frame_time(k - 1, fps) >= limit) --k;

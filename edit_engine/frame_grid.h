@@ -17,12 +17,17 @@ struct FrameSpan {
   bool operator==(const FrameSpan&) const = default;
 };
 
+// Whether a probed frame rate spans a grid to cut along (a stream without an
+// average rate probes as 0).
+inline bool has_frame_grid(double fps) { return fps > 0 && fps < 1e9; }
+
 // The instant at which frame `index` starts. Expects fps > 0.
 double frame_time(std::int64_t index, double fps);
 
-// The first frame that starts at or after the instant, as ffmpeg's trim
-// decides with the instant written to the microsecond: a frame that starts
-// within half a microsecond of it counts as starting there. Expects fps > 0.
+// The first frame that starts at or after the instant as ffmpeg's trim
+// decides it: the instant is written to the microsecond, and a frame that
+// starts within half a microsecond below that counts as starting there.
+// Expects 0 < fps < 1e9.
 std::int64_t first_frame_from(double seconds, double fps);
 
 // How many frames start before the end of a video of that duration.

@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "edit_engine/filter_script.h"
+#include "edit_engine/output_paths.h"
+
 namespace vidprune {
 namespace {
 
@@ -22,9 +25,9 @@ bool is_image_format(const std::string& format_names) {
 
 }  // namespace
 
-void require_video_stream(const std::string& path) {
+void require_video_stream(const std::string& path, const StopReach& reach) {
   const nlohmann::json facts =
-      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic");
+      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic", reach);
   bool moving_picture = false;
   for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array()))
     if (s.value("codec_type", "") == "video" &&
@@ -35,18 +38,25 @@ void require_video_stream(const std::string& path) {
   if (is_image_format(format)) throw std::runtime_error(STILL_IMAGE);
 }
 
-SourceFacts probe_source(const std::string& path) {
-  require_video_stream(path);
+SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
+  const StopReach reach{hooks.cancel_event, hooks.proc_registry};
+  require_video_stream(path, reach);
   SourceFacts facts;
-  facts.duration = get_duration(path);
-  facts.fps = get_avg_fps(path);
-  facts.encoder = choose_encoder(get_vcodec(path));
+  facts.duration = get_duration(path, reach);
+  facts.fps = get_avg_fps(path, reach);
+  facts.encoder = choose_encoder(get_vcodec(path, reach));
   return facts;
+}
+
+void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path) {
+  const bool webm = ext_of(out_path) == ".webm";
+  cmd.insert(cmd.end(), {"-c:a", webm ? "libopus" : "aac", "-b:a", "192k"});
 }
 
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,
                      const RunHooks& hooks) {
-  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, total_duration, hooks);
+  const FilterScript script(cmd);
+  const FfmpegRunResult run = run_ffmpeg_with_progress(script.command(), total_duration, hooks);
   if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
 }
 

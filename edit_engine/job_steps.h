@@ -21,14 +21,21 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 
 // Throws NO_VIDEO_STREAM when the file has no video stream other than cover
 // art, STILL_IMAGE when its container holds a single picture; ffprobe's own
-// error when it cannot read the file. One ffprobe run.
-void require_video_stream(const std::string& path);
+// error when it cannot read the file. One ffprobe run; a stop ends it.
+void require_video_stream(const std::string& path, const StopReach& reach = {});
 
 // After require_video_stream: duration, frame rate and codec, each from its
-// own ffprobe run, in that order.
-SourceFacts probe_source(const std::string& path);
+// own ffprobe run, in that order; a stop ends a running probe.
+SourceFacts probe_source(const std::string& path, const RunHooks& hooks);
 
-// Runs the job's ffmpeg command; a failed run throws the summary of its log.
+// The refusal of an edit that would leave no frame of the video.
+inline constexpr const char* NO_FRAME_LEFT = "删除后不剩任何视频帧，无法生成结果。";
+
+// Adds the audio encoder for the output: Opus in a .webm file, AAC elsewhere,
+// both at 192 kb/s.
+void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path);
+
+// Runs the job's ffmpeg command (a long filter text through a file); a failed run throws the summary of its log.
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,
                      const RunHooks& hooks);
 

@@ -37,7 +37,7 @@ bool written_smartly(const std::string& src_path, const KeptFrames& kept, bool k
 
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
                               const std::string& out_root, const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+  const SourceFacts src = probe_source(src_path, hooks);
   const RangeCut cut = cut_ranges(ranges, src.duration);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   const auto kept = [&](const KeyframeIndex& index) {
@@ -49,14 +49,15 @@ JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeR
 }
 
 JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
-                              const std::string& out_root, const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path);
+                              const std::string& out_root, const RunHooks& hooks, bool copy_audio) {
+  if (keep_audio && copy_audio) return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, true);
+  const SourceFacts src = probe_source(src_path, hooks);
   const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   const auto kept = [&](const KeyframeIndex& index) { return kept_spans_for_drops(drop, std::ssize(index.frame_pts)); };
   if (written_smartly(src_path, kept, keep_audio, out_path, hooks))
     return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, true};
-  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks);
+  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio);
 }
 
 }  // namespace vidprune

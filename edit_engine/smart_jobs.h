@@ -14,7 +14,9 @@ namespace vidprune {
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
                               const std::string& out_root, const RunHooks& hooks = {});
 
+// Smart rendering always cuts the sound along with the frames; a request to
+// copy the audio unchanged goes to the full job.
 JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
-                              const std::string& out_root, const RunHooks& hooks = {});
+                              const std::string& out_root, const RunHooks& hooks = {}, bool copy_audio = false);
 
 }  // namespace vidprune

@@ -75,7 +75,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     if (!frames.empty())
       run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
         const auto job = settings.smart ? smart_delete_frames : process_delete_frames;
-        return job(src, frames, settings.keep_audio, settings.out_dir, hooks);
+        return job(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
       });
 
     if (stop) {

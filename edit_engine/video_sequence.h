@@ -16,6 +16,7 @@ namespace vidprune {
 struct VideoSettings {
   std::string out_dir;  // used exactly as given (a typed folder is trimmed by its host)
   bool keep_audio = true;
+  bool copy_audio = false;  // frame job: copy the audio instead of cutting it along
   bool smart = false;  // copy what the edit leaves whole, re-encode only around it
 };
 

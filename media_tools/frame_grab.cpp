@@ -6,6 +6,7 @@
 
 #include "media_tools/process.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 
@@ -15,7 +16,7 @@ Image grab_frame_png(const std::string& path, double t, int width_limit) {
   // aspect ratio with an even height.
   const std::string scale = "scale='min(" + std::to_string(width_limit) + ",iw)':-2";
   const CmdResult r = run_cmd({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-                               "-ss", format_fixed(t, 3), "-i", path, "-an", "-sn",
+                               "-ss", format_fixed(t, 3), "-i", tool_file_arg(path), "-an", "-sn",
                                "-frames:v", "1", "-vf", scale, "-f", "image2pipe",
                                "-vcodec", "mjpeg", "-q:v", "4", "-"});
   if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error(utf8_drop_invalid(r.err));

@@ -16,6 +16,18 @@ std::string read_to_end(const ReadChunk& read) {
   return bytes;
 }
 
+std::string read_up_to(const ReadChunk& read, std::size_t n) {
+  std::string bytes(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    const std::size_t k = read(bytes.data() + got, n - got);
+    if (k == 0) break;
+    got += k;
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
 void LineSplitter::feed(std::string_view bytes) {
   // Drop what has been consumed before growing, so the buffer stays small
   // however long the stream is.

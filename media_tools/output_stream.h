@@ -16,6 +16,9 @@ using ReadChunk = std::function<std::size_t(char* buf, std::size_t size)>;
 // The rest of the stream.
 std::string read_to_end(const ReadChunk& read);
 
+// The next n bytes, fewer only at the end of the stream.
+std::string read_up_to(const ReadChunk& read, std::size_t n);
+
 // Cuts a byte stream into text lines: CR, LF and CRLF each end a line (also
 // when the LF of a CRLF arrives in a later chunk); every line is decoded from
 // UTF-8 with invalid sequences dropped and handed out with a single "\n" at

@@ -9,6 +9,7 @@
 
 #include "media_tools/process.h"
 #include "media_tools/text.h"
+#include "media_tools/tool_path.h"
 
 namespace vidprune {
 namespace {
@@ -79,9 +80,9 @@ std::optional<double> rate_from_text(const std::string& rate) {
 
 }  // namespace
 
-json ffprobe_json(const std::string& path, const std::string& entries) {
+json ffprobe_json(const std::string& path, const std::string& entries, const StopReach& reach) {
   const CmdResult r =
-      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", path});
+      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)}, reach);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));
@@ -90,8 +91,8 @@ json ffprobe_json(const std::string& path, const std::string& entries) {
   }
 }
 
-double get_duration(const std::string& path) {
-  const json probe = ffprobe_json(path, "format=duration");
+double get_duration(const std::string& path, const StopReach& reach) {
+  const json probe = ffprobe_json(path, "format=duration", reach);
   const json& root = require_object(probe);
   const auto format = root.find("format");
   if (format == root.end() || !format->is_object() || !format->contains("duration"))
@@ -104,17 +105,17 @@ double get_duration(const std::string& path) {
   return *seconds;
 }
 
-double get_avg_fps(const std::string& path) {
+double get_avg_fps(const std::string& path, const StopReach& reach) {
   constexpr double kFallback = 25.0;
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type"));
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type", reach));
   if (videos.empty()) return kFallback;
   const json rate = videos.front().value("avg_frame_rate", json("0/1"));
   if (!rate.is_string()) return kFallback;
   return rate_from_text(rate.get<std::string>()).value_or(kFallback);
 }
 
-std::string get_vcodec(const std::string& path) {
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type"));
+std::string get_vcodec(const std::string& path, const StopReach& reach) {
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type", reach));
   if (videos.empty()) return "h264";
   const auto name = videos.front().find("codec_name");
   if (name == videos.front().end()) throw std::runtime_error("ffprobe 没有给出视频流的编码名称");
@@ -126,6 +127,7 @@ EncoderChoice choose_encoder(std::string_view codec_name) {
   const std::string codec = utf8_lower(codec_name);
   if (codec == "hevc" || codec == "h265") return {"libx265", "yuv420p"};
   if (codec == "vp9") return {"libvpx-vp9", "yuv420p"};
+  if (codec == "vp8") return {"libvpx", "yuv420p"};
   if (codec == "av1") return {"libaom-av1", "yuv420p"};
   return {"libx264", "yuv420p"};  // h264, mpeg4 and everything else
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Starting console tools as child processes: no shell, no console window on
 // Windows, and no handle of ours leaked into the child.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,6 +52,10 @@ class Process {
   // that is not a pipe).
   virtual std::string read_all(StdStream which) = 0;
 
+  // The next n bytes of the stream, fewer only at its end ("" for a stream
+  // that is not a pipe): one fixed-size record of a binary stream.
+  virtual std::string read_bytes(StdStream which, std::size_t n) = 0;
+
   // Waits for the end; the exit status (a negative signal number when a
   // signal ended it). Any number of calls, from any thread.
   virtual int wait() = 0;
@@ -58,13 +63,32 @@ class Process {
   // Asks the process to end: the termination signal on POSIX, TerminateProcess
   // with exit status 1 on Windows. Never throws.
   virtual void terminate() noexcept = 0;
+
+  // Ends the process whatever it does with the termination signal: SIGKILL
+  // on POSIX, TerminateProcess on Windows. Never throws.
+  virtual void kill() noexcept = 0;
 };
 
-// Starts the command (its first text is the tool's bare name, found on the
-// search path). Throws SpawnError when the process cannot be created; no
-// process exists then.
+// The program to start for the tool's bare name ("ffplay"): the name itself
+// on POSIX, where the search path is all that is searched; on Windows its
+// full path, found on the search path only, never in the current folder.
+// Throws SpawnError when Windows finds none.
+std::string tool_program(const std::string& name);
+
+// Starts the command (its first text is the tool's bare name, found as
+// tool_program finds it). Throws SpawnError when the process cannot be
+// created; no process exists then.
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd,
                                        const SpawnOptions& options = {});
+
+class ProcessRegistry;
+
+// What lets a stop reach a child run to its end: the flag a stop raises and
+// the registry whose processes a stop terminates. Either may be absent.
+struct StopReach {
+  const std::atomic<bool>* stop = nullptr;
+  ProcessRegistry* registry = nullptr;
+};
 
 struct CmdResult {
   int exit_code = 0;
@@ -73,7 +97,10 @@ struct CmdResult {
 };
 
 // Runs the command to its end in byte mode, reading both streams at the same
-// time so that neither pipe can fill up and block the child.
-CmdResult run_cmd(const std::vector<std::string>& cmd);
+// time so that neither pipe can fill up and block the child. The child is in
+// the reach's registry while it runs, and is terminated at once when the
+// stop flag is already raised; a terminated run returns its exit status like
+// any other.
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach = {});
 
 }  // namespace vidprune

@@ -1,5 +1,5 @@
 // The launcher on POSIX systems: posix_spawnp, pipes that no other child can
-// inherit, and a wait that lets terminate() run safely from other threads.
+// inherit, no descriptor beyond the standard three in the child, and a wait that lets terminate() run safely from other threads.
 #include "media_tools/process.h"
 
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "media_tools/output_stream.h"
+#include "media_tools/process_registry.h"
 
 extern char** environ;
 
@@ -114,6 +115,12 @@ class PosixProcess final : public Process {
     return read_to_end([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); });
   }
 
+  std::string read_bytes(StdStream which, std::size_t n) override {
+    Reader& r = reader(which);
+    if (r.fd.get() < 0) return {};
+    return read_up_to([fd = r.fd.get()](char* buf, std::size_t size) { return read_chunk(fd, buf, size); }, n);
+  }
+
   // Both streams to their end at the same time, so the child never blocks on
   // a full pipe while we wait on the other one.
   void read_both(std::string& out, std::string& err) {
@@ -165,13 +172,17 @@ class PosixProcess final : public Process {
     return status_;
   }
 
-  void terminate() noexcept override {
-    std::lock_guard lock(mutex_);
-    if (!reaped_) ::kill(pid_, SIGTERM);
-  }
+  void terminate() noexcept override { send(SIGTERM); }
+
+  void kill() noexcept override { send(SIGKILL); }
 
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
+
+  void send(int sig) noexcept {
+    std::lock_guard lock(mutex_);
+    if (!reaped_) ::kill(pid_, sig);
+  }
 
   const pid_t pid_;
   std::mutex mutex_;  // guards reaped_ and status_; held by terminate()
@@ -233,6 +244,10 @@ std::shared_ptr<PosixProcess> spawn(const std::vector<std::string>& cmd, const S
   };
   connect(options.out, STDOUT_FILENO, out_read, out_write);
   connect(options.err, STDERR_FILENO, err_read, err_write);
+  // Descriptors that other code of the program opened without close-on-exec
+  // (a library, a file of the caller) stay ours: the tool gets only its three
+  // standard streams. Runs after the dup2 actions, so those are in place.
+  check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1));
 
   std::vector<char*> argv;
   argv.reserve(cmd.size() + 1);
@@ -247,12 +262,15 @@ std::shared_ptr<PosixProcess> spawn(const std::vector<std::string>& cmd, const S
 
 }  // namespace
 
+std::string tool_program(const std::string& name) { return name; }
+
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
   const auto process = spawn(cmd, {});
+  const RegisteredChild registered(reach, process);
   CmdResult result;
   process->read_both(result.out, result.err);
   result.exit_code = process->wait();

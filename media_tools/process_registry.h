@@ -21,4 +21,19 @@ class ProcessRegistry {
   std::set<std::shared_ptr<Process>> procs_;
 };
 
+// Keeps a running child in the reach's registry for the life of the object,
+// so that a stop terminates it; a stop raised before it was registered
+// terminates it at once. Failures of the registry are ignored.
+class RegisteredChild {
+ public:
+  RegisteredChild(const StopReach& reach, std::shared_ptr<Process> child);
+  ~RegisteredChild();
+  RegisteredChild(const RegisteredChild&) = delete;
+  RegisteredChild& operator=(const RegisteredChild&) = delete;
+
+ private:
+  ProcessRegistry* registry_;
+  std::shared_ptr<Process> child_;
+};
+
 }  // namespace vidprune

@@ -1,6 +1,6 @@
-// The launcher on Windows: CreateProcessW with a hidden console, the command
-// line quoted by the C runtime's rules, and only the child's own three
-// standard handles inherited.
+// The launcher on Windows: CreateProcessW with a hidden console, the program
+// found on the search path only, the command line quoted by the C runtime's
+// rules, and only the child's own three standard handles inherited.
 #include "media_tools/process.h"
 
 #include <windows.h>
@@ -11,25 +11,15 @@
 
 #include "media_tools/output_stream.h"
 #include "media_tools/platform.h"
+#include "media_tools/process_registry.h"
 #include "media_tools/windows_command_line.h"
 #include "media_tools/windows_text.h"
+#include "media_tools/windows_tool_search.h"
 
 namespace vidprune {
 namespace {
 
-// The system's text for an error code, in the user's language.
-std::string system_text(DWORD code) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = n ? std::wstring(text, n) : L"error " + std::to_wstring(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) message.pop_back();
-  return wide_to_utf8(message);
-}
-
-[[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(system_text(code)); }
+[[noreturn]] void throw_spawn_error(DWORD code) { throw SpawnError(windows_error_text(code)); }
 
 // Owns one kernel handle.
 class Handle {
@@ -96,6 +86,12 @@ class WindowsProcess final : public Process {
     return read_to_end([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); });
   }
 
+  std::string read_bytes(StdStream which, std::size_t n) override {
+    Reader& r = reader(which);
+    if (!r.pipe.get()) return {};
+    return read_up_to([h = r.pipe.get()](char* buf, std::size_t size) { return read_chunk(h, buf, size); }, n);
+  }
+
   int wait() override {
     if (WaitForSingleObject(process_.get(), INFINITE) == WAIT_FAILED)
       throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "WaitForSingleObject");
@@ -109,6 +105,9 @@ class WindowsProcess final : public Process {
     // Fails harmlessly once the process has ended.
     TerminateProcess(process_.get(), 1);
   }
+
+  // Windows has no gentler way than terminate() to begin with.
+  void kill() noexcept override { terminate(); }
 
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
@@ -172,6 +171,7 @@ class HandleList {
 
 std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   if (cmd.empty()) throw SpawnError("empty command");
+  const std::wstring program = utf8_to_wide(tool_program(cmd[0]));
   Handle child_in = open_null(GENERIC_READ);
   Handle out_read, err_read, child_out, child_err;
   const auto connect = [](StreamChoice choice, Handle& ours, Handle& childs) {
@@ -205,23 +205,43 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
 
   std::wstring command_line = utf8_to_wide(join_windows_command_line(cmd));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &info.StartupInfo, &pi))
-    throw SpawnError(system_text(GetLastError()) + ": " + cmd[0]);
+    throw SpawnError(windows_error_text(GetLastError()) + ": " + cmd[0]);
   CloseHandle(pi.hThread);
   // The child's ends close here with child_in/out/err; only the child holds
   // them now, so its exit ends our reads.
   return std::make_shared<WindowsProcess>(Handle(pi.hProcess), std::move(out_read), std::move(err_read));
 }
 
+// The search path of the environment that children get.
+std::string search_path() {
+  const DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return "";
+  std::wstring value(size, L'\0');
+  value.resize(GetEnvironmentVariableW(L"PATH", value.data(), size));
+  return wide_to_utf8(value);
+}
+
+bool is_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(utf8_to_wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 }  // namespace
+
+std::string tool_program(const std::string& name) {
+  if (auto found = find_on_search_path(name, search_path(), is_file)) return *found;
+  throw SpawnError(system_text(ERROR_FILE_NOT_FOUND) + ": " + name);
+}
 
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
   const auto process = spawn(cmd, {});
+  const RegisteredChild registered(reach, process);
   // stderr on a thread of its own, stdout here: neither pipe can fill up.
   auto err = std::async(std::launch::async, [&] { return process->read_all(StdStream::Err); });
   CmdResult result;

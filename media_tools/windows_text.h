@@ -12,4 +12,7 @@ std::wstring utf8_to_wide(std::string_view utf8);
 // Unpaired surrogates become U+FFFD.
 std::string wide_to_utf8(std::wstring_view wide);
 
+// The system's text for an error code (GetLastError()), in the user's language.
+std::string windows_error_text(unsigned long code);
+
 }  // namespace vidprune

@@ -85,11 +85,13 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   EXPECT_EQ(r.err, bad + "：Error opening input: Invalid data found\nConversion failed!\n");
   const auto jobs = job_commands();
   ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_EQ(jobs[0].at(8),  // the graph of the worked example: 10 s to 12.5 s cut, audio kept
+  // The graph of the worked example, 10 s to 12.5 s cut with the audio kept;
+  // frame 312 starts inside the range, so both resume at frame 313.
+  EXPECT_EQ(jobs[0].at(8),
             "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
             "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
-            "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a]atrim=start=12.500000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+            "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+            "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
             "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
   expect_written_as(jobs[0].back(), out_path);
 }
@@ -107,6 +109,30 @@ TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
   EXPECT_EQ(jobs[0].at(8), "select='not(eq(n\\,51))',setpts=N/(25.0*TB)");
   EXPECT_EQ(jobs[0].end()[-2], "-an");
   expect_written_as(jobs[0].back(), out_path);
+}
+
+TEST_F(CliTest, FramesCutTheSoundAlongUnlessTheAudioIsToBeCopied) {
+  install_tools();
+  const struct {
+    Strings flags;
+    std::string filter_option;
+    Strings audio;
+  } cases[] = {
+      {{}, "-filter_complex", {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k", "-shortest"}},
+      {{"--copy-audio"}, "-vf", {"-c:a", "copy", "-shortest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.filter_option);
+    fs::remove(tools.file("ffmpeg.json"));
+    Strings args = c.flags;
+    args.insert(args.end(), {"--frame", "2.04", clip});
+    const CmdResult r = run_cli(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const auto jobs = job_commands();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].at(7), c.filter_option);
+    EXPECT_EQ(Strings(jobs[0].end() - 1 - c.audio.size(), jobs[0].end() - 1), c.audio);
+  }
 }
 
 TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
@@ -227,15 +253,19 @@ int running(const fs::path& exe) {
   return n;
 }
 
+// Whether the file appeared within 10 s.
+bool appears(const std::string& file) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  return fs::exists(file);
+}
+
 TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
   tools.install("ffprobe", testing::probe_script());
   tools.install("ffmpeg", "when -version exit 0\ntouch $DIR/started\nerr time=00:00:01.00\\r\nsleep 20000\n");
   const std::string second = tools.file("second.mp4");
   const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(tools.file("started")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(fs::exists(tools.file("started")));
+  ASSERT_TRUE(appears(tools.file("started")));
   EXPECT_EQ(running(tools.dir() / "ffmpeg"), 1);
 
   const auto start = std::chrono::steady_clock::now();
@@ -247,25 +277,44 @@ TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
   EXPECT_EQ(running(tools.dir() / "ffmpeg"), 0);
 }
 
-// A stop cannot end a probe (probes are not registered), so a second signal
-// ends the program itself.
-TEST_F(CliTest, ASecondSigtermEndsTheProgramWhileAProbeHangs) {
-  // Short enough that the orphaned probe ends by itself soon after the test.
-  tools.install("ffprobe", "when -version exit 0\ntouch $DIR/probing\nsleep 3000\n");
-  tools.install("ffmpeg", "exit 0\n");
-  const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip}, {.err = StreamChoice::Null});
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (!fs::exists(tools.file("probing")) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  ASSERT_TRUE(fs::exists(tools.file("probing")));
+// A stop ends a hanging probe as it ends ffmpeg; a tool that goes on after
+// the termination signal is killed by a second one, which ends the program.
+// Either way every video gets its line.
+TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
+  const std::string hang = "touch $DIR/hanging\nsleep 20000\n";
+  const struct {
+    const char* name;
+    std::string tool;  // the one that hangs
+    bool ignores_term;
+  } cases[] = {
+      {"probe", "ffprobe", false},
+      {"probe ignoring SIGTERM", "ffprobe", true},
+      {"ffmpeg ignoring SIGTERM", "ffmpeg", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(tools.file("hanging"));
+    const std::string hanging = "when -version exit 0\n" + std::string(c.ignores_term ? "ignore-term\n" : "") + hang;
+    tools.install("ffprobe", c.tool == "ffprobe" ? hanging : testing::probe_script());
+    tools.install("ffmpeg", c.tool == "ffmpeg" ? hanging : "exit 0\n");
+    const std::string second = tools.file("second.mp4");
+    const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
+    ASSERT_TRUE(appears(tools.file("hanging")));
 
-  const auto start = std::chrono::steady_clock::now();
-  cli->terminate();
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(running(tools.dir() / "ffprobe"), 1);  // the first signal only raised the flag
-  cli->terminate();
-  EXPECT_EQ(cli->wait(), 130);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    const auto start = std::chrono::steady_clock::now();
+    cli->terminate();
+    if (c.ignores_term) {
+      std::this_thread::sleep_for(300ms);
+      EXPECT_EQ(running(tools.dir() / c.tool), 1);  // the first signal only asked
+      cli->terminate();
+    }
+    const std::string out = cli->read_all(StdStream::Out);
+    EXPECT_EQ(cli->wait(), 130);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
+    for (int i = 0; i < 100 && running(tools.dir() / c.tool) > 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(running(tools.dir() / c.tool), 0);
+  }
 }
 #endif
 

@@ -1,7 +1,10 @@
 #pragma once
 // The real App, with the dialog seam replaced by a record of what would have
 // been shown, and a record of the actions its controls asked for.
+#include <QtTest>
+
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "desktop_app/app.h"
@@ -31,6 +34,10 @@ class RecordingApp : public App {
     asked.push_back(title);
     return directory_answer;
   }
+  void _start_thread(std::function<void()> body) override {
+    if (thread_fails) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    App::_start_thread(std::move(body));
+  }
   void _invoke(UiAction action) override {
     invoked.push_back(action);
     App::_invoke(action);
@@ -41,6 +48,15 @@ class RecordingApp : public App {
   std::string open_file_answer;    // empty: the dialog is cancelled
   std::string directory_answer;
   std::vector<UiAction> invoked;
+  bool thread_fails = false;  // the system has no thread to spare
 };
+
+// Shows the window and waits until it is the active one, as a start leaves it.
+inline void show_active(QWidget* window) {
+  window->show();
+  QVERIFY(QTest::qWaitForWindowExposed(window));
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window));
+}
 
 }  // namespace vidprune::testing

@@ -1,18 +1,26 @@
 // Pictures of the desktop program for the docs, made by driving the real App
-// as the tests do: take_screenshots VIDEO OUT_DIR
-// Saves OUT_DIR/screenshot-loaded.png (the main window with VIDEO loaded, a
+// as the tests do:
+//   take_screenshots VIDEO OUT_DIR
+// saves OUT_DIR/screenshot-loaded.png (the main window with VIDEO loaded, a
 // few rules entered) and OUT_DIR/screenshot-preview-window.png (the detached
-// preview window). Run it on a real display (./dev screenshot uses Xvfb).
+// preview window);
+//   take_screenshots --run VIDEO OUT.png
+// saves the main window during a run on VIDEO, its first job a quarter done.
+// Run it on a real display (./dev screenshot uses Xvfb).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QTreeWidget>
 
 #include <cstdio>
+#include <cstring>
 
 #include "desktop_app/app.h"
+#include "desktop_app/task_table.h"
 #include "tests/desktop_app/console_app.h"
 
 namespace {
@@ -30,14 +38,42 @@ bool save(QWidget* w, const QString& path) {
   return ok;
 }
 
+// The window while a deletion range and two frames are cut from the video.
+int run_picture(const char* video, const QString& path) {
+  vidprune::ConsoleApp app;
+  app.video = video;
+  app.show();
+  app.add_one_file();
+  if (!wait_for_picture(app)) return 1;
+  app.out_dir.set(QDir::temp().filePath("vidprune-输出").toStdString());
+  app.keep_audio.set(false);  // the test videos of this size have none
+  app.range_start->setText("00:02.000");
+  app.range_end->setText("00:03.500");
+  app.add_range();
+  for (const char* t : {"00:06.000", "00:06.040"}) {
+    app.point_entry->setText(t);
+    app.add_point();
+  }
+  app.start();
+  QElapsedTimer limit;
+  limit.start();
+  while (app.processing && app.progress->value() < 250 && limit.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  const bool ok = app.processing && save(&app, path);
+  if (!app.processing) std::fprintf(stderr, "the run ended first: %s\n", app.tree->topLevelItem(0)->text(vidprune::TASK_STATUS).toUtf8().constData());
+  app.stop();
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run_picture(argv[2], QString::fromLocal8Bit(argv[3]));
   if (argc != 3) {
-    std::fprintf(stderr, "usage: take_screenshots VIDEO OUT_DIR\n");
+    std::fprintf(stderr, "usage: take_screenshots VIDEO OUT_DIR | take_screenshots --run VIDEO OUT.png\n");
     return 2;
   }
-  QApplication application(argc, argv);
   const QDir out(QString::fromLocal8Bit(argv[2]));
   vidprune::ConsoleApp app;
   app.video = argv[1];
@@ -59,5 +95,9 @@ int main(int argc, char** argv) {
   app._pv_fit_smaller_only.set(false);  // fill the window
   app.open_preview_window();
   settle(800);
+  // The window's own picture, decoded at its size, once it has come.
+  QElapsedTimer waited;
+  waited.start();
+  while (!app._pv_has_big && waited.elapsed() < 20000) settle(100);
   return save(app._pv_win, out.filePath("screenshot-preview-window.png")) ? 0 : 1;
 }

@@ -174,6 +174,31 @@ class BatchRunTest : public QObject {
       QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "提示", warning.toStdString()}}));
   }
 
+  // The system has no thread for the worker: the window stays idle and says so.
+  void start_without_a_thread_stays_idle() {
+    app->current_path = fixture("index25.mp4");
+    app->range_list = {{1.0, 2.0}};
+    app->thread_fails = true;
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].kind, std::string("error"));
+    QCOMPARE(app->shown[0].title, std::string("无法开始处理"));
+    QVERIFY(app->shown[0].text.starts_with("无法创建处理线程："));
+    QVERIFY(!app->processing);
+    QCOMPARE(app->tree->topLevelItemCount(), 0);
+    QCoreApplication::processEvents();
+    verify_idle_with("已空闲");
+
+    // The next start, with a thread to spare, runs as ever.
+    app->thread_fails = false;
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+    QVERIFY(app->processing);
+    wait_for_idle();
+    QVERIFY(row(0)->text(vidprune::TASK_STATUS).startsWith("完成 → "));
+  }
+
   // Two videos that would write one output file: a warning that names both,
   // and nothing starts or is made.
   void start_refuses_a_run_whose_outputs_clash() {

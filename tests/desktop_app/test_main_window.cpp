@@ -62,10 +62,7 @@ class MainWindowTest : public QObject {
 
   void show_app() {
     app = std::make_unique<RecordingApp>();
-    app->show();
-    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
-    app->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    vidprune::testing::show_active(app.get());
   }
 
  private slots:
@@ -125,11 +122,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->tree->topLevelItemCount(), 0);
     QCOMPARE(app->tree->columnCount(), 4);
     const QStringList headings = {"文件", "操作", "参数", "状态"};
-    const int widths[] = {420, 120, 160, 420};
-    for (int c = 0; c < 4; ++c) {
-      QCOMPARE(app->tree->headerItem()->text(c), headings[c]);
-      QCOMPARE(app->tree->columnWidth(c), widths[c]);
-    }
+    const int widths[] = {420, 120, 160};
+    for (int c = 0; c < 4; ++c) QCOMPARE(app->tree->headerItem()->text(c), headings[c]);
+    for (int c = 0; c < 3; ++c) QCOMPARE(app->tree->columnWidth(c), widths[c]);
     QVERIFY(!app->tree->rootIsDecorated());
     QCOMPARE(app->progress->minimum(), 0);
     QCOMPARE(app->progress->maximum(), 1000);
@@ -187,6 +182,10 @@ class MainWindowTest : public QObject {
     QCheckBox* keep = find_check_box(app.get(), "保留音频（删段会重编码为 AAC）");
     QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(6, keep->height() / 2));
     QVERIFY(!app->keep_audio.get());
+    QCheckBox* copy = find_check_box(app.get(), "单帧删除时保持原音频（音画会错位）");
+    QVERIFY(!copy->isChecked());
+    QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(6, copy->height() / 2));
+    QVERIFY(app->copy_audio.get());
     QCheckBox* smart = find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）");
     QTest::mouseClick(smart, Qt::LeftButton, {}, QPoint(6, smart->height() / 2));
     QVERIFY(app->smart_render.get());
@@ -261,13 +260,81 @@ class MainWindowTest : public QObject {
       // Its rows still fit: the divider stops before they would overlap.
       QVERIFY(app->right_panel->width() >= app->right_panel->minimumSizeHint().width());
     }
-    // At the minimum size the panel does not fit: the bar covers exactly the rest.
+    // Lower than any screen would make it, the panel does not fit even with
+    // shortened lists: the bar covers exactly the rest.
+    app->setMinimumSize(0, 0);
+    resize_to(app.get(), 1200, 500);
     QScrollBar* bar = app->right_canvas->verticalScrollBar();
     const int hidden = app->right_panel->height() - app->right_canvas->viewport()->height();
     QVERIFY(hidden > 0);
     QCOMPARE(bar->maximum(), hidden);
     resize_to(app.get(), 1380, 1800);
     QCOMPARE(bar->maximum(), 0);
+  }
+
+  // The lists give lines (at most half) before the progress would leave the view.
+  void progress_shows_without_scrolling_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<int>("list_lines");  // 0: somewhere between half and all eight
+    QTest::newRow("default size") << QSize(1380, 900) << 0;
+    QTest::newRow("tall") << QSize(1380, 1300) << 8;
+  }
+  void progress_shows_without_scrolling() {
+    QFETCH(QSize, window);
+    QFETCH(int, list_lines);
+    show_app();
+    app->progress_label->setText("删时间段处理中…100.0%");
+    resize_to(app.get(), window.width(), window.height());
+    QCOMPARE(app->right_canvas->verticalScrollBar()->maximum(), 0);
+    const QRect view = app->right_canvas->viewport()->rect();
+    for (QWidget* w : {static_cast<QWidget*>(app->progress), static_cast<QWidget*>(app->progress_label)}) {
+      const QRect shown(w->mapTo(app->right_canvas->viewport(), QPoint(0, 0)), w->size());
+      QVERIFY(view.contains(shown));
+      QVERIFY(w->height() >= w->sizeHint().height());
+    }
+    app->frame_points = {1.0};
+    app->_refresh_points_box();
+    app->range_list = {{1.0, 2.0}};
+    app->_refresh_ranges_box();
+    for (QListWidget* box : {app->points_box, app->ranges_box}) {
+      const int lines = (box->height() - 2 * box->frameWidth()) / box->sizeHintForRow(0);
+      if (list_lines) QCOMPARE(lines, list_lines);
+      else QVERIFY(lines >= 4 && lines <= 8);
+    }
+  }
+
+  void last_task_column_takes_the_rest_of_the_width() {
+    show_app();
+    for (const int width : {1380, 1200, 1780}) {
+      resize_to(app.get(), width, 900);
+      QCOMPARE(app->tree->columnWidth(0), 420);
+      QCOMPARE(app->tree->columnWidth(1), 120);
+      QCOMPARE(app->tree->columnWidth(2), 160);
+      QCOMPARE(app->tree->columnWidth(3), app->tree->viewport()->width() - 700);
+    }
+  }
+
+  void task_cells_tell_their_full_text_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("full_text");
+    QTest::addColumn<QString>("tooltip");
+    const QString done = "完成 → /视频/很长的文件夹名/示例视频_30s_删时间段_删单帧.mp4";
+    QTest::newRow("the text itself") << done << "" << done;
+    QTest::newRow("a fuller text") << "ffmpeg 失败：Invalid data" << "ffmpeg 失败：Invalid data\n[error] 第二行"
+                                   << "ffmpeg 失败：Invalid data\n[error] 第二行";
+  }
+  void task_cells_tell_their_full_text() {
+    QFETCH(QString, text);
+    QFETCH(QString, full_text);
+    QFETCH(QString, tooltip);
+    app = std::make_unique<RecordingApp>();
+    QTreeWidgetItem* row = app->tree->add_row("row0", {"/视频/a.mp4", "—", "—", "排队中"});
+    QCOMPARE(row->toolTip(vidprune::TASK_PATH), QString("/视频/a.mp4"));
+    QCOMPARE(row->toolTip(vidprune::TASK_STATUS), QString("排队中"));
+    vidprune::TaskTable::set_cell(row, vidprune::TASK_STATUS, text, full_text);
+    QCOMPARE(row->text(vidprune::TASK_STATUS), text);
+    QCOMPARE(row->toolTip(vidprune::TASK_STATUS), tooltip);
+    QCOMPARE(app->tree->find_row("row0"), row);
   }
 
   void task_rows_are_found_by_id() {

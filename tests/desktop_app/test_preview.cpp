@@ -2,6 +2,7 @@
 // grabs and their order, and the outside player; real ffmpeg on the
 // generated videos.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,12 +11,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "desktop_app/seconds_slider.h"
 #include "edit_engine/time_text.h"
 #include "loaded_video.h"
 #include "recording_app.h"
+#include "tests/media_tools/index_picture.h"
 
 using vidprune::Image;
 using vidprune::testing::fixture;
@@ -71,6 +74,27 @@ int zombie_children() {
     if (rest.size() > 1 && rest[0] == "Z" && rest[1].toLongLong() == getpid()) ++zombies;
   }
   return zombies;
+}
+
+// Running ffmpeg children of this process that decode the named file into
+// raw pictures (the frame cache's decodes, not the grabs, which are never
+// ended early).
+int decodes_running_on(const QString& file) {
+  int found = 0;
+  QDir proc("/proc");
+  for (const QString& pid : proc.entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    QFile cmdline("/proc/" + pid + "/cmdline");
+    if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
+    const QString text = QString::fromUtf8(stat.readAll());
+    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    const QList<QByteArray> args = cmdline.readAll().split('\0');
+    const bool reads_it = std::any_of(args.begin(), args.end(), [&](const QByteArray& a) { return a.endsWith(file.toUtf8()); });
+    if (rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == getpid() && !args.isEmpty() &&
+        args[0] == "ffmpeg" && reads_it && args.contains("rawvideo"))
+      ++found;
+  }
+  return found;
 }
 
 Image solid(int w, int h) { return Image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)}; }
@@ -303,6 +327,59 @@ class PreviewTest : public QObject {
     app->_start_preview_task(5.0);
     app.reset();  // the thread posts to an App that is gone
     QTest::qWait(3000);
+  }
+
+  // Right and Left steps over the index-coded video, each waited for and in
+  // bursts: whether a picture comes from the grab, from a decode on its way
+  // or from the frames held, it is the frame of its instant (25 fps: the
+  // step to k * 0.04 s shows frame k).
+  void steps_show_the_frame_of_their_instant() {
+    load("index25.mp4");
+    const auto shown_index = [&] { return vidprune::testing::index_shown(*app->_last_im); };
+    const auto step = [&](int delta, int burst) {
+      for (int i = 0; i < burst; ++i) app->_invoke(delta > 0 ? vidprune::UiAction::NudgeFrameForward
+                                                             : vidprune::UiAction::NudgeFrameBack);
+      QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+    };
+    int at = 0;
+    const std::pair<int, int> moves[] = {{+1, 1}, {+1, 1}, {+1, 1}, {+1, 5}, {-1, 1}, {-1, 1}, {+1, 30},
+                                         {+1, 1}, {-1, 20}, {-1, 1}, {+1, 60}, {-1, 1}, {+1, 1}};
+    for (const auto& [delta, burst] : moves) {
+      step(delta, burst);
+      at += delta * burst;
+      QCOMPARE(app->cur_sec, at * 0.04);
+      QCOMPARE(shown_index(), at);
+    }
+  }
+
+  // Another video is loaded while decodes of the first run: none of its
+  // pictures shows up afterwards, and its ffmpeg runs are ended.
+  void another_video_while_a_prefetch_runs() {
+    load("wide1080.mp4");
+    app->_invoke(vidprune::UiAction::NudgeFrameForward);
+    QTRY_VERIFY_WITH_TIMEOUT(decodes_running_on("wide1080.mp4") > 0, 20000);
+    app->open_file_answer = fixture("plain.mp4");
+    app->add_one_file();
+    // Watched until the new picture has been on screen for 1.5 s.
+    QElapsedTimer watch;
+    watch.start();
+    qint64 seen_at = -1;
+    while (watch.elapsed() < 30000 && (seen_at < 0 || watch.elapsed() - seen_at < 1500)) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      const QPixmap shown = app->preview_label->pixmap();
+      if (shown.isNull()) continue;
+      QCOMPARE(shown.size(), QSize(320, 240));
+      if (seen_at < 0) seen_at = watch.elapsed();
+    }
+    QVERIFY(seen_at >= 0);
+    QTRY_COMPARE_WITH_TIMEOUT(decodes_running_on("wide1080.mp4"), 0, 5000);
+  }
+
+  void closing_the_window_ends_the_decodes() {
+    load("wide1080.mp4");
+    QTRY_VERIFY_WITH_TIMEOUT(decodes_running_on("wide1080.mp4") > 0, 20000);
+    app.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(decodes_running_on("wide1080.mp4"), 0, 5000);
   }
 
   void ffplay_starts_detached_at_the_current_time() {

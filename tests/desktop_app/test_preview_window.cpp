@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "desktop_app/preview_window.h"
 #include "loaded_video.h"
 #include "recording_app.h"
+#include "tests/media_tools/index_picture.h"
 
 using vidprune::Image;
 using vidprune::testing::fixture;
@@ -27,6 +29,15 @@ Image gradient(int w, int h) {
 }
 
 QSize drawn_size(const RecordingApp& app) { return app._pv_tk.size(); }
+
+// The index that the drawn picture of the index-coded video shows.
+int drawn_index(const RecordingApp& app) {
+  const QImage im = app._pv_tk.toImage().convertToFormat(QImage::Format_RGB888);
+  Image picture{im.width(), im.height(), {}};
+  for (int y = 0; y < im.height(); ++y)
+    picture.rgb.insert(picture.rgb.end(), im.constScanLine(y), im.constScanLine(y) + im.width() * 3);
+  return vidprune::testing::index_shown(picture);
+}
 
 std::string size_end(const std::string& status) { return status.substr(status.rfind("   |   ") + 7); }
 
@@ -181,6 +192,37 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(zoom_box()->currentText(), QString("50%"));
     QVERIFY(!fit_box()->isChecked());
     QCOMPARE(drawn_size(*app), QSize(76, 135));  // drawn at once
+  }
+
+  // While the window is open its picture is decoded at the canvas's size,
+  // not the main preview's picture enlarged.
+  void picture_comes_at_the_windows_own_size() {
+    LOAD_AND_WAIT(app, fixture("wide1080.mp4"));
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(app->_pv_has_big, 20000);
+    const QSize canvas = app->_pv_canvas->size();
+    const QSize drawn = drawn_size(*app);
+    QVERIFY(drawn.width() > 480);
+    QVERIFY(drawn.width() <= canvas.width() && drawn.height() <= canvas.height());
+    QVERIFY(drawn.width() == canvas.width() || drawn.height() == canvas.height());
+    QCOMPARE(size_end(app->_pv_status_var.get()), std::to_string(drawn.width()) + "×" + std::to_string(drawn.height()));
+    QCOMPARE(app->_last_im->width, 480);  // the main preview keeps its own
+  }
+
+  // Never larger than the source, and the frame of the preview's instant,
+  // also after steps.
+  void picture_is_the_previews_frame_up_to_the_source_size() {
+    LOAD_AND_WAIT(app, fixture("index25.mp4"));
+    app->time_entry->setText("1.48");
+    app->refresh_preview();
+    QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app), 20000);
+    open();
+    for (const int want : {37, 38, 39, 38}) {
+      if (want != 37) app->nudge_frame(want > vidprune::testing::index_shown(*app->_last_im) ? 1 : -1);
+      QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app) && app->_pv_has_big, 20000);
+      QCOMPARE(drawn_size(*app), QSize(320, 64));
+      QCOMPARE(drawn_index(*app), want);
+    }
   }
 
   void follows_the_preview_and_drives_it() {

@@ -4,8 +4,13 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <vector>
 
+#include "desktop_app/seconds_slider.h"
 #include "edit_engine/time_text.h"
 #include "recording_app.h"
 
@@ -37,6 +42,22 @@ std::string parse_error_of(const char* text) {
     return e.what();
   }
   return "(parsed)";
+}
+
+// Where along the slider (0 … 1 of its width) the middle row of its track
+// is drawn in the rules' red.
+std::vector<double> red_along(vidprune::SecondsSlider* slider) {
+  const QImage im = slider->grab().toImage();
+  std::vector<double> at;
+  for (int x = 0; x < im.width(); ++x) {
+    const QColor c = im.pixelColor(x, im.height() / 2);
+    if (c.red() > c.green() + 50 && c.red() > c.blue() + 50) at.push_back(double(x) / im.width());
+  }
+  return at;
+}
+
+bool red_near(const std::vector<double>& at, double where) {
+  return std::any_of(at.begin(), at.end(), [&](double x) { return std::abs(x - where) < 0.03; });
 }
 
 }  // namespace
@@ -184,6 +205,30 @@ class RuleListsTest : public QObject {
     click("删除选中", 1);
     QCOMPARE(app->range_list, (std::vector<vidprune::TimeRange>{{1.0, 2.0}}));
     QVERIFY(app->shown.empty());
+  }
+
+  // The track shows the ranges shaded and the single frames as ticks, as
+  // the lists change; the handle stays on top.
+  void rules_drawn_on_the_slider() {
+    app->resize(1200, 800);
+    app->slider->set_seconds_range(0, 100);
+    app->slider->set_seconds(90);
+    QVERIFY(red_along(app->slider).empty());
+    add_range("20", "40");
+    add_point("70");
+    const auto red = red_along(app->slider);
+    QVERIFY(red_near(red, 0.22) && red_near(red, 0.3) && red_near(red, 0.38));
+    QVERIFY(red_near(red, 0.7));
+    QVERIFY(!red_near(red, 0.5) && !red_near(red, 0.1) && !red_near(red, 0.85));
+    // The handle over the shaded range hides the shading under it only.
+    app->slider->set_seconds(30);
+    const auto under_handle = red_along(app->slider);
+    std::vector<double> hidden;
+    std::set_difference(red.begin(), red.end(), under_handle.begin(), under_handle.end(), std::back_inserter(hidden));
+    QVERIFY(!hidden.empty());
+    QVERIFY(std::all_of(hidden.begin(), hidden.end(), [](double x) { return std::abs(x - 0.3) < 0.05; }));
+    click("清空规则");
+    QVERIFY(red_along(app->slider).empty());
   }
 
   void clear_empties_both_lists_and_keeps_the_entries() {

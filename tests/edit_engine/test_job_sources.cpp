@@ -27,6 +27,7 @@ TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
     const char* message;
   } cases[] = {
       {"audioonly.m4a", NO_VIDEO_STREAM},
+      {"audiocover.m4a", NO_VIDEO_STREAM},
       {"still.png", STILL_IMAGE},
   };
   for (const auto& c : cases) {

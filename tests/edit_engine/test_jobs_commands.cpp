@@ -79,16 +79,18 @@ Strings concat(Strings a, const Strings& b) {
 }
 
 TEST_F(JobCommandsTest, SegmentJobWritesTheWorkedExampleCommands) {
+  // 12.5 s lies inside frame 312 (12.48 s to 12.52 s), which starts inside the
+  // range and goes with it: picture and sound resume at frame 313.
   install();
   const std::string with_audio =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
       "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
-      "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-      "[0:a]atrim=start=12.500000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+      "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]";
   const std::string video_only =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-      "[0:v]trim=start=12.500000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+      "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
       "[v0][v1]concat=n=2:v=1:a=0[vout]";
   const std::string dst = out_file("clip_删时间段.mp4");
   const Strings head = {"-y", "-i", src, "-filter_complex"};
@@ -133,15 +135,20 @@ TEST_F(JobCommandsTest, SegmentJobKeepsTheComplementAndCountsMergedRanges) {
        "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
        "[0:v]trim=start=2.000000:end=20.000000,setpts=PTS-STARTPTS[v1];"
        "[0:v]trim=start=25.000000:end=30.000000,setpts=PTS-STARTPTS[v2];[v0][v1][v2]concat=n=3:v=1:a=0[vout]", 2},
-      {"a keep segment shorter than the printed precision", {{0.0000001, 10}},
-       "[0:v]trim=start=0.000000:end=0.000000,setpts=PTS-STARTPTS[v0];"
-       "[0:v]trim=start=10.000000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
-      {"six decimals correctly rounded", {{12.3456785, 13}, {20, 2.0000005}},
-       "[0:v]trim=start=0.000000:end=2.000001,setpts=PTS-STARTPTS[v0];"
-       "[0:v]trim=start=20.000000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
-      {"half-way boundary below", {{12.3456785, 13}},
-       "[0:v]trim=start=0.000000:end=12.345678,setpts=PTS-STARTPTS[v0];"
-       "[0:v]trim=start=13.000000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
+      // Cut points move onto the frame grid: a range removes the frames that
+      // start inside it (as written to the microsecond), no other.
+      {"a keep stretch in which no frame starts is left out", {{0.0000001, 10}},
+       "[0:v]trim=start=10.000000:end=30.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1},
+      {"ends inside frames", {{12.3456785, 13.01}, {20.03, 2.0000005}},
+       "[0:v]trim=start=0.000000:end=2.040000,setpts=PTS-STARTPTS[v0];"
+       "[0:v]trim=start=20.040000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
+      // The one-frame stretch at the start gives concat no length: the joined
+      // frames are renumbered.
+      {"two one-frame ranges with mid-frame ends", {{0.03, 0.05}, {0.13, 0.17}},
+       "[0:v]trim=start=0.000000:end=0.040000,setpts=PTS-STARTPTS[v0];"
+       "[0:v]trim=start=0.080000:end=0.160000,setpts=PTS-STARTPTS[v1];"
+       "[0:v]trim=start=0.200000:end=30.000000,setpts=PTS-STARTPTS[v2];"
+       "[v0][v1][v2]concat=n=3:v=1:a=0,setpts=N/(25.0*TB)[vout]", 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +159,18 @@ TEST_F(JobCommandsTest, SegmentJobKeepsTheComplementAndCountsMergedRanges) {
   }
 }
 
-TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommands) {
+TEST(BuildConcatFilter, WritesTimesWithSixDecimalsCorrectlyRounded) {
+  // 12.3456785 is stored just below the half-way point, 2.0000005 just above.
+  const TimeRange keep[] = {{0.0000001, 2.0000005}, {12.3456785, 30}};
+  EXPECT_EQ(build_concat_filter(keep, false).graph,
+            "[0:v]trim=start=0.000000:end=2.000001,setpts=PTS-STARTPTS[v0];"
+            "[0:v]trim=start=12.345678:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]");
+  EXPECT_EQ(build_audio_concat(keep),
+            "[0:a]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
+            "[0:a]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
+}
+
+TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopiedOrDropped) {
   const std::string dst = out_file("clip_删单帧.mp4");
   const Strings tail = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
   const struct {
@@ -184,12 +202,63 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommands) {
     install(c.rate);
     fs::remove(tools.file("ffmpeg.json"));
     const double instants[] = {2.04, 1.0};
-    const JobResult r = process_delete_frames(src, instants, c.keep_audio, out);
+    const JobResult r = process_delete_frames(src, instants, c.keep_audio, out, {}, true);
     EXPECT_EQ(with_final_output(ffmpeg_args(), dst), c.args);
     EXPECT_EQ(ffmpeg_args().size(), c.keep_audio ? 20u : 18u);
     EXPECT_EQ(r.output_path, dst);
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(r.fps, c.fps);
+  }
+}
+
+TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
+  const auto atrim = [](int i, const char* from, const char* to) {
+    return std::string("[0:a]atrim=start=") + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
+           std::to_string(i) + "];";
+  };
+  const std::string vf = "select='not(eq(n\\,25)+eq(n\\,51))',setpts=N/(25.0*TB)";
+  const std::string pal = "[0:v]" + vf + "[vout];" + atrim(0, "0.000000", "1.000000") +
+                          atrim(1, "1.040000", "2.040000") + atrim(2, "2.080000", "30.000000") +
+                          "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
+  // Frames 30 and 61 at 29.97 fps start at 1.001 s and 2.0353667 s; 900
+  // frames start before 30 s.
+  const std::string ntsc =
+      "[0:v]select='not(eq(n\\,30)+eq(n\\,61))',setpts=N/(29.97002997002997*TB)[vout];" +
+      atrim(0, "0.000000", "1.001000") + atrim(1, "1.034367", "2.035367") + atrim(2, "2.068733", "30.030000") +
+      "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
+  const std::string both = R"({"codec_type":"video"},{"codec_type":"audio"})";
+  const struct {
+    const char* name;
+    std::string rate;
+    std::string streams;
+    std::string ext;
+    Strings filter;  // the filter option and its text
+    std::string rate_arg;
+    Strings audio;
+  } cases[] = {
+      {"25 fps", "25/1", both, ".mp4", {"-filter_complex", pal, "-map", "[vout]"}, "25.000000",
+       {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k", "-shortest"}},
+      {"29.97 fps", "30000/1001", both, ".mp4", {"-filter_complex", ntsc, "-map", "[vout]"}, "29.970030",
+       {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k", "-shortest"}},
+      {"WebM takes Opus", "25/1", R"({"codec_type":"audio"},{"codec_type":"video"})", ".webm",
+       {"-filter_complex", pal, "-map", "[vout]"}, "25.000000",
+       {"-map", "[aout]", "-c:a", "libopus", "-b:a", "192k", "-shortest"}},
+      {"no audio stream to cut: the written copy", "25/1", R"({"codec_type":"video"})", ".mp4", {"-vf", vf},
+       "25.000000", {"-c:a", "copy", "-shortest"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = tools.file("clip" + c.ext);
+    tools.install("ffprobe", testing::probe_script("30.000000", c.rate, "h264", c.streams));
+    tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\ntouch $LAST\n");
+    fs::remove(tools.file("ffmpeg.json"));
+    const double instants[] = {2.04, 1.0};
+    const JobResult r = process_delete_frames(source, instants, true, out);
+    const Strings expected =
+        concat(concat(concat(LEADING, {"-y", "-i", source}), c.filter),
+               concat(concat({"-r", c.rate_arg, "-c:v", "libx264", "-pix_fmt", "yuv420p"}, c.audio),
+                      {out_file("clip_删单帧" + c.ext)}));
+    EXPECT_EQ(with_final_output(ffmpeg_args(), r.output_path), expected);
   }
 }
 

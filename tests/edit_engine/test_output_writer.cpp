@@ -101,7 +101,7 @@ TEST_F(OutputWriterTest, OnlyAWriterThatReturnsReplacesTheFinalFile) {
     SCOPED_TRACE(c.name);
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const fs::path final_path = dir / "clip_删单帧.mp4";
+    const fs::path final_path = dir / native_path("clip_删单帧.mp4");
     if (c.earlier) write_file(final_path, *c.earlier);
     std::string used;
     bool threw = false;
@@ -127,7 +127,7 @@ TEST_F(OutputWriterTest, OnlyAWriterThatReturnsReplacesTheFinalFile) {
 
 TEST_F(OutputWriterTest, AFailedRenameSaysWhyAndLeavesNoTemporaryFile) {
   // A non-empty folder under the final name cannot be replaced by a file.
-  const fs::path final_path = dir / "clip_删单帧.mp4";
+  const fs::path final_path = dir / native_path("clip_删单帧.mp4");
   fs::create_directories(final_path / "inside");
   std::string message;
   try {
@@ -177,11 +177,11 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
     SCOPED_TRACE(c.name);
     fs::remove_all(native_path(out));
     stop = false;
-    const fs::path final_path = native_path(out) / c.output;
+    const fs::path final_path = native_path(out) / native_path(c.output);
     ASSERT_EQ(c.job(src, false, {}).output_path, utf8_path(final_path));
     const std::string complete = read_file(final_path);
     ASSERT_FALSE(complete.empty());
-    EXPECT_EQ(listing(out), Names{c.output});
+    EXPECT_EQ(listing(native_path(out)), Names{c.output});
 
     // Stopped as the stop button does it, once ffmpeg reports progress: by
     // then its temporary file exists beside the earlier output.
@@ -189,7 +189,7 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
     const RunHooks stopping{.on_progress =
                                 [&](double) {
                                   if (stop) return;
-                                  while_writing = listing(out);
+                                  while_writing = listing(native_path(out));
                                   stop = true;
                                   for (const auto& p : registry.snapshot()) p->terminate();
                                 },
@@ -197,13 +197,13 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
                             .proc_registry = &registry};
     EXPECT_THROW(c.job(src, false, stopping), std::runtime_error);
     EXPECT_EQ(while_writing.size(), 2u) << ::testing::PrintToString(while_writing);
-    EXPECT_EQ(listing(out), Names{c.output});
+    EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
 
     if (!c.fails_with_audio) continue;
     stop = false;
     EXPECT_THROW(c.job(src, true, {}), std::runtime_error);
-    EXPECT_EQ(listing(out), Names{c.output});
+    EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
   }
 }
@@ -212,7 +212,7 @@ TEST_F(JobOutputTest, AFailedFirstRunLeavesNoFileUnderTheFinalName) {
   const TimeRange ranges[] = {{1, 2}};
   EXPECT_THROW(process_delete_ranges(testing::fixture("index25_noaudio.mp4"), ranges, true, out),
                std::runtime_error);
-  EXPECT_EQ(listing(out), Names{});  // the folder was made; nothing is in it
+  EXPECT_EQ(listing(native_path(out)), Names{});  // the folder was made; nothing is in it
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ProbeRealFiles, ReadsDurationRateAndCodec) {
 TEST(ProbeRealFiles, AFileFfprobeCannotOpenFailsWithFfprobesOwnText) {
   const std::string path = FIXTURES + "/no such file.mp4";
   for (const auto& probe : {get_duration, get_avg_fps}) {
-    const std::string message = error_of([&] { probe(path); });
+    const std::string message = error_of([&] { probe(path, {}); });
     EXPECT_NE(message.find(path), std::string::npos) << message;
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
     EXPECT_EQ(message.back(), '\n') << "the text is passed on untrimmed";
@@ -197,6 +197,7 @@ TEST(ChooseEncoder, PicksByTheLowerCasedCodec) {
       {"H265", {"libx265", "yuv420p"}},     {"vp9", {"libvpx-vp9", "yuv420p"}},
       {"AV1", {"libaom-av1", "yuv420p"}},   {"prores", {"libx264", "yuv420p"}},
       {"", {"libx264", "yuv420p"}},         {" hevc", {"libx264", "yuv420p"}},
+      {"VP8", {"libvpx", "yuv420p"}},
   };
   for (const auto& [codec, want] : cases) EXPECT_EQ(choose_encoder(codec), want) << codec;
 }

@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "media_tools/platform.h"
 #include "media_tools/process.h"
+#include "media_tools/process_registry.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {
@@ -105,6 +111,59 @@ TEST_F(ProcessTest, DroppingAnUnwaitedChildLeavesNoZombie) {
   EXPECT_EQ(errno, ECHILD);
 }
 #endif
+
+#ifndef _WIN32
+TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
+  tools.install("ffmpeg", "fds " + tools.file("fds.json") + "\n");
+  // Opened the way careless code does: inheritable.
+  const int file = ::open(tools.file("fds.json.lock").c_str(), O_WRONLY | O_CREAT, 0600);
+  int pipe_ends[2];
+  ASSERT_GE(file, 3);
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const struct {
+    const char* name;
+    std::function<int()> start;
+  } cases[] = {
+      {"run_cmd", [] { return run_cmd({"ffmpeg"}).exit_code; }},
+      {"piped", [] { return _popen_hidden({"ffmpeg"})->wait(); }},
+      {"null streams",
+       [] { return _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null, .err = StreamChoice::Null})->wait(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.start(), 0);
+  }
+  ::close(file);
+  ::close(pipe_ends[0]);
+  ::close(pipe_ends[1]);
+  std::ifstream listed(tools.dir() / "fds.json");
+  int children = 0;
+  for (std::string line; std::getline(listed, line); ++children)
+    EXPECT_EQ(nlohmann::json::parse(line).get<std::vector<int>>(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(children, static_cast<int>(std::size(cases)));
+}
+#endif
+
+TEST_F(ProcessTest, RunCmdIsInTheRegistryWhileItRunsAndAStopEndsIt) {
+  tools.install("ffprobe", "sleep 20000\n");
+  ProcessRegistry registry;
+  std::atomic<bool> stop{false};
+  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, {&stop, &registry}).exit_code; });
+  for (int i = 0; i < 500 && registry.snapshot().empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(registry.snapshot().size(), 1u);
+  // What a stop does: raise the flag, terminate what is registered.
+  stop = true;
+  for (const auto& p : registry.snapshot()) p->terminate();
+  ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(run.get(), TERMINATED);
+  EXPECT_TRUE(registry.snapshot().empty());
+
+  // A stop raised before the child was registered ends it at once.
+  const auto started = Clock::now();
+  EXPECT_EQ(run_cmd({"ffprobe"}, {&stop, &registry}).exit_code, TERMINATED);
+  EXPECT_LT(Clock::now() - started, 5s);
+  EXPECT_TRUE(registry.snapshot().empty());
+}
 
 TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
   // stderr first, then stdout, then stderr again: reading either stream alone

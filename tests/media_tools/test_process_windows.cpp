@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
@@ -110,6 +111,26 @@ TEST_F(WindowsLauncherTest, AnInheritableHandleOfOursDoesNotReachTheChild) {
   EXPECT_EQ(read.get(), static_cast<DWORD>(ERROR_BROKEN_PIPE));
   EXPECT_EQ(child->wait(), 1);
   CloseHandle(read_end);
+}
+
+// CreateProcessW given a bare name would start an ffprobe.exe lying in the
+// current folder before the one on the search path.
+TEST_F(WindowsLauncherTest, AToolInTheCurrentFolderIsNeverStarted) {
+  namespace fs = std::filesystem;
+  const fs::path here = tools.dir() / "current folder";
+  fs::create_directories(here);
+  fs::copy_file(VIDPRUNE_FAKE_TOOL, here / "ffprobe.exe");
+  std::ofstream(here / "ffprobe.exe.script") << "touch " << tools.file("planted ran") << "\nexit 7\n";
+  const fs::path before = fs::current_path();
+  fs::current_path(here);
+
+  EXPECT_THROW(run_cmd({"ffprobe", "-version"}), SpawnError);  // none on the search path
+  EXPECT_THROW(tool_program("ffprobe"), SpawnError);
+  tools.install("ffprobe", "exit 3\n");
+  EXPECT_EQ(run_cmd({"ffprobe", "-version"}).exit_code, 3);
+  EXPECT_EQ(tool_program("ffprobe"), tools.file("ffprobe.exe"));
+  fs::current_path(before);
+  EXPECT_FALSE(fs::exists(tools.file("planted ran")));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 //                        (Windows)
 //   ignore-term          go on after the termination signal (POSIX; as ffmpeg
 //                        does while it finishes its output)
+//   fds FILE             write the descriptors we were started with as one JSON
+//                        array line to FILE (POSIX)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
 //   # ...                a comment
 //
@@ -190,6 +192,20 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
 #ifdef _WIN32
   } else if (command == "startup") {
     std::ofstream(path_of(rest)) << startup_record() << '\n';
+#endif
+  } else if (command == "fds") {
+#ifndef _WIN32
+    // Leaves out our own: the open script and the listing's folder.
+    std::vector<int> fds;
+    const fs::path script = fs::canonical("/proc/self/exe").string() + ".script";
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code gone;
+      const fs::path target = fs::read_symlink(entry.path(), gone);
+      if (gone || target == script || target.filename() == "fd") continue;
+      fds.push_back(std::stoi(entry.path().filename()));
+    }
+    std::sort(fds.begin(), fds.end());
+    std::ofstream(path_of(rest), std::ios::app) << nlohmann::json(fds).dump() << '\n';
 #endif
   } else if (command == "ignore-term") {
 #ifndef _WIN32

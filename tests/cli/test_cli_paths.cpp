@@ -1,0 +1,79 @@
+// File names that ffmpeg and ffprobe would read as an option or a protocol,
+// given to vidprune-cli as relative paths: the right file is probed and
+// edited, and the outputs land under the names the user expects.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "media_tools/probe.h"
+#include "media_tools/process.h"
+#include "tests/edit_engine/frame_index.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary folder that is the current folder while the object lives.
+class WorkFolder {
+ public:
+  WorkFolder() : before_(fs::current_path()) {
+    std::random_device random;
+    dir_ = fs::temp_directory_path() / ("vidprune-names-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  ~WorkFolder() {
+    fs::current_path(before_);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+
+ private:
+  fs::path before_;
+  fs::path dir_;
+};
+
+TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {
+  const struct {
+    std::string video, out_dir;
+  } cases[] = {
+      {"-x.mp4", "-o"},
+      {"file:x.mp4", "file:o"},  // as a protocol: x.mp4 into o
+      {"concat:a|b.mp4", "concat:o"},
+      {"rec12:30.mp4", "rec12:o"},
+      {"平常 名字.mp4", "输出"},
+  };
+  const WorkFolder folder;
+  // What a misread name would reach instead: another video.
+  for (const char* decoy : {"x.mp4", "b.mp4", "a"}) fs::copy_file(testing::fixture("noaudio.mp4"), decoy);
+  // The first 2 s (50 frames) of the index-coded video.
+  const CmdResult cut = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", testing::fixture("index25.mp4"), "-t",
+                                 "2", "-c", "copy", "short.mp4"});
+  ASSERT_EQ(cut.exit_code, 0) << cut.err;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.video);
+    fs::copy_file("short.mp4", c.video);
+    EXPECT_NEAR(get_duration(c.video), 2.0, 0.1);
+
+    // "--" ends the options, as for any command-line program.
+    const CmdResult r = run_cmd(
+        {VIDPRUNE_CLI, "--range", "0.4", "0.8", "--frame", "0", "--out=" + c.out_dir, "--", c.video});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::string stem = c.video.substr(0, c.video.size() - 4);
+    const std::string final_path = c.out_dir + "/" + stem + "_删时间段_删单帧.mp4";
+    EXPECT_EQ(r.out, c.video + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
+    // Frames 10..19 cut, then the first frame of the cut file.
+    EXPECT_EQ(testing::frame_indices(fs::absolute(final_path).string()),
+              testing::joined({testing::span_of(1, 10), testing::span_of(20, 50)}));
+    EXPECT_TRUE(fs::exists(c.out_dir + "/" + stem + "_删时间段.mp4"));
+  }
+}
+
+}  // namespace
+}  // namespace vidprune

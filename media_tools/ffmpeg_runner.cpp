@@ -4,7 +4,11 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <regex>
+#include <stop_token>
+#include <thread>
 
 #include "media_tools/text.h"
 
@@ -13,6 +17,9 @@ namespace {
 
 // At most one progress call per this many seconds of monotonic time.
 constexpr double REPORT_INTERVAL = 0.08;
+
+// How long a stopped ffmpeg may take to end before it is killed.
+constexpr auto STOP_GRACE = std::chrono::seconds(3);
 
 const char* const STOPPED_TEXT = "\n用户已停止处理。";
 
@@ -107,11 +114,20 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
   FfmpegRunResult result;
   double last_report = 0.0;
   bool cancelled = false;
+  std::jthread killer;  // ended (and joined) when the run is over
   try {
     for (;;) {
-      if (hooks.cancel_event && hooks.cancel_event->load()) {
+      if (hooks.cancel_event && hooks.cancel_event->load() && !cancelled) {
         cancelled = true;
         process->terminate();
+        // ffmpeg asked to end can hang in its own exit path (seen: a library
+        // lock held when the signal came), and its log then never ends.
+        killer = std::jthread([process](std::stop_token running) {
+          std::mutex mutex;
+          std::unique_lock lock(mutex);
+          std::condition_variable_any().wait_for(lock, running, STOP_GRACE, [] { return false; });
+          if (!running.stop_requested()) process->kill();
+        });
       }
       const std::optional<std::string> line = process->read_line(StdStream::Err);
       if (!line) break;

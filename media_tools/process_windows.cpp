@@ -232,7 +232,7 @@ bool is_file(const std::string& path) {
 
 std::string tool_program(const std::string& name) {
   if (auto found = find_on_search_path(name, search_path(), is_file)) return *found;
-  throw SpawnError(system_text(ERROR_FILE_NOT_FOUND) + ": " + name);
+  throw SpawnError(windows_error_text(ERROR_FILE_NOT_FOUND) + ": " + name);
 }
 
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, const SpawnOptions& options) {

@@ -155,6 +155,24 @@ TEST_F(FfmpegRunnerTest, AfterAStopTheRestOfTheLogIsStillRead) {
   EXPECT_EQ(calls, (std::vector<double>{0.1, 0.9}));  // no final call
   EXPECT_TRUE(registry.snapshot().empty());
 }
+
+TEST_F(FfmpegRunnerTest, AStoppedFfmpegThatDoesNotEndIsKilledAfterAGracePeriod) {
+  // As an ffmpeg that hangs in its own exit path: a stop must still end.
+  tools.install("ffmpeg", "ignore-term\nerr time=00:00:01.00\\r\nsleep 60000\nerr never\\n\n");
+  StopFlag stop{false};
+  RunHooks h = hooks();
+  h.on_progress = [&](double f) {
+    calls.push_back(f);
+    stop = true;
+  };
+  h.cancel_event = &stop;
+  const auto start = std::chrono::steady_clock::now();
+  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.log, "time=00:00:01.00\n" + STOPPED);
+  EXPECT_TRUE(registry.snapshot().empty());
+}
 #endif
 
 TEST_F(FfmpegRunnerTest, AStopFromAnotherThreadEndsTheRun) {

@@ -16,6 +16,7 @@
 #include "media_tools/probe.h"
 #include "media_tools/process.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/media_tools/error_of.h"
 
 namespace vidprune {
 namespace {
@@ -42,16 +43,6 @@ std::vector<std::string> stream_types(const std::string& path) {
   std::vector<std::string> types;
   for (const auto& s : probe["streams"]) types.push_back(s["codec_type"]);
   return types;
-}
-
-template <class Job>
-std::string error_of(Job job) {
-  try {
-    job();
-  } catch (const std::runtime_error& e) {
-    return e.what();
-  }
-  return "";
 }
 
 double stream_duration(const std::string& path, const char* which) {

@@ -37,7 +37,7 @@ std::string text_or_empty(const json& object, const char* key) {
 
 }  // namespace
 
-std::vector<std::int64_t> find_cut_points(std::span<const VideoPacket> packets) {
+SplitPoints find_split_points(std::span<const VideoPacket> packets) {
   const std::size_t n = packets.size();
   std::vector<std::size_t> by_pts(n);
   std::iota(by_pts.begin(), by_pts.end(), 0);
@@ -46,14 +46,20 @@ std::vector<std::int64_t> find_cut_points(std::span<const VideoPacket> packets) 
   std::vector<std::int64_t> rank(n);
   for (std::size_t r = 0; r < n; ++r) rank[by_pts[r]] = static_cast<std::int64_t>(r);
 
-  std::vector<std::int64_t> cuts;
+  SplitPoints points;
   std::int64_t highest_before = -1;  // the highest display rank decoded so far
   for (std::size_t d = 0; d < n; ++d) {
     const auto position = static_cast<std::int64_t>(d);
-    if (packets[d].key && rank[d] == position && highest_before == position - 1) cuts.push_back(position);
+    // Ranks are a permutation: the packets so far display exactly the first
+    // frames when the highest of them is the last.
+    if (highest_before == position - 1) {
+      if (position > 0) points.copy_ends.push_back(position);
+      if (packets[d].key && rank[d] == position) points.cut_points.push_back(position);
+    }
     highest_before = std::max(highest_before, rank[d]);
   }
-  return cuts;
+  if (n > 0) points.copy_ends.push_back(static_cast<std::int64_t>(n));
+  return points;
 }
 
 KeyframeIndex parse_keyframe_index(const json& probe) {
@@ -74,18 +80,19 @@ KeyframeIndex parse_keyframe_index(const json& probe) {
   for (const json& p : probe.value("packets", json::array())) {
     packets.push_back({to_integer(p.value("pts", json()), "pts"), text_or_empty(p, "flags").starts_with("K")});
   }
-  index.cut_points = find_cut_points(packets);
+  index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
   std::sort(index.frame_pts.begin(), index.frame_pts.end());
   return index;
 }
 
-KeyframeIndex read_keyframe_index(const std::string& path) {
+KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reach) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash", "CRC32",
                                "-show_entries",
                                "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
                                "r_frame_rate,extradata_hash:packet=pts,flags",
-                               "-of", "json", path});
+                               "-of", "json", path},
+                              reach);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return parse_keyframe_index(json::parse(utf8_drop_invalid(r.out)));

@@ -9,11 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "media_tools/process.h"
+
 namespace vidprune {
 
 struct VideoPacket {
   std::int64_t pts = 0;
   bool key = false;
+};
+
+// Where a stream may be split, from its packets in decode order. Both lists
+// hold ascending display indices.
+struct SplitPoints {
+  // Where a copy may begin and be decoded alone: key packets that nothing
+  // decoded after them displays before, and that display as many frames
+  // before them as were decoded before them (no leading pictures).
+  std::vector<std::int64_t> cut_points;
+  // Where a copy may end: the frames before the index are exactly the
+  // packets decoded before it, so copying those packets and no more gives
+  // exactly those frames. Every cut point but 0 is one, and so is the end.
+  std::vector<std::int64_t> copy_ends;
 };
 
 struct KeyframeIndex {
@@ -25,21 +40,18 @@ struct KeyframeIndex {
   std::int64_t rate_num = 0, rate_den = 1;  // its frame rate (r_frame_rate)
   std::string extradata_hash;               // of the parameter sets
   std::vector<std::int64_t> frame_pts;      // display order
-  std::vector<std::int64_t> cut_points;     // ascending display indices
+  SplitPoints splits;
 };
 
-// The display indices where a stream may be split and its later part
-// decoded alone: key packets that nothing decoded after them displays
-// before, and that display as many frames before them as were decoded
-// before them (no leading pictures). Packets in decode order.
-std::vector<std::int64_t> find_cut_points(std::span<const VideoPacket> packets);
+// Packets in decode order.
+SplitPoints find_split_points(std::span<const VideoPacket> packets);
 
 // The index from ffprobe's JSON (stream, format and packet entries of the
 // first video stream). Throws std::runtime_error when a field is missing.
 KeyframeIndex parse_keyframe_index(const nlohmann::json& probe);
 
-// Runs ffprobe once over the whole file.
-KeyframeIndex read_keyframe_index(const std::string& path);
+// Runs ffprobe once over the whole file; a stop ends it.
+KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reach = {});
 
 // Frames whose duration is the nominal one within one tick of the time
 // base, starting at 0.

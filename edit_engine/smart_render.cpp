@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <stdexcept>
 
+#include "edit_engine/parallel_runs.h"
 #include "edit_engine/smart_plan.h"
+#include "edit_engine/source_streams.h"
 #include "edit_engine/x264_settings.h"
 #include "media_tools/probe.h"
 #include "media_tools/process.h"
@@ -30,23 +33,27 @@ struct SmartSource {
 
 bool in_mp4_family(const std::string& format_name) { return format_name.find("mp4") != std::string::npos; }
 
-std::optional<SmartSource> examine(const std::string& src, bool keep_audio) {
-  SmartSource s{read_keyframe_index(src), {}};
+// The source's facts, read side by side; no value when its pieces could not
+// be joined exactly.
+std::optional<SmartSource> examine(const std::string& src, bool keep_audio, const RunHooks& hooks) {
+  SmartSource s;
+  std::optional<std::string> options;
+  bool audio = true;
+  const auto reach = [&](const StopFlag& stop) { return StopReach{&stop, hooks.proc_registry}; };
+  std::vector<ParallelStep> probes = {
+      [&](const StopFlag& stop) { s.index = read_keyframe_index(src, reach(stop)); },
+      [&](const StopFlag& stop) { options = read_x264_options(src, reach(stop)); },
+  };
+  // The full job needs an audio stream when the sound is kept; so does this.
+  if (keep_audio) probes.push_back([&](const StopFlag& stop) { audio = probe_streams(src, reach(stop)).has_audio; });
+  run_in_parallel(probes, hooks.cancel_event, probes.size());
+
   const KeyframeIndex& ix = s.index;
   const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
   const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
                          (ix.field_order.empty() || ix.field_order == "progressive") &&
                          !ix.extradata_hash.empty() && ix.tb_num == 1;
-  if (!container_ok || !stream_ok || !has_constant_rate(ix)) return std::nullopt;
-  // The full job needs an audio stream when the sound is kept; so does this.
-  if (keep_audio) {
-    const nlohmann::json streams = ffprobe_json(src, "stream=codec_type");
-    const auto& list = streams.value("streams", nlohmann::json::array());
-    if (std::none_of(list.begin(), list.end(), [](const auto& st) { return st.value("codec_type", "") == "audio"; }))
-      return std::nullopt;
-  }
-  const std::optional<std::string> options = read_x264_options(src);
-  if (!options) return std::nullopt;
+  if (!container_ok || !stream_ok || !has_constant_rate(ix) || !audio || !options) return std::nullopt;
   const std::optional<std::string> params = x264_params_for(*options);
   if (!params) return std::nullopt;
   s.x264_params = *params;
@@ -66,44 +73,56 @@ std::string pts_seconds(const KeyframeIndex& ix, std::int64_t pts) {
   return format_fixed(static_cast<double>(pts) * ix.tb_num / ix.tb_den, 6);
 }
 
-// The bar across all runs: each run fills its share, in the order run.
+// The bar across all runs, some of them side by side: each run fills its
+// share, and the bar shows the sum. Every share is taken before the first
+// run starts.
 class SharedBar {
  public:
-  SharedBar(const RunHooks& outer, double total) : outer_(outer), total_(std::max(total, 1e-9)) {}
+  explicit SharedBar(const ProgressFn& outer) : outer_(outer) {}
 
-  RunHooks next(double weight) {
-    RunHooks hooks = outer_;
-    // Both ends from the running sum, so that one run ends exactly where
-    // the next begins.
-    const double from = done_ / total_;
-    done_ += weight;
-    const double to = std::min(done_ / total_, 1.0);
-    if (outer_.on_progress)
-      hooks.on_progress = [on = outer_.on_progress, from, to](double p) { on(p >= 1.0 ? to : from + p * (to - from)); };
-    return hooks;
+  // The progress callback of a run worth `weight`.
+  ProgressFn share(double weight) {
+    if (!outer_) return {};
+    const std::size_t i = shares_.size();
+    shares_.push_back({weight, 0.0});
+    total_ += weight;
+    return [this, i](double p) {
+      std::lock_guard lock(mutex_);
+      Share& share = shares_[i];
+      const double done = std::clamp(p, share.done, 1.0);
+      done_ += (done - share.done) * share.weight;
+      if (done == 1.0 && share.done < 1.0) ++full_;
+      share.done = done;
+      outer_(full_ == shares_.size() ? 1.0 : std::min(done_ / std::max(total_, 1e-9), 1.0));
+    };
   }
 
  private:
-  const RunHooks& outer_;
-  double total_;
-  double done_ = 0.0;
+  struct Share {
+    double weight;
+    double done;  // 0..1
+  };
+  const ProgressFn& outer_;
+  std::mutex mutex_;
+  std::vector<Share> shares_;
+  double total_ = 0.0;
+  double done_ = 0.0;     // the weights done
+  std::size_t full_ = 0;  // shares done
 };
 
-// Runs one ffmpeg step: a stop ends the whole render, any other failure
-// hands over to the full re-encode.
+// Runs one ffmpeg step; a run that failed or was stopped throws its summary
+// (whether the user stopped is the caller's to tell).
 void run_step(const std::vector<std::string>& cmd, double seconds, const RunHooks& hooks) {
   const FfmpegRunResult r = run_ffmpeg_with_progress(cmd, seconds, hooks);
-  if (r.exit_code == 0) return;
-  const std::string summary = summarize_ffmpeg_error(r.log);
-  if (hooks.cancel_event && hooks.cancel_event->load()) throw std::runtime_error(summary);
-  throw SmartFailure(summary);
+  if (r.exit_code != 0) throw SmartFailure(summarize_ffmpeg_error(r.log));
 }
 
 // The frames a piece file holds and the checksum of its parameter sets.
-std::pair<std::int64_t, std::string> piece_facts(const std::string& path) {
+std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const StopReach& reach) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
                                "-show_data_hash", "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash",
-                               "-of", "json", path});
+                               "-of", "json", path},
+                              reach);
   if (r.exit_code != 0) throw SmartFailure(utf8_drop_invalid(r.err));
   try {
     const nlohmann::json stream = nlohmann::json::parse(r.out).at("streams").at(0);
@@ -130,54 +149,92 @@ class Renderer {
   Renderer(const std::string& src, const SmartSource& source, const SmartPlan& plan, bool keep_audio,
            const std::string& out_path, const fs::path& work, const RunHooks& hooks)
       : src_(src), ix_(source.index), source_(source), plan_(plan), keep_audio_(keep_audio),
-        out_path_(out_path), work_(work), bar_(hooks, total_weight()) {}
+        out_path_(out_path), work_(work), hooks_(hooks), bar_(hooks.on_progress) {}
 
   void run() {
-    std::vector<std::string> names;
+    // The sound, the copies and each encoded piece are made side by side,
+    // then joined, then the result is checked in two runs side by side.
+    std::vector<ParallelStep> pieces;
+    if (keep_audio_) pieces.push_back(step(plan_.frames * AUDIO_COST, [this](const RunHooks& h) { make_audio(h); }));
+    std::vector<std::size_t> copies;
+    double copied = 0.0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
-      names.push_back(std::to_string(i) + ".mp4");
-      make_piece(plan_.pieces[i], (work_ / names.back()).string());
+      const Piece& p = plan_.pieces[i];
+      if (p.copy) {
+        copies.push_back(i);
+        copied += p.kept_frames() * COPY_COST;
+      } else {
+        const double weight = (p.end - p.first) * DECODE_COST + p.kept_frames();
+        pieces.push_back(step(weight, [this, i](const RunHooks& h) { encode_piece(i, h); }));
+      }
     }
-    if (keep_audio_) make_audio();
-    join(names);
-    verify();
+    if (!copies.empty()) pieces.push_back(step(copied, [this, copies](const RunHooks& h) { copy_pieces(copies, h); }));
+    const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
+    const std::vector<ParallelStep> checks = {
+        step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { check_frames(h); }),
+        step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); })};
+
+    run_in_parallel(pieces, hooks_.cancel_event, LANES);
+    run_in_parallel({joining}, hooks_.cancel_event, 1);
+    run_in_parallel(checks, hooks_.cancel_event, checks.size());
   }
 
  private:
   // Rough costs in encoded frames, for the shares of the bar.
-  static constexpr double COPY_COST = 0.01, AUDIO_COST = 0.03, JOIN_COST = 0.01, CHECK_COST = 0.1;
-  static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded past each join
+  static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, AUDIO_COST = 0.03, JOIN_COST = 0.01,
+                          INDEX_COST = 0.005, CHECK_COST = 0.1;
+  static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
+  // Runs side by side: the sound and two video runs keep two cores busy
+  // while a run starts up or waits on the disk.
+  static constexpr std::size_t LANES = 3;
 
-  double total_weight() const {
-    double w = plan_.decoded_frames + plan_.frames * (JOIN_COST + (keep_audio_ ? AUDIO_COST : 0.0));
-    for (const Piece& p : plan_.pieces) w += p.copy ? p.kept_frames() * COPY_COST : 0.0;
-    return w + check_frames() * CHECK_COST;
+  // A step worth `weight` of the bar whose runs end when the step's flag is
+  // raised; its share is full once it has ended, whatever its runs reported.
+  ParallelStep step(double weight, std::function<void(const RunHooks&)> body) {
+    return [this, progress = bar_.share(weight), body = std::move(body)](const StopFlag& stop) {
+      body(RunHooks{progress, &stop, hooks_.proc_registry});
+      if (progress) progress(1.0);
+    };
   }
 
   double seconds_of(std::int64_t frames) const { return static_cast<double>(frame_us(ix_, frames)) / 1e6; }
 
   std::string timescale() const { return std::to_string(ix_.tb_den); }
 
-  void make_piece(const Piece& piece, const std::string& path) {
-    const std::string start = pts_seconds(ix_, ix_.frame_pts[piece.first]);
-    const std::string count = std::to_string(piece.kept_frames());
-    std::vector<std::string> cmd;
-    if (piece.copy) {
-      cmd = {"ffmpeg", "-y", "-ss", start, "-i", src_, "-map", "0:v:0", "-c", "copy", "-frames:v", count,
-             "-video_track_timescale", timescale(), path};
-      run_step(cmd, seconds_of(piece.kept_frames()), bar_.next(piece.kept_frames() * COPY_COST));
-    } else {
-      // Decoding starts at the piece's cut point; the original timestamps
-      // pick the kept frames exactly.
-      cmd = {"ffmpeg", "-y", "-noaccurate_seek", "-ss", start, "-copyts", "-i", src_, "-map", "0:v:0",
-             "-vf", select_filter(ix_, piece), "-fps_mode", "passthrough", "-frames:v", count,
-             "-c:v", "libx264", "-pix_fmt", "yuv420p", "-x264-params", source_.x264_params,
-             "-video_track_timescale", timescale(), path};
-      run_step(cmd, seconds_of(piece.kept_frames()), bar_.next(static_cast<double>(piece.end - piece.first)));
+  std::string piece_path(std::size_t i) const { return (work_ / (std::to_string(i) + ".mp4")).string(); }
+
+  // Every copied piece in one run: each from its cut point, as many packets
+  // as it has frames.
+  void copy_pieces(const std::vector<std::size_t>& copies, const RunHooks& hooks) {
+    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+    std::int64_t longest = 0;
+    for (const std::size_t i : copies) {
+      cmd.insert(cmd.end(), {"-ss", pts_seconds(ix_, ix_.frame_pts[plan_.pieces[i].first]), "-i", src_});
+      longest = std::max(longest, plan_.pieces[i].kept_frames());
     }
-    const auto [frames, hash] = piece_facts(path);
+    for (std::size_t k = 0; k < copies.size(); ++k) {
+      cmd.insert(cmd.end(), {"-map", std::to_string(k) + ":v:0", "-c", "copy", "-frames:v",
+                             std::to_string(plan_.pieces[copies[k]].kept_frames()), "-video_track_timescale",
+                             timescale(), piece_path(copies[k])});
+    }
+    run_step(cmd, seconds_of(longest), hooks);
+  }
+
+  // Decoding starts at the piece's cut point; the original timestamps pick
+  // the kept frames exactly. The piece must come out with the source's
+  // parameter sets, or it could not stand between copied ones.
+  void encode_piece(std::size_t i, const RunHooks& hooks) {
+    const Piece& piece = plan_.pieces[i];
+    const std::string path = piece_path(i);
+    const std::vector<std::string> cmd = {
+        "ffmpeg", "-y", "-noaccurate_seek", "-ss", pts_seconds(ix_, ix_.frame_pts[piece.first]), "-copyts",
+        "-i", src_, "-map", "0:v:0", "-vf", select_filter(ix_, piece), "-fps_mode", "passthrough",
+        "-frames:v", std::to_string(piece.kept_frames()), "-c:v", "libx264", "-pix_fmt", "yuv420p",
+        "-x264-params", source_.x264_params, "-video_track_timescale", timescale(), path};
+    run_step(cmd, seconds_of(piece.kept_frames()), hooks);
+    const auto [frames, hash] = piece_facts(path, StopReach{hooks.cancel_event, hooks.proc_registry});
     if (frames != piece.kept_frames()) throw SmartFailure("片段帧数不符");
-    if (!piece.copy && hash != ix_.extradata_hash) throw SmartFailure("重编码片段的参数集与源不同");
+    if (hash != ix_.extradata_hash) throw SmartFailure("重编码片段的参数集与源不同");
   }
 
   // The kept frames as one ascending list of spans.
@@ -191,7 +248,7 @@ class Renderer {
     return spans;
   }
 
-  void make_audio() {
+  void make_audio(const RunHooks& hooks) {
     std::string graph, labels;
     const std::vector<FrameSpan> spans = all_kept();
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -204,21 +261,21 @@ class Renderer {
     const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", src_, "-filter_complex", graph,
                                           "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
                                           (work_ / "audio.m4a").string()};
-    run_step(cmd, seconds_of(plan_.frames), bar_.next(plan_.frames * AUDIO_COST));
+    run_step(cmd, seconds_of(plan_.frames), hooks);
   }
 
   // The concat demuxer's list with each piece's exact length, so that no
   // rounding accumulates over the joins.
-  void join(const std::vector<std::string>& names) {
+  void join(const RunHooks& hooks) {
     const fs::path list = work_ / "pieces.ffconcat";
     {
       std::ofstream out(list, std::ios::binary);
       out << "ffconcat version 1.0\n";
       std::int64_t frames = 0;
-      for (std::size_t i = 0; i < names.size(); ++i) {
+      for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
         const std::int64_t before = frame_us(ix_, frames);
         frames += plan_.pieces[i].kept_frames();
-        out << "file '" << names[i] << "'\nduration " << seconds_text(frame_us(ix_, frames) - before) << "\n";
+        out << "file '" << i << ".mp4'\nduration " << seconds_text(frame_us(ix_, frames) - before) << "\n";
       }
       if (!out) throw SmartFailure("无法写入片段列表");
     }
@@ -230,36 +287,39 @@ class Renderer {
     const std::string ext = utf8_lower(fs::path(out_path_).extension().string());
     if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") cmd.insert(cmd.end(), {"-video_track_timescale", timescale()});
     cmd.push_back(out_path_);
-    run_step(cmd, seconds_of(plan_.frames), bar_.next(plan_.frames * JOIN_COST));
+    run_step(cmd, seconds_of(plan_.frames), hooks);
   }
 
-  // Windows of the result to decode: each encoded piece and the first
-  // frames after it, and the first frames of a copy that follows a gap.
+  // Windows of the result to decode: the first frames of every piece that
+  // follows a join, and of an encoded first piece. Each begins at a
+  // keyframe (a cut point, or the start of an encode), so a window decodes
+  // only its own frames.
   std::vector<FrameSpan> check_windows() const {
     std::vector<FrameSpan> windows;
     std::int64_t at = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      const std::int64_t n = p.kept_frames();
-      const bool after_gap = i > 0 && plan_.pieces[i - 1].end != p.first;
-      if (!p.copy) windows.push_back({at, std::min(at + n + JOIN_CHECK_FRAMES, plan_.frames)});
-      else if (after_gap) windows.push_back({at, std::min(at + JOIN_CHECK_FRAMES, plan_.frames)});
-      at += n;
+      if (i > 0 || !p.copy) windows.push_back({at, std::min(at + JOIN_CHECK_FRAMES, plan_.frames)});
+      at += p.kept_frames();
     }
     return windows;
   }
 
-  std::int64_t check_frames() const {
+  std::int64_t check_window_frames() const {
     std::int64_t n = 0;
     for (const FrameSpan& w : check_windows()) n += w.end - w.begin;
     return n;
   }
 
-  void verify() {
-    const KeyframeIndex out = read_keyframe_index(out_path_);
+  // The result holds the planned number of frames, evenly spaced.
+  void check_frames(const RunHooks& hooks) const {
+    const KeyframeIndex out = read_keyframe_index(out_path_, StopReach{hooks.cancel_event, hooks.proc_registry});
     if (static_cast<std::int64_t>(out.frame_pts.size()) != plan_.frames) throw SmartFailure("结果帧数不符");
     if (!has_constant_rate(out)) throw SmartFailure("结果的时间戳不均匀");
+  }
 
+  // Every join decodes without an error.
+  void check_joins(const RunHooks& hooks) const {
     const std::vector<FrameSpan> windows = check_windows();
     if (windows.empty()) return;
     std::vector<std::string> cmd = {"ffmpeg", "-xerror"};
@@ -269,12 +329,7 @@ class Renderer {
     }
     for (std::size_t i = 0; i < windows.size(); ++i) cmd.insert(cmd.end(), {"-map", std::to_string(i) + ":v:0"});
     cmd.insert(cmd.end(), {"-f", "null", "-"});
-    const RunHooks hooks = bar_.next(check_frames() * CHECK_COST);
-    const FfmpegRunResult r = run_ffmpeg_with_progress(cmd, seconds_of(windows.front().end - windows.front().begin), hooks);
-    if (r.exit_code != 0) {
-      if (hooks.cancel_event && hooks.cancel_event->load()) throw std::runtime_error(summarize_ffmpeg_error(r.log));
-      throw SmartFailure(summarize_ffmpeg_error(r.log));
-    }
+    run_step(cmd, seconds_of(windows.front().end - windows.front().begin), hooks);
   }
 
   const std::string& src_;
@@ -284,6 +339,7 @@ class Renderer {
   bool keep_audio_;
   const std::string& out_path_;
   fs::path work_;
+  const RunHooks& hooks_;
   SharedBar bar_;
 };
 
@@ -316,11 +372,11 @@ bool smart_render(const std::string& src, const KeptFrames& kept_frames, bool ke
                   const std::string& out_path, const RunHooks& hooks) {
   const auto stopped = [&] { return hooks.cancel_event && hooks.cancel_event->load(); };
   try {
-    const std::optional<SmartSource> source = examine(src, keep_audio);
+    const std::optional<SmartSource> source = examine(src, keep_audio, hooks);
     if (!source) return false;
     const std::vector<FrameSpan> kept = kept_frames(source->index);
     const auto frame_count = static_cast<std::int64_t>(source->index.frame_pts.size());
-    const std::optional<SmartPlan> plan = plan_pieces(source->index.cut_points, frame_count, kept);
+    const std::optional<SmartPlan> plan = plan_pieces(source->index.splits, frame_count, kept);
     if (!plan) return false;
 
     WorkFolder work(out_path);

@@ -102,9 +102,10 @@ bool add_rewritten(std::string_view key, std::string_view value,
 
 }  // namespace
 
-std::optional<std::string> read_x264_options(const std::string& path) {
+std::optional<std::string> read_x264_options(const std::string& path, const StopReach& reach) {
   const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy",
-                               "-frames:v", "1", "-f", "data", "-"});
+                               "-frames:v", "1", "-f", "data", "-"},
+                              reach);
   if (r.exit_code != 0) return std::nullopt;
   const std::size_t core = r.out.find("x264 - core ");
   if (core == std::string::npos) return std::nullopt;

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "media_tools/process.h"
+
 namespace vidprune {
 
 // The text after "options: " in the first video packet of the file; no
-// value when there is none (not an x264 stream) or it cannot be read.
-std::optional<std::string> read_x264_options(const std::string& path);
+// value when there is none (not an x264 stream) or it cannot be read. A
+// stop ends the run.
+std::optional<std::string> read_x264_options(const std::string& path, const StopReach& reach = {});
 
 // Those settings as libx264's -x264-params argument; no value when they hold
 // anything this cannot reproduce (interlacing, open groups of pictures,

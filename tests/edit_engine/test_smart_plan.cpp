@@ -3,6 +3,7 @@
 // read back from an x264 stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,27 +31,52 @@ Piece encode(std::int64_t first, std::int64_t end, std::vector<FrameSpan> kept) 
 
 struct PlanCase {
   const char* name;
-  std::vector<std::int64_t> cuts;
+  SplitPoints splits;
   std::int64_t frames;
   std::vector<FrameSpan> kept;
   std::optional<std::vector<Piece>> pieces;  // none: the full re-encode
 };
 
-// 300 frames, a cut point every 50 unless the case says otherwise.
-const std::vector<std::int64_t> every50 = {0, 50, 100, 150, 200, 250};
+// Closed groups from each cut point to the next whose packets give frames
+// in display order only as a whole (many B-frames).
+SplitPoints whole_groups(std::vector<std::int64_t> cuts, std::int64_t frames) {
+  SplitPoints splits{cuts, {}};
+  for (std::size_t i = 1; i < cuts.size(); ++i) splits.copy_ends.push_back(cuts[i]);
+  splits.copy_ends.push_back(frames);
+  return splits;
+}
+
+// 300 frames, a cut point every 50.
+const SplitPoints every50 = whole_groups({0, 50, 100, 150, 200, 250}, 300);
+
+// The same groups made of runs of 4 frames (I/P then B-frames), each run
+// complete in display order once its packets are in.
+SplitPoints every50_runs_of_4() {
+  SplitPoints splits = every50;
+  splits.copy_ends.clear();
+  for (std::int64_t g = 0; g < 300; g += 50)
+    for (std::int64_t e = g + 4; e < g + 50; e += 4) splits.copy_ends.push_back(e);
+  for (std::int64_t g = 50; g <= 300; g += 50) splits.copy_ends.push_back(g);
+  std::sort(splits.copy_ends.begin(), splits.copy_ends.end());
+  return splits;
+}
 
 class PlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(PlanTest, Pieces) {
   const PlanCase& c = GetParam();
-  const std::optional<SmartPlan> plan = plan_pieces(c.cuts, c.frames, c.kept);
+  const std::optional<SmartPlan> plan = plan_pieces(c.splits, c.frames, c.kept);
   ASSERT_EQ(plan.has_value(), c.pieces.has_value());
   if (!plan) return;
   EXPECT_EQ(plan->pieces, *c.pieces);
-  std::int64_t kept = 0, decoded = 0;
+  std::int64_t kept = 0, encoded = 0, decoded = 0;
   for (const FrameSpan& s : c.kept) kept += s.end - s.begin;
-  for (const Piece& p : *c.pieces) decoded += p.copy ? 0 : p.end - p.first;
+  for (const Piece& p : *c.pieces) {
+    encoded += p.copy ? 0 : p.kept_frames();
+    decoded += p.copy ? 0 : p.end - p.first;
+  }
   EXPECT_EQ(plan->frames, kept);
+  EXPECT_EQ(plan->encoded_frames, encoded);
   EXPECT_EQ(plan->decoded_frames, decoded);
 }
 
@@ -72,44 +98,70 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"TailOfTheLastGroup", every50, 300, {{0, 290}}, {{copy(0, 250), encode(250, 300, {{250, 290}})}}},
         PlanCase{"FewFramesOfTheLastGroupKept", every50, 300, {{0, 250}, {270, 280}},
                  {{copy(0, 250), encode(250, 300, {{270, 280}})}}},
-        PlanCase{"UnevenGroups", {0, 7, 30}, 40, {{0, 30}, {31, 40}}, {{copy(0, 30), encode(30, 40, {{31, 40}})}}},
+        PlanCase{"UnevenGroups", whole_groups({0, 7, 30}, 40), 40, {{0, 30}, {31, 40}}, {{copy(0, 30), encode(30, 40, {{31, 40}})}}},
         PlanCase{"FewFramesKeptOfAnEncodedGroupRunsTheFullJob", every50, 300, {{120, 130}}, std::nullopt},
         PlanCase{"EveryGroupTouchedRunsTheFullJob", every50, 300,
                  {{0, 10}, {11, 60}, {61, 110}, {111, 160}, {161, 210}, {211, 260}, {261, 300}}, std::nullopt},
         PlanCase{"TooMuchEncodedRunsTheFullJob", every50, 300, {{0, 25}, {75, 125}, {175, 225}}, std::nullopt},
-        PlanCase{"StreamNotStartingAtACutPoint", {10, 50}, 100, {{0, 100}}, std::nullopt},
-        PlanCase{"NoCutPoints", {}, 100, {{0, 100}}, std::nullopt},
-        PlanCase{"NothingKept", every50, 300, {}, std::nullopt}),
+        PlanCase{"StreamNotStartingAtACutPoint", whole_groups({10, 50}, 100), 100, {{0, 100}}, std::nullopt},
+        PlanCase{"NoCutPoints", SplitPoints{}, 100, {{0, 100}}, std::nullopt},
+        PlanCase{"NothingKept", every50, 300, {}, std::nullopt},
+        // A touched group copies its kept head up to the last copy end in it.
+        PlanCase{"TouchedGroupCopiesItsHead", every50_runs_of_4(), 300, {{0, 57}, {65, 300}},
+                 {{copy(0, 54), encode(50, 100, {{54, 57}, {65, 100}}), copy(100, 300)}}},
+        PlanCase{"HeadEndingOnACopyEndNeedsNoEncode", every50_runs_of_4(), 300, {{0, 58}, {100, 300}},
+                 {{copy(0, 58), copy(100, 300)}}},
+        PlanCase{"HeadShorterThanOneRunIsEncoded", every50_runs_of_4(), 300, {{0, 52}, {60, 300}},
+                 {{copy(0, 50), encode(50, 100, {{50, 52}, {60, 100}}), copy(100, 300)}}},
+        PlanCase{"GroupWithoutItsHeadIsEncoded", every50_runs_of_4(), 300, {{0, 50}, {58, 300}},
+                 {{copy(0, 50), encode(50, 100, {{58, 100}}), copy(100, 300)}}},
+        PlanCase{"EncodedTailThenTheNextGroupsHead", every50_runs_of_4(), 300, {{0, 89}, {91, 139}, {141, 300}},
+                 {{copy(0, 86), encode(50, 100, {{86, 89}, {91, 100}}), copy(100, 136),
+                   encode(100, 150, {{136, 139}, {141, 150}}), copy(150, 300)}}},
+        // A frame dropped late in every group: the copied heads make it worth it.
+        PlanCase{"SingleFramesLateInEveryGroup", every50_runs_of_4(), 300,
+                 {{0, 45}, {46, 95}, {96, 145}, {146, 195}, {196, 245}, {246, 295}, {296, 300}},
+                 {{copy(0, 44), encode(0, 50, {{44, 45}, {46, 50}}), copy(50, 94), encode(50, 100, {{94, 95}, {96, 100}}),
+                   copy(100, 144), encode(100, 150, {{144, 145}, {146, 150}}), copy(150, 194),
+                   encode(150, 200, {{194, 195}, {196, 200}}), copy(200, 244), encode(200, 250, {{244, 245}, {246, 250}}),
+                   copy(250, 294), encode(250, 300, {{294, 295}, {296, 300}})}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct CutCase {
+struct SplitCase {
   const char* name;
   std::vector<VideoPacket> packets;  // decode order
   std::vector<std::int64_t> cuts;
+  std::vector<std::int64_t> copy_ends;
 };
 
-class CutPointTest : public ::testing::TestWithParam<CutCase> {};
+class SplitPointTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(CutPointTest, Found) { EXPECT_EQ(find_cut_points(GetParam().packets), GetParam().cuts); }
+TEST_P(SplitPointTest, Found) {
+  const SplitPoints found = find_split_points(GetParam().packets);
+  EXPECT_EQ(found.cut_points, GetParam().cuts);
+  EXPECT_EQ(found.copy_ends, GetParam().copy_ends);
+}
 
 INSTANTIATE_TEST_SUITE_P(
-    SmartPlan, CutPointTest,
+    SmartPlan, SplitPointTest,
     ::testing::Values(
-        // I P B B | I P B B, closed groups: both keyframes start one.
-        CutCase{"ClosedGroupsWithBFrames",
-                {{0, true}, {3, false}, {1, false}, {2, false}, {4, true}, {7, false}, {5, false}, {6, false}},
-                {0, 4}},
+        // I P B B | I P B B, closed groups: both keyframes start one; a copy
+        // may end after an I or P that nothing decoded earlier follows.
+        SplitCase{"ClosedGroupsWithBFrames",
+                  {{0, true}, {3, false}, {1, false}, {2, false}, {4, true}, {7, false}, {5, false}, {6, false}},
+                  {0, 4},
+                  {1, 4, 5, 8}},
         // The second keyframe has leading pictures (5, 6 show before 7 but
         // come after it): decoding from it alone would lose them.
-        CutCase{"KeyframeWithLeadingPictures",
-                {{0, true}, {2, false}, {1, false}, {3, false}, {7, true}, {5, false}, {4, false}, {6, false}},
-                {0}},
+        SplitCase{"KeyframeWithLeadingPictures",
+                  {{0, true}, {2, false}, {1, false}, {3, false}, {7, true}, {5, false}, {4, false}, {6, false}},
+                  {0},
+                  {1, 3, 4, 8}},
         // A keyframe that displays before a frame decoded ahead of it.
-        CutCase{"KeyframeShownBeforeAnEarlierPacket",
-                {{0, true}, {3, false}, {2, true}, {1, false}},
-                {0}},
-        CutCase{"NoKeyframeFirst", {{0, false}, {1, true}, {2, false}}, {1}},
-        CutCase{"TimestampsNeedNotStartAtZero", {{512, true}, {1024, false}, {1536, true}}, {0, 2}}),
+        SplitCase{"KeyframeShownBeforeAnEarlierPacket", {{0, true}, {3, false}, {2, true}, {1, false}}, {0}, {1, 4}},
+        SplitCase{"NoKeyframeFirst", {{0, false}, {1, true}, {2, false}}, {1}, {1, 2, 3}},
+        SplitCase{"TimestampsNeedNotStartAtZero", {{512, true}, {1024, false}, {1536, true}}, {0, 2}, {1, 2, 3}},
+        SplitCase{"NoPackets", {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 KeyframeIndex index_at_25fps(int frames) {

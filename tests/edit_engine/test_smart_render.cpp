@@ -154,7 +154,8 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
   StopFlag stop{false};
   ProcessRegistry registry;
   std::size_t registered = 0;
-  // Stop as soon as a piece reports progress, while it is still registered.
+  // Stop as soon as a piece reports progress, while the runs side by side
+  // are still registered.
   const RunHooks hooks{[&](double) {
                          registered = std::max(registered, registry.snapshot().size());
                          stop = true;
@@ -162,7 +163,7 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
                        &stop, &registry};
   const TimeRange ranges[] = {{2.2, 2.6}};
   EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks), std::runtime_error);
-  EXPECT_EQ(registered, 1u);
+  EXPECT_GE(registered, 1u);
   EXPECT_TRUE(registry.snapshot().empty());
   EXPECT_TRUE(fs::is_empty(out));
 }

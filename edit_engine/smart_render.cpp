@@ -25,40 +25,7 @@ struct SmartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// What the source must be for its pieces to join exactly.
-struct SmartSource {
-  KeyframeIndex index;
-  std::string x264_params;
-};
-
 bool in_mp4_family(const std::string& format_name) { return format_name.find("mp4") != std::string::npos; }
-
-// The source's facts, read side by side; no value when its pieces could not
-// be joined exactly.
-std::optional<SmartSource> examine(const std::string& src, bool keep_audio, const RunHooks& hooks) {
-  SmartSource s;
-  std::optional<std::string> options;
-  bool audio = true;
-  const auto reach = [&](const StopFlag& stop) { return StopReach{&stop, hooks.proc_registry}; };
-  std::vector<ParallelStep> probes = {
-      [&](const StopFlag& stop) { s.index = read_keyframe_index(src, reach(stop)); },
-      [&](const StopFlag& stop) { options = read_x264_options(src, reach(stop)); },
-  };
-  // The full job needs an audio stream when the sound is kept; so does this.
-  if (keep_audio) probes.push_back([&](const StopFlag& stop) { audio = probe_streams(src, reach(stop)).has_audio; });
-  run_in_parallel(probes, hooks.cancel_event, probes.size());
-
-  const KeyframeIndex& ix = s.index;
-  const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
-  const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
-                         (ix.field_order.empty() || ix.field_order == "progressive") &&
-                         !ix.extradata_hash.empty() && ix.tb_num == 1;
-  if (!container_ok || !stream_ok || !has_constant_rate(ix) || !audio || !options) return std::nullopt;
-  const std::optional<std::string> params = x264_params_for(*options);
-  if (!params) return std::nullopt;
-  s.x264_params = *params;
-  return s;
-}
 
 // Frame i's instant in microseconds, rounded.
 std::int64_t frame_us(const KeyframeIndex& ix, std::int64_t i) {
@@ -257,7 +224,10 @@ class Renderer {
                ":end=" + seconds_text(frame_us(ix_, spans[i].end)) + ",asetpts=PTS-STARTPTS[a" + n + "];";
       labels += "[a" + n + "]";
     }
-    graph += labels + "concat=n=" + std::to_string(spans.size()) + ":v=0:a=1[aout]";
+    // AAC's default coder takes about three times as long over float
+    // samples finer than 16 bits (as decoded AAC is) as over 16-bit ones;
+    // at 192 kb/s the finer steps are far below what it keeps anyway.
+    graph += labels + "concat=n=" + std::to_string(spans.size()) + ":v=0:a=1,aformat=sample_fmts=s16[aout]";
     const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", src_, "-filter_complex", graph,
                                           "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
                                           (work_ / "audio.m4a").string()};
@@ -361,6 +331,32 @@ class WorkFolder {
   fs::path path_;
 };
 
+// The source's facts; no value when its pieces could not be joined exactly.
+std::optional<SmartSource> read_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks) {
+  SmartSource s;
+  std::optional<std::string> options;
+  bool audio = true;
+  const auto reach = [&](const StopFlag& stop) { return StopReach{&stop, hooks.proc_registry}; };
+  std::vector<ParallelStep> probes = {
+      [&](const StopFlag& stop) { s.index = read_keyframe_index(src, reach(stop)); },
+      [&](const StopFlag& stop) { options = read_x264_options(src, reach(stop)); },
+  };
+  // The full job needs an audio stream when the sound is kept; so does this.
+  if (keep_audio) probes.push_back([&](const StopFlag& stop) { audio = probe_streams(src, reach(stop)).has_audio; });
+  run_in_parallel(probes, hooks.cancel_event, probes.size());
+
+  const KeyframeIndex& ix = s.index;
+  const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
+  const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
+                         (ix.field_order.empty() || ix.field_order == "progressive") &&
+                         !ix.extradata_hash.empty() && ix.tb_num == 1;
+  if (!container_ok || !stream_ok || !has_constant_rate(ix) || !audio || !options) return std::nullopt;
+  const std::optional<std::string> params = x264_params_for(*options);
+  if (!params) return std::nullopt;
+  s.x264_params = *params;
+  return s;
+}
+
 void remove_quietly(const std::string& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
@@ -368,26 +364,32 @@ void remove_quietly(const std::string& path) {
 
 }  // namespace
 
-bool smart_render(const std::string& src, const KeptFrames& kept_frames, bool keep_audio,
-                  const std::string& out_path, const RunHooks& hooks) {
-  const auto stopped = [&] { return hooks.cancel_event && hooks.cancel_event->load(); };
+std::optional<SmartSource> examine_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks) {
   try {
-    const std::optional<SmartSource> source = examine(src, keep_audio, hooks);
-    if (!source) return false;
-    const std::vector<FrameSpan> kept = kept_frames(source->index);
-    const auto frame_count = static_cast<std::int64_t>(source->index.frame_pts.size());
-    const std::optional<SmartPlan> plan = plan_pieces(source->index.splits, frame_count, kept);
-    if (!plan) return false;
+    return read_smart_source(src, keep_audio, hooks);
+  } catch (const SpawnError&) {
+    throw;
+  } catch (const std::exception&) {
+    if (hooks.cancel_event && hooks.cancel_event->load()) throw;
+    return std::nullopt;
+  }
+}
 
+bool smart_render(const std::string& src, const SmartSource& source, std::span<const FrameSpan> kept,
+                  bool keep_audio, const std::string& out_path, const RunHooks& hooks) {
+  const auto frame_count = static_cast<std::int64_t>(source.index.frame_pts.size());
+  const std::optional<SmartPlan> plan = plan_pieces(source.index.splits, frame_count, kept);
+  if (!plan) return false;
+  try {
     WorkFolder work(out_path);
-    Renderer(src, *source, *plan, keep_audio, out_path, work.path(), hooks).run();
+    Renderer(src, source, *plan, keep_audio, out_path, work.path(), hooks).run();
     return true;
   } catch (const SpawnError&) {
     remove_quietly(out_path);
     throw;
   } catch (const std::exception&) {
     remove_quietly(out_path);
-    if (stopped()) throw;
+    if (hooks.cancel_event && hooks.cancel_event->load()) throw;
     return false;
   }
 }

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "edit_engine/keyframe_index.h"
 #include "edit_engine/smart_jobs.h"
+#include "edit_engine/smart_plan.h"
 #include "media_tools/process.h"
 #include "tests/edit_engine/frame_index.h"
 
@@ -166,6 +169,35 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
   EXPECT_GE(registered, 1u);
   EXPECT_TRUE(registry.snapshot().empty());
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// A range that begins on a clean end of a group's packets copies the head
+// whole; one frame later, the head's last frame is encoded. Where the clean
+// ends fall depends on the encoder's B-frame choices, so they are read from
+// the fixture.
+TEST_F(SmartRunTest, AGroupsHeadIsCopiedUpToTheLastCleanEndBeforeTheCut) {
+  const std::string src = fixture("index25_gop50.mp4");
+  const KeyframeIndex index = read_keyframe_index(src);
+  const auto& ends = index.splits.copy_ends;
+  // A clean end in the second group that the next frame is not.
+  const auto clean = std::adjacent_find(ends.begin(), ends.end(),
+                                        [](std::int64_t e, std::int64_t next) { return e > 55 && e < 70 && next > e + 1; });
+  ASSERT_NE(clean, ends.end()) << "no clean end inside the second group";
+
+  for (const int start : {static_cast<int>(*clean), static_cast<int>(*clean) + 1}) {
+    SCOPED_TRACE("range from frame " + std::to_string(start));
+    const std::vector<FrameSpan> kept = {{0, start}, {75, FRAMES}};
+    const std::optional<SmartPlan> plan = plan_pieces(index.splits, FRAMES, kept);
+    ASSERT_TRUE(plan);
+    ASSERT_TRUE(plan->pieces.front().copy);
+    EXPECT_EQ(plan->pieces.front().end, *clean);
+
+    const TimeRange ranges[] = {{start / 25.0, 3.0}};
+    const JobResult r = smart_delete_ranges(src, ranges, true, out, {});
+    EXPECT_TRUE(r.smart);
+    EXPECT_EQ(frame_indices(r.output_path), without({{start, 75}}));
+    EXPECT_EQ(decode_errors(r.output_path), "");
+  }
 }
 
 }  // namespace

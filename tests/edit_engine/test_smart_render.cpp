@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                   without({{12, 13}, {62, 63}, {112, 113}, {162, 163}, {212, 213}, {262, 263}}), false,
                   "index25_gop50.mp4", false},
         SmartCase{"UnsupportedCodecRunsTheFullJob", {{2.2, 2.6}}, {}, without({{55, 65}}), false,
-                  "index25_gop50_mpeg4.mp4"}),
+                  "index25_gop50_mpeg4.mp4"},
+        SmartCase{"QuickTimeSource", {{2.2, 2.6}}, {}, without({{55, 65}}), true, "index25_gop50.mov"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class SmartRunTest : public SmartRenderTest {};

@@ -120,7 +120,8 @@ class Renderer {
 
   void run() {
     // The sound, the copies and each encoded piece are made side by side,
-    // then joined, then the result is checked in two runs side by side.
+    // then joined; then the result and the encoded pieces are checked side
+    // by side.
     std::vector<ParallelStep> pieces;
     if (keep_audio_) pieces.push_back(step(plan_.frames * AUDIO_COST, [this](const RunHooks& h) { make_audio(h); }));
     std::vector<std::size_t> copies;
@@ -137,19 +138,21 @@ class Renderer {
     }
     if (!copies.empty()) pieces.push_back(step(copied, [this, copies](const RunHooks& h) { copy_pieces(copies, h); }));
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
-    const std::vector<ParallelStep> checks = {
+    std::vector<ParallelStep> checks = {
         step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { check_frames(h); }),
         step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); })};
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
+      if (!plan_.pieces[i].copy) checks.push_back(step(PIECE_CHECK_COST, [this, i](const RunHooks& h) { check_piece(i, h); }));
 
     run_in_parallel(pieces, hooks_.cancel_event, LANES);
     run_in_parallel({joining}, hooks_.cancel_event, 1);
-    run_in_parallel(checks, hooks_.cancel_event, checks.size());
+    run_in_parallel(checks, hooks_.cancel_event, LANES);
   }
 
  private:
   // Rough costs in encoded frames, for the shares of the bar.
   static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, AUDIO_COST = 0.03, JOIN_COST = 0.01,
-                          INDEX_COST = 0.005, CHECK_COST = 0.1;
+                          INDEX_COST = 0.005, CHECK_COST = 0.1, PIECE_CHECK_COST = 1.0;
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: the sound and two video runs keep two cores busy
   // while a run starts up or waits on the disk.
@@ -188,8 +191,7 @@ class Renderer {
   }
 
   // Decoding starts at the piece's cut point; the original timestamps pick
-  // the kept frames exactly. The piece must come out with the source's
-  // parameter sets, or it could not stand between copied ones.
+  // the kept frames exactly.
   void encode_piece(std::size_t i, const RunHooks& hooks) {
     const Piece& piece = plan_.pieces[i];
     const std::string path = piece_path(i);
@@ -199,8 +201,13 @@ class Renderer {
         "-frames:v", std::to_string(piece.kept_frames()), "-c:v", "libx264", "-pix_fmt", "yuv420p",
         "-x264-params", source_.x264_params, "-video_track_timescale", timescale(), path};
     run_step(cmd, seconds_of(piece.kept_frames()), hooks);
-    const auto [frames, hash] = piece_facts(path, StopReach{hooks.cancel_event, hooks.proc_registry});
-    if (frames != piece.kept_frames()) throw SmartFailure("片段帧数不符");
+  }
+
+  // An encoded piece holds its frames and the source's parameter sets (the
+  // join would take other ones in band without a word).
+  void check_piece(std::size_t i, const RunHooks& hooks) const {
+    const auto [frames, hash] = piece_facts(piece_path(i), StopReach{hooks.cancel_event, hooks.proc_registry});
+    if (frames != plan_.pieces[i].kept_frames()) throw SmartFailure("片段帧数不符");
     if (hash != ix_.extradata_hash) throw SmartFailure("重编码片段的参数集与源不同");
   }
 
@@ -261,15 +268,19 @@ class Renderer {
   }
 
   // Windows of the result to decode: the first frames of every piece that
-  // follows a join, and of an encoded first piece. Each begins at a
-  // keyframe (a cut point, or the start of an encode), so a window decodes
-  // only its own frames.
+  // follows a join, and of an encoded first piece; windows that meet are
+  // one. Each begins at a keyframe (a cut point, or the start of an
+  // encode), so a window decodes only its own frames.
   std::vector<FrameSpan> check_windows() const {
     std::vector<FrameSpan> windows;
     std::int64_t at = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      if (i > 0 || !p.copy) windows.push_back({at, std::min(at + JOIN_CHECK_FRAMES, plan_.frames)});
+      if (i > 0 || !p.copy) {
+        const FrameSpan window{at, std::min(at + JOIN_CHECK_FRAMES, plan_.frames)};
+        if (!windows.empty() && windows.back().end >= window.begin) windows.back().end = window.end;
+        else windows.push_back(window);
+      }
       at += p.kept_frames();
     }
     return windows;

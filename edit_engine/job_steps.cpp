@@ -1,11 +1,15 @@
 #include "edit_engine/job_steps.h"
 
 #include <algorithm>
+#include <array>
+#include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
 #include "edit_engine/filter_script.h"
 #include "edit_engine/output_paths.h"
+#include "edit_engine/parallel_runs.h"
 
 namespace vidprune {
 namespace {
@@ -40,11 +44,30 @@ void require_video_stream(const std::string& path, const StopReach& reach) {
 
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
   const StopReach reach{hooks.cancel_event, hooks.proc_registry};
-  require_video_stream(path, reach);
   SourceFacts facts;
-  facts.duration = get_duration(path, reach);
-  facts.fps = get_avg_fps(path, reach);
-  facts.encoder = choose_encoder(get_vcodec(path, reach));
+  const std::array<std::function<void()>, 4> probes = {
+      [&] { require_video_stream(path, reach); },
+      [&] { facts.duration = get_duration(path, reach); },
+      [&] { facts.fps = get_avg_fps(path, reach); },
+      [&] { facts.encoder = choose_encoder(get_vcodec(path, reach)); },
+  };
+  // Side by side, as each is mostly the start-up of ffprobe; the first
+  // failure in this order counts, so a file without a moving picture is
+  // refused as such whatever the other probes make of it.
+  std::array<std::exception_ptr, probes.size()> failures;
+  std::vector<ParallelStep> steps;
+  for (std::size_t i = 0; i < probes.size(); ++i) {
+    steps.push_back([&, i](const StopFlag&) {
+      try {
+        probes[i]();
+      } catch (...) {
+        failures[i] = std::current_exception();
+      }
+    });
+  }
+  run_in_parallel(steps, nullptr, steps.size());
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
   return facts;
 }
 

@@ -24,8 +24,9 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 // error when it cannot read the file. One ffprobe run; a stop ends it.
 void require_video_stream(const std::string& path, const StopReach& reach = {});
 
-// After require_video_stream: duration, frame rate and codec, each from its
-// own ffprobe run, in that order; a stop ends a running probe.
+// require_video_stream, then the duration, frame rate and codec, each from
+// its own ffprobe run; the runs go side by side, and the first failure in
+// that order is thrown. A stop ends the running probes.
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks);
 
 // The refusal of an edit that would leave no frame of the video.

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <random>
 #include <stdexcept>
 
 #include "edit_engine/parallel_runs.h"
+#include "edit_engine/shared_bar.h"
 #include "edit_engine/smart_plan.h"
-#include "edit_engine/source_streams.h"
-#include "edit_engine/x264_settings.h"
 #include "media_tools/probe.h"
 #include "media_tools/process.h"
 #include "media_tools/text.h"
@@ -25,8 +23,6 @@ struct SmartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool in_mp4_family(const std::string& format_name) { return format_name.find("mp4") != std::string::npos; }
-
 // Frame i's instant in microseconds, rounded.
 std::int64_t frame_us(const KeyframeIndex& ix, std::int64_t i) {
   return static_cast<std::int64_t>(std::llround(static_cast<long double>(i) * ix.rate_den * 1'000'000 / ix.rate_num));
@@ -39,43 +35,6 @@ std::string seconds_text(std::int64_t us) {
 std::string pts_seconds(const KeyframeIndex& ix, std::int64_t pts) {
   return format_fixed(static_cast<double>(pts) * ix.tb_num / ix.tb_den, 6);
 }
-
-// The bar across all runs, some of them side by side: each run fills its
-// share, and the bar shows the sum. Every share is taken before the first
-// run starts.
-class SharedBar {
- public:
-  explicit SharedBar(const ProgressFn& outer) : outer_(outer) {}
-
-  // The progress callback of a run worth `weight`.
-  ProgressFn share(double weight) {
-    if (!outer_) return {};
-    const std::size_t i = shares_.size();
-    shares_.push_back({weight, 0.0});
-    total_ += weight;
-    return [this, i](double p) {
-      std::lock_guard lock(mutex_);
-      Share& share = shares_[i];
-      const double done = std::clamp(p, share.done, 1.0);
-      done_ += (done - share.done) * share.weight;
-      if (done == 1.0 && share.done < 1.0) ++full_;
-      share.done = done;
-      outer_(full_ == shares_.size() ? 1.0 : std::min(done_ / std::max(total_, 1e-9), 1.0));
-    };
-  }
-
- private:
-  struct Share {
-    double weight;
-    double done;  // 0..1
-  };
-  const ProgressFn& outer_;
-  std::mutex mutex_;
-  std::vector<Share> shares_;
-  double total_ = 0.0;
-  double done_ = 0.0;     // the weights done
-  std::size_t full_ = 0;  // shares done
-};
 
 // Runs one ffmpeg step; a run that failed or was stopped throws its summary
 // (whether the user stopped is the caller's to tell).
@@ -342,49 +301,12 @@ class WorkFolder {
   fs::path path_;
 };
 
-// The source's facts; no value when its pieces could not be joined exactly.
-std::optional<SmartSource> read_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks) {
-  SmartSource s;
-  std::optional<std::string> options;
-  bool audio = true;
-  const auto reach = [&](const StopFlag& stop) { return StopReach{&stop, hooks.proc_registry}; };
-  std::vector<ParallelStep> probes = {
-      [&](const StopFlag& stop) { s.index = read_keyframe_index(src, reach(stop)); },
-      [&](const StopFlag& stop) { options = read_x264_options(src, reach(stop)); },
-  };
-  // The full job needs an audio stream when the sound is kept; so does this.
-  if (keep_audio) probes.push_back([&](const StopFlag& stop) { audio = probe_streams(src, reach(stop)).has_audio; });
-  run_in_parallel(probes, hooks.cancel_event, probes.size());
-
-  const KeyframeIndex& ix = s.index;
-  const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
-  const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
-                         (ix.field_order.empty() || ix.field_order == "progressive") &&
-                         !ix.extradata_hash.empty() && ix.tb_num == 1;
-  if (!container_ok || !stream_ok || !has_constant_rate(ix) || !audio || !options) return std::nullopt;
-  const std::optional<std::string> params = x264_params_for(*options);
-  if (!params) return std::nullopt;
-  s.x264_params = *params;
-  return s;
-}
-
 void remove_quietly(const std::string& path) {
   std::error_code ignored;
   fs::remove(path, ignored);
 }
 
 }  // namespace
-
-std::optional<SmartSource> examine_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks) {
-  try {
-    return read_smart_source(src, keep_audio, hooks);
-  } catch (const SpawnError&) {
-    throw;
-  } catch (const std::exception&) {
-    if (hooks.cancel_event && hooks.cancel_event->load()) throw;
-    return std::nullopt;
-  }
-}
 
 bool smart_render(const std::string& src, const SmartSource& source, std::span<const FrameSpan> kept,
                   bool keep_audio, const std::string& out_path, const RunHooks& hooks) {

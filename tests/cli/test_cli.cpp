@@ -305,7 +305,7 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
     cli->terminate();
     if (c.ignores_term) {
       std::this_thread::sleep_for(300ms);
-      EXPECT_EQ(running(tools.dir() / c.tool), 1);  // the first signal only asked
+      EXPECT_GE(running(tools.dir() / c.tool), 1);  // the first signal only asked (probes run side by side)
       cli->terminate();
     }
     const std::string out = cli->read_all(StdStream::Out);

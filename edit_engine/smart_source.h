@@ -1,0 +1,24 @@
+#pragma once
+// Whether smart rendering can make an exact result of a source, and what it
+// needs to know of it to do so.
+#include <optional>
+#include <string>
+
+#include "edit_engine/keyframe_index.h"
+#include "media_tools/ffmpeg_runner.h"
+
+namespace vidprune {
+
+// What smart rendering needs of a source whose pieces it can join exactly.
+struct SmartSource {
+  KeyframeIndex index;
+  std::string x264_params;  // reproduce the source's parameter sets
+};
+
+// Reads the source's keyframes and encoder settings (in runs side by side).
+// No value when smart rendering cannot make an exact result of this source:
+// codec, container, frame rate, settings, no sound to keep, or a failed
+// read. Only a stop and a tool that cannot be started throw.
+std::optional<SmartSource> examine_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks);
+
+}  // namespace vidprune

@@ -29,24 +29,27 @@ bool is_image_format(const std::string& format_names) {
 
 }  // namespace
 
-void require_video_stream(const std::string& path, const StopReach& reach) {
+bool require_video_stream(const std::string& path, const StopReach& reach) {
   const nlohmann::json facts =
       ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic", reach);
-  bool moving_picture = false;
-  for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array()))
-    if (s.value("codec_type", "") == "video" &&
-        s.value("disposition", nlohmann::json::object()).value("attached_pic", 0) == 0)
+  bool moving_picture = false, sound = false;
+  for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array())) {
+    const std::string type = s.value("codec_type", "");
+    if (type == "video" && s.value("disposition", nlohmann::json::object()).value("attached_pic", 0) == 0)
       moving_picture = true;
+    sound = sound || type == "audio";
+  }
   if (!moving_picture) throw std::runtime_error(NO_VIDEO_STREAM);
   const std::string format = facts.value("format", nlohmann::json::object()).value("format_name", "");
   if (is_image_format(format)) throw std::runtime_error(STILL_IMAGE);
+  return sound;
 }
 
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
   const StopReach reach{hooks.cancel_event, hooks.proc_registry};
   SourceFacts facts;
   const std::array<std::function<void()>, 4> probes = {
-      [&] { require_video_stream(path, reach); },
+      [&] { facts.has_audio = require_video_stream(path, reach); },
       [&] { facts.duration = get_duration(path, reach); },
       [&] { facts.fps = get_avg_fps(path, reach); },
       [&] { facts.encoder = choose_encoder(get_vcodec(path, reach)); },

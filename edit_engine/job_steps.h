@@ -13,6 +13,7 @@ struct SourceFacts {
   double duration = 0.0;
   double fps = 0.0;
   EncoderChoice encoder;
+  bool has_audio = false;
 };
 
 // Refusals of a source that holds no moving picture.
@@ -21,10 +22,12 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 
 // Throws NO_VIDEO_STREAM when the file has no video stream other than cover
 // art, STILL_IMAGE when its container holds a single picture; ffprobe's own
-// error when it cannot read the file. One ffprobe run; a stop ends it.
-void require_video_stream(const std::string& path, const StopReach& reach = {});
+// error when it cannot read the file. Returns whether the file holds sound
+// too (an audio stream). One ffprobe run; a stop ends it.
+bool require_video_stream(const std::string& path, const StopReach& reach = {});
 
-// require_video_stream, then the duration, frame rate and codec, each from
+// require_video_stream (and whether there is sound), then the duration,
+// frame rate and codec, each from
 // its own ffprobe run; the runs go side by side, and the first failure in
 // that order is thrown. A stop ends the running probes.
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks);

@@ -76,9 +76,20 @@ KeyframeIndex parse_keyframe_index(const json& probe) {
   std::tie(index.tb_num, index.tb_den) = to_ratio(stream.value("time_base", json()), "time_base");
   std::tie(index.rate_num, index.rate_den) = to_ratio(stream.value("r_frame_rate", json()), "r_frame_rate");
 
+  const json list = probe.value("packets", json::array());
   std::vector<VideoPacket> packets;
-  for (const json& p : probe.value("packets", json::array())) {
+  for (const json& p : list) {
     packets.push_back({to_integer(p.value("pts", json()), "pts"), text_or_empty(p, "flags").starts_with("K")});
+  }
+  // Where the first packet lies, for reading it without another run; a
+  // container that does not say leaves it unknown.
+  if (!list.empty() && list.front().contains("pos") && list.front().contains("size")) {
+    try {
+      index.first_packet_pos = to_integer(list.front().at("pos"), "pos");
+      index.first_packet_size = to_integer(list.front().at("size"), "size");
+    } catch (const std::runtime_error&) {
+      index.first_packet_pos = -1;
+    }
   }
   index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
@@ -90,7 +101,7 @@ KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reac
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash", "CRC32",
                                "-show_entries",
                                "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,extradata_hash:packet=pts,flags",
+                               "r_frame_rate,extradata_hash:packet=pts,flags,pos,size",
                                "-of", "json", path},
                               reach);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));

@@ -41,6 +41,8 @@ struct KeyframeIndex {
   std::string extradata_hash;               // of the parameter sets
   std::vector<std::int64_t> frame_pts;      // display order
   SplitPoints splits;
+  std::int64_t first_packet_pos = -1;       // in the file; -1 when unknown
+  std::int64_t first_packet_size = 0;
 };
 
 // Packets in decode order.

@@ -24,13 +24,15 @@ struct Probed {
 };
 
 // The job's own probes and smart rendering's, side by side. A source the
-// job refuses fails here as it would in the full job.
+// job refuses fails here as it would in the full job. Sound to keep needs
+// an audio stream, in the full job and here.
 Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks) {
   Probed probed;
   const auto with = [&](const StopFlag& stop) { return RunHooks{{}, &stop, hooks.proc_registry}; };
   run_in_parallel({[&](const StopFlag& stop) { probed.facts = probe_source(src_path, with(stop)); },
-                   [&](const StopFlag& stop) { probed.smart = examine_smart_source(src_path, keep_audio, with(stop)); }},
+                   [&](const StopFlag& stop) { probed.smart = examine_smart_source(src_path, with(stop)); }},
                   hooks.cancel_event, 2);
+  if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
   return probed;
 }
 

@@ -15,10 +15,10 @@ struct SmartSource {
   std::string x264_params;  // reproduce the source's parameter sets
 };
 
-// Reads the source's keyframes and encoder settings (in runs side by side).
-// No value when smart rendering cannot make an exact result of this source:
-// codec, container, frame rate, settings, no sound to keep, or a failed
-// read. Only a stop and a tool that cannot be started throw.
-std::optional<SmartSource> examine_smart_source(const std::string& src, bool keep_audio, const RunHooks& hooks);
+// Reads the source's keyframes (one ffprobe run) and the encoder settings
+// in its first packet. No value when smart rendering cannot make an exact
+// result of this source (codec, container, frame rate, settings) or a read
+// failed. Only a stop and a tool that cannot be started throw.
+std::optional<SmartSource> examine_smart_source(const std::string& src, const RunHooks& hooks);
 
 }  // namespace vidprune

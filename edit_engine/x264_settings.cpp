@@ -1,11 +1,13 @@
 #include "edit_engine/x264_settings.h"
 
+#include <algorithm>
 #include <array>
+#include <fstream>
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "media_tools/process.h"
+#include "edit_engine/output_paths.h"
 
 namespace vidprune {
 namespace {
@@ -102,19 +104,26 @@ bool add_rewritten(std::string_view key, std::string_view value,
 
 }  // namespace
 
-std::optional<std::string> read_x264_options(const std::string& path, const StopReach& reach) {
-  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy",
-                               "-frames:v", "1", "-f", "data", "-"},
-                              reach);
-  if (r.exit_code != 0) return std::nullopt;
-  const std::size_t core = r.out.find("x264 - core ");
-  if (core == std::string::npos) return std::nullopt;
-  const std::size_t options = r.out.find("options: ", core);
-  if (options == std::string::npos) return std::nullopt;
+std::optional<std::string> x264_options_in(std::string_view packet) {
+  const std::size_t core = packet.find("x264 - core ");
+  if (core == std::string_view::npos) return std::nullopt;
+  const std::size_t options = packet.find("options: ", core);
+  if (options == std::string_view::npos) return std::nullopt;
   const std::size_t begin = options + 9;
-  const std::size_t end = r.out.find('\0', begin);
-  if (end == std::string::npos) return std::nullopt;
-  return r.out.substr(begin, end - begin);
+  const std::size_t end = packet.find('\0', begin);
+  if (end == std::string_view::npos) return std::nullopt;
+  return std::string(packet.substr(begin, end - begin));
+}
+
+std::optional<std::string> read_x264_options(const std::string& path, std::int64_t packet_pos,
+                                             std::int64_t packet_size) {
+  // x264's note is a few hundred bytes; a key packet can be megabytes.
+  constexpr std::int64_t most = 1 << 20;
+  if (packet_pos < 0 || packet_size <= 0) return std::nullopt;
+  std::ifstream in(native_path(path), std::ios::binary);
+  std::string bytes(static_cast<std::size_t>(std::min(packet_size, most)), '\0');
+  if (!in.seekg(packet_pos) || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
+  return x264_options_in(bytes);
 }
 
 std::optional<std::string> x264_params_for(std::string_view options) {

@@ -3,18 +3,21 @@
 // frame ("x264 - core 164 - ... - options: cabac=1 ref=3 ..."). Encoding a
 // stretch again with the same settings gives the same parameter sets, so
 // the new stretch can stand between copied ones.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "media_tools/process.h"
-
 namespace vidprune {
 
-// The text after "options: " in the first video packet of the file; no
-// value when there is none (not an x264 stream) or it cannot be read. A
-// stop ends the run.
-std::optional<std::string> read_x264_options(const std::string& path, const StopReach& reach = {});
+// The text after "options: " in x264's note in a video packet; no value when
+// there is none (not an x264 stream).
+std::optional<std::string> x264_options_in(std::string_view packet);
+
+// The same, from the file's first video packet, read at its place in the
+// file; no value when it cannot be read.
+std::optional<std::string> read_x264_options(const std::string& path, std::int64_t packet_pos,
+                                             std::int64_t packet_size);
 
 // Those settings as libx264's -x264-params argument; no value when they hold
 // anything this cannot reproduce (interlacing, open groups of pictures,

@@ -226,5 +226,20 @@ TEST(X264Settings, WhatCannotBeReproducedIsRefused) {
   EXPECT_EQ(x264_params_for(""), std::nullopt);
 }
 
+TEST(SmartX264, OptionsAreReadFromTheNoteInAPacket) {
+  using namespace std::string_literals;
+  const std::string note = "x264 - core 164 r3095 - H.264/MPEG-4 AVC codec - options: cabac=1 ref=3\0"s;
+  const struct {
+    std::string packet;
+    std::optional<std::string> options;
+  } cases[] = {
+      {"\0\0\1\6\5"s + note + "\x80\0\0\1\x65slice"s, "cabac=1 ref=3"},
+      {"\0\0\1\x65no note, just a slice"s, std::nullopt},
+      {"x264 - core 164 - options: cabac=1 ref=3"s, std::nullopt},  // cut off before its end
+      {"options: cabac=1\0 without the encoder's name"s, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(x264_options_in(c.packet), c.options) << c.packet;
+}
+
 }  // namespace
 }  // namespace vidprune

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -170,6 +171,23 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
   EXPECT_GE(registered, 1u);
   EXPECT_TRUE(registry.snapshot().empty());
   EXPECT_TRUE(fs::is_empty(out));
+}
+
+// Sound that is to be kept needs an audio stream: without one, smart
+// rendering leaves the job to the full one, which refuses it; without sound
+// to keep, the same cut goes the smart way.
+TEST_F(SmartRunTest, KeepingSoundThatIsNotThereIsTheFullJobsToRefuse) {
+  const std::string src = fixture("index25_noaudio.mp4");
+  const TimeRange ranges[] = {{9.0, 10.0}};
+  const JobResult r = smart_delete_ranges(src, ranges, false, out, {});
+  EXPECT_TRUE(r.smart);
+  std::vector<int> first_225(225);
+  std::iota(first_225.begin(), first_225.end(), 0);
+  EXPECT_EQ(frame_indices(r.output_path), first_225);
+
+  fs::remove_all(out);
+  EXPECT_THROW(smart_delete_ranges(src, ranges, true, out, {}), std::runtime_error);
+  EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
 }
 
 // A range that begins on a clean end of a group's packets copies the head

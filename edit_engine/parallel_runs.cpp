@@ -8,6 +8,40 @@
 #include <thread>
 
 namespace vidprune {
+namespace {
+
+// Passes a raised outer flag on to the steps' flag until it is destroyed.
+// A plain mutex and condition variable: the watcher is made for every call.
+class StopRelay {
+ public:
+  StopRelay(const StopFlag* outer, StopFlag& inner) {
+    if (!outer) return;
+    thread_ = std::thread([this, outer, &inner] {
+      std::unique_lock lock(mutex_);
+      while (!ended_changed_.wait_for(lock, std::chrono::milliseconds(20), [this] { return ended_; }))
+        if (outer->load()) inner = true;
+    });
+  }
+  ~StopRelay() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      ended_ = true;
+    }
+    ended_changed_.notify_one();
+    thread_.join();
+  }
+  StopRelay(const StopRelay&) = delete;
+  StopRelay& operator=(const StopRelay&) = delete;
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_changed_;
+  bool ended_ = false;
+  std::thread thread_;  // last: starts once the rest is made
+};
+
+}  // namespace
 
 void run_in_parallel(const std::vector<ParallelStep>& steps, const StopFlag* outer, std::size_t lanes) {
   StopFlag stop{false};
@@ -34,16 +68,8 @@ void run_in_parallel(const std::vector<ParallelStep>& steps, const StopFlag* out
   };
 
   {
-    // Passes an outer stop on; the steps poll only the flag they were given.
-    std::jthread watcher([&](std::stop_token running) {
-      std::mutex wait_mutex;
-      std::unique_lock wait_lock(wait_mutex);
-      while (!running.stop_requested()) {
-        if (outer && outer->load()) stop = true;
-        std::condition_variable_any().wait_for(wait_lock, running, std::chrono::milliseconds(20), [] { return false; });
-      }
-    });
-    std::vector<std::jthread> threads;  // joined before the watcher
+    const StopRelay relay(outer, stop);
+    std::vector<std::jthread> threads;  // joined before the relay ends
     for (std::size_t k = 0; k < std::min(lanes, steps.size()); ++k) threads.emplace_back(lane);
   }
   if (first_failure) std::rethrow_exception(first_failure);

@@ -4,12 +4,10 @@
 #include <array>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <optional>
 #include <regex>
-#include <stop_token>
-#include <thread>
 
+#include "media_tools/kill_after.h"
 #include "media_tools/text.h"
 
 namespace vidprune {
@@ -114,7 +112,7 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
   FfmpegRunResult result;
   double last_report = 0.0;
   bool cancelled = false;
-  std::jthread killer;  // ended (and joined) when the run is over
+  std::optional<KillAfter> killer;  // called off when the run is over
   try {
     for (;;) {
       if (hooks.cancel_event && hooks.cancel_event->load() && !cancelled) {
@@ -122,12 +120,7 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
         process->terminate();
         // ffmpeg asked to end can hang in its own exit path (seen: a library
         // lock held when the signal came), and its log then never ends.
-        killer = std::jthread([process](std::stop_token running) {
-          std::mutex mutex;
-          std::unique_lock lock(mutex);
-          std::condition_variable_any().wait_for(lock, running, STOP_GRACE, [] { return false; });
-          if (!running.stop_requested()) process->kill();
-        });
+        killer.emplace(process, STOP_GRACE);
       }
       const std::optional<std::string> line = process->read_line(StdStream::Err);
       if (!line) break;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "media_tools/kill_after.h"
 #include "media_tools/text.h"
 
 namespace vidprune {
@@ -93,6 +94,7 @@ void decode_stretch(const StretchRequest& request, const std::function<void(cons
     }
   }
   process->terminate();  // ended already, or blocked on a pipe nobody reads any more
+  const KillAfter killer(process, std::chrono::seconds(3));
   process->wait();
 }
 

@@ -30,6 +30,16 @@ class FfmpegRunnerTest : public ::testing::Test {
   RunHooks hooks() {
     return {.on_progress = [this](double f) { calls.push_back(f); }, .proc_registry = &registry};
   }
+  // Hooks that raise `stop` at the first progress call.
+  RunHooks stopping_at_first_progress(StopFlag& stop) {
+    RunHooks h = hooks();
+    h.on_progress = [this, &stop](double f) {
+      calls.push_back(f);
+      stop = true;
+    };
+    h.cancel_event = &stop;
+    return h;
+  }
 };
 
 struct CommandCase {
@@ -143,12 +153,7 @@ TEST_F(FfmpegRunnerTest, AfterAStopTheRestOfTheLogIsStillRead) {
                 "ignore-term\nerr time=00:00:01.00\\r\nsleep 100\n"
                 "err time=00:00:09.00\\r\nerr tail\\n\nexit 0\n");
   StopFlag stop{false};
-  RunHooks h = hooks();
-  h.on_progress = [&](double f) {
-    calls.push_back(f);
-    stop = true;
-  };
-  h.cancel_event = &stop;
+  const RunHooks h = stopping_at_first_progress(stop);
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
   EXPECT_EQ(r.exit_code, 255);
   EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:09.00\ntail\n" + STOPPED);
@@ -160,12 +165,7 @@ TEST_F(FfmpegRunnerTest, AStoppedFfmpegThatDoesNotEndIsKilledAfterAGracePeriod) 
   // As an ffmpeg that hangs in its own exit path: a stop must still end.
   tools.install("ffmpeg", "ignore-term\nerr time=00:00:01.00\\r\nsleep 60000\nerr never\\n\n");
   StopFlag stop{false};
-  RunHooks h = hooks();
-  h.on_progress = [&](double f) {
-    calls.push_back(f);
-    stop = true;
-  };
-  h.cancel_event = &stop;
+  const RunHooks h = stopping_at_first_progress(stop);
   const auto start = std::chrono::steady_clock::now();
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);

@@ -27,9 +27,9 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 bool require_video_stream(const std::string& path, const StopReach& reach = {});
 
 // require_video_stream (and whether there is sound), then the duration,
-// frame rate and codec, each from
-// its own ffprobe run; the runs go side by side, and the first failure in
-// that order is thrown. A stop ends the running probes.
+// frame rate and codec, each from its own ffprobe run; the runs go side by
+// side, and the first failure in that order is thrown. A stop ends the
+// running probes.
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks);
 
 // The refusal of an edit that would leave no frame of the video.

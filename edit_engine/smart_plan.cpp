@@ -63,7 +63,6 @@ std::optional<SmartPlan> plan_pieces(const SplitPoints& splits, std::int64_t fra
       if (s.end > copied_to) rest.push_back({std::max(s.begin, copied_to), s.end});
     if (rest.empty()) continue;
     plan.encoded_frames += frames_in(rest);
-    plan.decoded_frames += end - first;
     add_piece(plan.pieces, {false, first, end, std::move(rest)});
   }
 

@@ -29,7 +29,6 @@ struct SmartPlan {
   std::vector<Piece> pieces;
   std::int64_t frames = 0;          // in the result
   std::int64_t encoded_frames = 0;  // of the result, encoded again
-  std::int64_t decoded_frames = 0;  // by the encoded pieces
 };
 
 // Frames re-encoded above this share of the kept frames make the full

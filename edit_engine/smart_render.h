@@ -2,9 +2,9 @@
 // Smart rendering: the edited video made by copying every group of pictures
 // that the edit leaves whole (and the untouched head of the others) and
 // encoding again only the rest of the groups an edit falls in, then joining
-// the pieces and cutting the sound along the same frames. Every result is checked; whenever the source, the plan, a run or
-// a check says no, nothing is left behind and the caller runs the full
-// re-encode instead.
+// the pieces and cutting the sound along the same frames. Every result is
+// checked; whenever the source, the plan, a run or a check says no, nothing
+// is left behind and the caller runs the full re-encode instead.
 #include <span>
 #include <string>
 #include <vector>

@@ -16,9 +16,6 @@ namespace {
 // At most one progress call per this many seconds of monotonic time.
 constexpr double REPORT_INTERVAL = 0.08;
 
-// How long a stopped ffmpeg may take to end before it is killed.
-constexpr auto STOP_GRACE = std::chrono::seconds(3);
-
 const char* const STOPPED_TEXT = "\n用户已停止处理。";
 
 bool holds(const std::vector<std::string>& cmd, std::string_view option) {
@@ -120,7 +117,7 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
         process->terminate();
         // ffmpeg asked to end can hang in its own exit path (seen: a library
         // lock held when the signal came), and its log then never ends.
-        killer.emplace(process, STOP_GRACE);
+        killer.emplace(process);
       }
       const std::optional<std::string> line = process->read_line(StdStream::Err);
       if (!line) break;

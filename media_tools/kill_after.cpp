@@ -5,11 +5,11 @@
 
 namespace vidprune {
 
-KillAfter::KillAfter(std::shared_ptr<Process> child, std::chrono::milliseconds grace)
-    : waiter_([child = std::move(child), grace](std::stop_token waiting) {
+KillAfter::KillAfter(std::shared_ptr<Process> child)
+    : waiter_([child = std::move(child)](std::stop_token waiting) {
         std::mutex mutex;
         std::unique_lock lock(mutex);
-        std::condition_variable_any().wait_for(lock, waiting, grace, [] { return false; });
+        std::condition_variable_any().wait_for(lock, waiting, END_GRACE, [] { return false; });
         if (!waiting.stop_requested()) child->kill();
       }) {}
 

@@ -10,11 +10,14 @@
 
 namespace vidprune {
 
-// Kills the child when the grace period has passed; destroying this first
-// (once the child has ended) calls it off.
+// How long a child asked to end has before it is killed.
+inline constexpr std::chrono::seconds END_GRACE{3};
+
+// Kills the child when END_GRACE has passed; destroying this first (once
+// the child has ended) calls it off.
 class KillAfter {
  public:
-  KillAfter(std::shared_ptr<Process> child, std::chrono::milliseconds grace);
+  explicit KillAfter(std::shared_ptr<Process> child);
 
  private:
   std::jthread waiter_;

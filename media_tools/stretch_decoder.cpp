@@ -94,7 +94,7 @@ void decode_stretch(const StretchRequest& request, const std::function<void(cons
     }
   }
   process->terminate();  // ended already, or blocked on a pipe nobody reads any more
-  const KillAfter killer(process, std::chrono::seconds(3));
+  const KillAfter killer(process);
   process->wait();
 }
 

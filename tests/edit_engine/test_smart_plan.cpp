@@ -69,15 +69,11 @@ TEST_P(PlanTest, Pieces) {
   ASSERT_EQ(plan.has_value(), c.pieces.has_value());
   if (!plan) return;
   EXPECT_EQ(plan->pieces, *c.pieces);
-  std::int64_t kept = 0, encoded = 0, decoded = 0;
+  std::int64_t kept = 0, encoded = 0;
   for (const FrameSpan& s : c.kept) kept += s.end - s.begin;
-  for (const Piece& p : *c.pieces) {
-    encoded += p.copy ? 0 : p.kept_frames();
-    decoded += p.copy ? 0 : p.end - p.first;
-  }
+  for (const Piece& p : *c.pieces) encoded += p.copy ? 0 : p.kept_frames();
   EXPECT_EQ(plan->frames, kept);
   EXPECT_EQ(plan->encoded_frames, encoded);
-  EXPECT_EQ(plan->decoded_frames, decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "edit_engine/time_ranges.h"
-#include "edit_engine/time_text.h"
+#include "edit_engine/rules/time_ranges.h"
+#include "edit_engine/rules/time_text.h"
 
 namespace vidprune {
 namespace {

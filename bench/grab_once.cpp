@@ -6,8 +6,8 @@
 #include <exception>
 #include <string_view>
 
-#include "media_tools/frame_grab.h"
-#include "media_tools/image.h"
+#include "preview/frame_grab.h"
+#include "preview/image/image.h"
 
 int main(int argc, char** argv) {
   double t = 0.0;

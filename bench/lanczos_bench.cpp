@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <random>
 
-#include "media_tools/image.h"
+#include "preview/image/image.h"
 
 namespace {
 

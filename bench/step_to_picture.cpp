@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_app/app.h"
+#include "desktop_app/app/app.h"
 #include "tests/desktop_app/console_app.h"
 
 namespace {

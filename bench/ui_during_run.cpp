@@ -26,9 +26,9 @@
 #include <thread>
 #include <vector>
 
-#include "desktop_app/app.h"
+#include "desktop_app/app/app.h"
 #include "tests/desktop_app/console_app.h"
-#include "media_tools/process.h"
+#include "media_tools/process/process.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "edit_engine/time_text.h"
+#include "edit_engine/rules/time_text.h"
 
 namespace vidprune {
 namespace {

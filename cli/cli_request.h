@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/time_ranges.h"
+#include "edit_engine/rules/time_ranges.h"
 
 namespace vidprune {
 

@@ -9,7 +9,7 @@
 #include <windows.h>  // before shellapi.h, which needs its types
 #include <shellapi.h>
 
-#include "media_tools/windows_text.h"
+#include "media_tools/text/windows_text.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/ffmpeg_runner.h"
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
 

@@ -16,11 +16,11 @@
 #include "cli/console.h"
 #include "cli/output_lines.h"
 #include "cli/progress_bar.h"
-#include "edit_engine/output_paths.h"
-#include "edit_engine/run_plan.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/output/run_plan.h"
 #include "edit_engine/video_sequence.h"
-#include "media_tools/text.h"
-#include "media_tools/tool_check.h"
+#include "media_tools/text/text.h"
+#include "media_tools/ffmpeg/tool_check.h"
 
 namespace vidprune {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "media_tools/text.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {

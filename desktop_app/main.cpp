@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop_app/app.h"
-#include "desktop_app/qt_translation.h"
-#include "desktop_app/startup.h"
-#include "media_tools/tool_check.h"
+#include "desktop_app/app/app.h"
+#include "desktop_app/platform/qt_translation.h"
+#include "desktop_app/app/startup.h"
+#include "media_tools/ffmpeg/tool_check.h"
 
 int main(int, char** argv) {
   if (const auto failure = vidprune::check_tools())

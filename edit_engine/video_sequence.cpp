@@ -3,10 +3,10 @@
 #include <exception>
 #include <utility>
 
-#include "edit_engine/frame_job.h"
-#include "edit_engine/segment_job.h"
-#include "edit_engine/smart_jobs.h"
-#include "media_tools/text.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_jobs.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {

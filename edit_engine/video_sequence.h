@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/time_ranges.h"
-#include "media_tools/ffmpeg_runner.h"
+#include "edit_engine/rules/time_ranges.h"
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
 

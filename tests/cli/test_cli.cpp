@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "edit_engine/output_paths.h"
-#include "media_tools/platform.h"
-#include "media_tools/process.h"
+#include "edit_engine/output/output_paths.h"
+#include "media_tools/process/platform.h"
+#include "media_tools/process/process.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/probe.h"
-#include "media_tools/process.h"
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
 
 namespace vidprune {

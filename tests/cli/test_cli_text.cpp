@@ -7,7 +7,7 @@
 
 #include "cli/output_lines.h"
 #include "cli/progress_line.h"
-#include "media_tools/text.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop_app/app.h"
+#include "desktop_app/app/app.h"
 
 namespace vidprune {
 

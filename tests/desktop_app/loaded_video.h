@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "desktop_app/app.h"
+#include "desktop_app/app/app.h"
 
 namespace vidprune::testing {
 

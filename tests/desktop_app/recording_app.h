@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-#include "desktop_app/app.h"
+#include "desktop_app/app/app.h"
 
 namespace vidprune::testing {
 

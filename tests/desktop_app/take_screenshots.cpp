@@ -19,8 +19,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "desktop_app/app.h"
-#include "desktop_app/task_table.h"
+#include "desktop_app/app/app.h"
+#include "desktop_app/widgets/task_table.h"
 #include "tests/desktop_app/console_app.h"
 
 namespace {

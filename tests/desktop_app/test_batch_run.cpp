@@ -15,9 +15,9 @@
 #include <memory>
 #include <random>
 
-#include "desktop_app/task_table.h"
-#include "edit_engine/segment_job.h"
-#include "media_tools/text.h"
+#include "desktop_app/widgets/task_table.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "media_tools/text/text.h"
 #include "recording_app.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"

@@ -10,11 +10,11 @@
 
 #include <memory>
 
-#include "desktop_app/preview_box.h"
-#include "desktop_app/seconds_slider.h"
-#include "edit_engine/time_text.h"
+#include "desktop_app/widgets/preview_box.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "edit_engine/rules/time_text.h"
 #include "loaded_video.h"
-#include "media_tools/probe.h"
+#include "media_tools/ffmpeg/probe.h"
 #include "recording_app.h"
 
 using vidprune::testing::fixture;

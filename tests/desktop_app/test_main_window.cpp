@@ -15,9 +15,9 @@
 
 #include <memory>
 
-#include "desktop_app/preview_box.h"
-#include "desktop_app/seconds_slider.h"
-#include "desktop_app/task_table.h"
+#include "desktop_app/widgets/preview_box.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "desktop_app/widgets/task_table.h"
 #include "recording_app.h"
 
 using vidprune::App;

@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "desktop_app/seconds_slider.h"
-#include "edit_engine/time_text.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "edit_engine/rules/time_text.h"
 #include "loaded_video.h"
 #include "recording_app.h"
-#include "tests/media_tools/index_picture.h"
+#include "tests/preview/index_picture.h"
 
 using vidprune::Image;
 using vidprune::testing::fixture;

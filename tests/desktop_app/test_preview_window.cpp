@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "desktop_app/preview_window.h"
+#include "desktop_app/widgets/preview_window.h"
 #include "loaded_video.h"
 #include "recording_app.h"
-#include "tests/media_tools/index_picture.h"
+#include "tests/preview/index_picture.h"
 
 using vidprune::Image;
 using vidprune::testing::fixture;

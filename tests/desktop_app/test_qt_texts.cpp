@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "desktop_app/qt_translation.h"
+#include "desktop_app/platform/qt_translation.h"
 
 namespace {
 

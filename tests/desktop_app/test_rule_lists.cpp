@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "desktop_app/seconds_slider.h"
-#include "edit_engine/time_text.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "edit_engine/rules/time_text.h"
 #include "recording_app.h"
 
 using vidprune::testing::RecordingApp;

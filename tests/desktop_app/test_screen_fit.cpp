@@ -9,8 +9,8 @@
 #include <QtTest>
 #include <QWindow>
 
-#include "desktop_app/preview_box.h"
-#include "desktop_app/task_table.h"
+#include "desktop_app/widgets/preview_box.h"
+#include "desktop_app/widgets/task_table.h"
 #include "recording_app.h"
 
 using vidprune::testing::RecordingApp;

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "desktop_app/startup.h"
-#include "media_tools/tool_check.h"
+#include "desktop_app/app/startup.h"
+#include "media_tools/ffmpeg/tool_check.h"
 #include "tests/tools/fake_tools.h"
 
 using vidprune::testing::FakeTools;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/process.h"
+#include "media_tools/process/process.h"
 
 namespace vidprune::testing {
 

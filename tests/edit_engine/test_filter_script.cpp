@@ -1,4 +1,4 @@
-#include "edit_engine/filter_script.h"
+#include "edit_engine/jobs/filter_script.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "edit_engine/frame_grid.h"
+#include "edit_engine/rules/frame_grid.h"
 
 #include <gtest/gtest.h>
 

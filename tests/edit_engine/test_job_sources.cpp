@@ -6,9 +6,9 @@
 #include <random>
 #include <string>
 
-#include "edit_engine/frame_job.h"
-#include "edit_engine/job_steps.h"
-#include "edit_engine/segment_job.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/frame_job.h"
-#include "edit_engine/output_paths.h"
-#include "edit_engine/segment_job.h"
-#include "media_tools/platform.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "media_tools/process/platform.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/tools/fake_tools.h"
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/frame_job.h"
-#include "edit_engine/segment_job.h"
-#include "media_tools/probe.h"
-#include "media_tools/process.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
 

@@ -1,4 +1,4 @@
-#include "edit_engine/output_paths.h"
+#include "edit_engine/output/output_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "media_tools/platform.h"
+#include "media_tools/process/platform.h"
 
 namespace vidprune {
 namespace {

@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "edit_engine/frame_job.h"
-#include "edit_engine/output_paths.h"
-#include "edit_engine/output_writer.h"
-#include "edit_engine/segment_job.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/output/output_writer.h"
+#include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
 
 namespace vidprune {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "edit_engine/parallel_runs.h"
+#include "edit_engine/smart/parallel_runs.h"
 
 namespace vidprune {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/output_paths.h"
-#include "edit_engine/run_plan.h"
-#include "media_tools/platform.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/output/run_plan.h"
+#include "media_tools/process/platform.h"
 
 namespace vidprune {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/keyframe_index.h"
-#include "edit_engine/smart_plan.h"
-#include "edit_engine/x264_settings.h"
+#include "edit_engine/smart/keyframe_index.h"
+#include "edit_engine/smart/smart_plan.h"
+#include "edit_engine/smart/x264_settings.h"
 
 namespace vidprune {
 

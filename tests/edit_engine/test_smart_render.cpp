@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/keyframe_index.h"
-#include "edit_engine/smart_jobs.h"
-#include "edit_engine/smart_plan.h"
-#include "media_tools/process.h"
+#include "edit_engine/smart/keyframe_index.h"
+#include "edit_engine/smart/smart_jobs.h"
+#include "edit_engine/smart/smart_plan.h"
+#include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
 
 namespace vidprune {

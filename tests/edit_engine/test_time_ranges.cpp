@@ -1,4 +1,4 @@
-#include "edit_engine/time_ranges.h"
+#include "edit_engine/rules/time_ranges.h"
 
 #include <gtest/gtest.h>
 

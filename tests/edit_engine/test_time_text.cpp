@@ -1,4 +1,4 @@
-#include "edit_engine/time_text.h"
+#include "edit_engine/rules/time_text.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "edit_engine/segment_job.h"
+#include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/video_sequence.h"
-#include "media_tools/platform.h"
-#include "media_tools/text.h"
+#include "media_tools/process/platform.h"
+#include "media_tools/text/text.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"

@@ -9,8 +9,8 @@
 #include <future>
 #include <thread>
 
-#include "media_tools/ffmpeg_runner.h"
-#include "media_tools/platform.h"
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
+#include "media_tools/process/platform.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/probe.h"
+#include "media_tools/ffmpeg/probe.h"
 #include "tests/media_tools/error_of.h"
 #include "tests/tools/fake_tools.h"
 

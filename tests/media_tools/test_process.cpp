@@ -18,9 +18,9 @@
 #include <unistd.h>
 #endif
 
-#include "media_tools/platform.h"
-#include "media_tools/process.h"
-#include "media_tools/process_registry.h"
+#include "media_tools/process/platform.h"
+#include "media_tools/process/process.h"
+#include "media_tools/process/process_registry.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {

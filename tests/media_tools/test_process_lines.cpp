@@ -1,7 +1,7 @@
 // Text lines cut from a stream that arrives in arbitrary chunks.
 #include <gtest/gtest.h>
 
-#include "media_tools/output_stream.h"
+#include "media_tools/process/output_stream.h"
 
 namespace vidprune {
 namespace {

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/process.h"
-#include "media_tools/windows_command_line.h"
-#include "media_tools/windows_text.h"
+#include "media_tools/process/process.h"
+#include "media_tools/process/windows_command_line.h"
+#include "media_tools/text/windows_text.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {

@@ -1,4 +1,4 @@
-#include "media_tools/text.h"
+#include "media_tools/text/text.h"
 
 #include <gtest/gtest.h>
 

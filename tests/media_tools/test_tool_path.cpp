@@ -1,12 +1,12 @@
 // Paths as the FFmpeg programs are given them: only those the tools would
 // read as an option or a protocol change.
-#include "media_tools/tool_path.h"
+#include "media_tools/ffmpeg/tool_path.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "media_tools/platform.h"
+#include "media_tools/process/platform.h"
 
 namespace vidprune {
 namespace {

@@ -1,7 +1,7 @@
 // Joining arguments by the Microsoft C runtime's quoting rules.
 #include <gtest/gtest.h>
 
-#include "media_tools/windows_command_line.h"
+#include "media_tools/process/windows_command_line.h"
 
 namespace vidprune {
 namespace {

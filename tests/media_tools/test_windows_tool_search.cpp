@@ -1,6 +1,6 @@
 // Where the Windows launcher looks for a tool: the search path and nothing
 // else.
-#include "media_tools/windows_tool_search.h"
+#include "media_tools/process/windows_tool_search.h"
 
 #include <gtest/gtest.h>
 

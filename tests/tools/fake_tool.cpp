@@ -41,7 +41,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "media_tools/windows_text.h"
+#include "media_tools/text/windows_text.h"
 #endif
 
 namespace {

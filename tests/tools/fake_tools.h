@@ -19,7 +19,7 @@
 #endif
 #include <windows.h>
 
-#include "media_tools/windows_text.h"
+#include "media_tools/text/windows_text.h"
 #endif
 
 namespace vidprune::testing {

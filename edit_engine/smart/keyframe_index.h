@@ -1,0 +1,62 @@
+#pragma once
+// What smart rendering needs to know about a source's video stream: its
+// format, the display time of every frame, and the frames where a copy may
+// begin. Read in one ffprobe run.
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "media_tools/process/process.h"
+
+namespace vidprune {
+
+struct VideoPacket {
+  std::int64_t pts = 0;
+  bool key = false;
+};
+
+// Where a stream may be split, from its packets in decode order. Both lists
+// hold ascending display indices.
+struct SplitPoints {
+  // Where a copy may begin and be decoded alone: key packets that nothing
+  // decoded after them displays before, and that display as many frames
+  // before them as were decoded before them (no leading pictures).
+  std::vector<std::int64_t> cut_points;
+  // Where a copy may end: the frames before the index are exactly the
+  // packets decoded before it, so copying those packets and no more gives
+  // exactly those frames. Every cut point but 0 is one, and so is the end.
+  std::vector<std::int64_t> copy_ends;
+};
+
+struct KeyframeIndex {
+  std::string container;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+  std::string codec;
+  std::string pix_fmt;
+  std::string field_order;
+  std::int64_t tb_num = 0, tb_den = 1;      // the stream's time base
+  std::int64_t rate_num = 0, rate_den = 1;  // its frame rate (r_frame_rate)
+  std::string extradata_hash;               // of the parameter sets
+  std::vector<std::int64_t> frame_pts;      // display order
+  SplitPoints splits;
+  std::int64_t first_packet_pos = -1;       // in the file; -1 when unknown
+  std::int64_t first_packet_size = 0;
+};
+
+// Packets in decode order.
+SplitPoints find_split_points(std::span<const VideoPacket> packets);
+
+// The index from ffprobe's JSON (stream, format and packet entries of the
+// first video stream). Throws std::runtime_error when a field is missing.
+KeyframeIndex parse_keyframe_index(const nlohmann::json& probe);
+
+// Runs ffprobe once over the whole file; a stop ends it.
+KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reach = {});
+
+// Frames whose duration is the nominal one within one tick of the time
+// base, starting at 0.
+bool has_constant_rate(const KeyframeIndex& index);
+
+}  // namespace vidprune

@@ -1,0 +1,87 @@
+#include "edit_engine/smart/smart_jobs.h"
+
+#include <optional>
+
+#include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/output/output_writer.h"
+#include "edit_engine/smart/parallel_runs.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_render.h"
+
+namespace vidprune {
+namespace {
+
+double frame_rate(const KeyframeIndex& index) {
+  return static_cast<double>(index.rate_num) / static_cast<double>(index.rate_den);
+}
+
+struct Probed {
+  SourceFacts facts;
+  std::optional<SmartSource> smart;  // none: the full job
+};
+
+// The job's own probes and smart rendering's, side by side. A source the
+// job refuses fails here as it would in the full job. Sound to keep needs
+// an audio stream, in the full job and here.
+Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks) {
+  Probed probed;
+  const auto with = [&](const StopFlag& stop) { return RunHooks{{}, &stop, hooks.proc_registry}; };
+  run_in_parallel({[&](const StopFlag& stop) { probed.facts = probe_source(src_path, with(stop)); },
+                   [&](const StopFlag& stop) { probed.smart = examine_smart_source(src_path, with(stop)); }},
+                  hooks.cancel_event, 2);
+  if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
+  return probed;
+}
+
+// Thrown out of the output writer when smart rendering declines, so that
+// the writer leaves the final name alone.
+struct Declined {};
+
+// Smart rendering into out_path through the output writer; false when it
+// declined or failed, with nothing written.
+bool written_smartly(const std::string& src_path, const SmartSource& source, std::span<const FrameSpan> kept,
+                     bool keep_audio, const std::string& out_path, const RunHooks& hooks) {
+  try {
+    write_output(out_path, [&](const std::string& part_path) {
+      if (!smart_render(src_path, source, kept, keep_audio, part_path, hooks)) throw Declined{};
+    });
+    return true;
+  } catch (const Declined&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks) {
+  const Probed src = probe_both(src_path, keep_audio, hooks);
+  const RangeCut cut = cut_ranges(ranges, src.facts.duration);
+  const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
+  if (src.smart) {
+    const KeyframeIndex& index = src.smart->index;
+    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut.cut, frame_rate(index), std::ssize(index.frame_pts));
+    if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
+      return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true};
+  }
+  return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks);
+}
+
+JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks, bool copy_audio) {
+  if (keep_audio && copy_audio) return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, true);
+  const Probed src = probe_both(src_path, keep_audio, hooks);
+  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.facts.duration, src.facts.fps);
+  const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
+  if (src.smart) {
+    const std::vector<FrameSpan> kept = kept_spans_for_drops(drop, std::ssize(src.smart->index.frame_pts));
+    if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
+      return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true};
+  }
+  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio);
+}
+
+}  // namespace vidprune

@@ -1,0 +1,22 @@
+#pragma once
+// The two deletion jobs with smart rendering tried first: same output name,
+// same frames, same checks of the rules; the full re-encode whenever smart
+// rendering declines or fails.
+#include <span>
+#include <string>
+
+#include "edit_engine/jobs/job_result.h"
+#include "edit_engine/rules/time_ranges.h"
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
+
+namespace vidprune {
+
+JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks = {});
+
+// Smart rendering always cuts the sound along with the frames; a request to
+// copy the audio unchanged goes to the full job.
+JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
+                              const std::string& out_root, const RunHooks& hooks = {}, bool copy_audio = false);
+
+}  // namespace vidprune

@@ -1,0 +1,52 @@
+#pragma once
+// Running one long ffmpeg job while reading its log for progress, with stop
+// support, and reducing a failed run's log to a short summary.
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media_tools/process/process_registry.h"
+
+namespace vidprune {
+
+using StopFlag = std::atomic<bool>;
+using ProgressFn = std::function<void(double fraction)>;
+
+// What a job hands on to the runner; every member may be absent.
+struct RunHooks {
+  ProgressFn on_progress;
+  const StopFlag* cancel_event = nullptr;
+  ProcessRegistry* proc_registry = nullptr;
+};
+
+struct FfmpegRunResult {
+  int exit_code = 0;
+  std::string log;  // UTF-8, "\n" line ends
+};
+
+// Runs ffmpeg with "-loglevel level+info -hide_banner -nostdin" added where the
+// command lacks them, reading its log line by line: each "time=" becomes a
+// progress call (time / total_duration, clamped to [0, 1], at most one per
+// 0.08 s), a set stop flag terminates ffmpeg, and the process is in the
+// registry while it runs. A stopped run returns 255 with "\n用户已停止处理。"
+// after the log and makes no final call; otherwise a final call gives 1.0
+// on exit status 0 and 0.0 on any other. Errors of the callback are ignored.
+// Throws SpawnError when ffmpeg cannot be started (std::system_error on a
+// failed pipe read, after ending ffmpeg).
+FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
+                                         double total_duration, const RunHooks& hooks = {});
+
+// The first "time=H:M:S[.f]" of the line in seconds.
+std::optional<double> _parse_time_from_line(std::string_view line);
+
+// A few telling lines of an ffmpeg log (bytes), for an error message: at
+// most eight, in log order, ffmpeg's own error lines ("[error]", "[fatal]",
+// "[panic]" under "-loglevel level+…") before the latest lines that hold a
+// key such as "error", "invalid" or "duration"; without any, the last ten
+// lines. Level tags are left out of the lines shown.
+std::string summarize_ffmpeg_error(std::string_view log_bytes);
+
+}  // namespace vidprune

@@ -1,0 +1,135 @@
+#include "media_tools/ffmpeg/probe.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "media_tools/process/process.h"
+#include "media_tools/text/text.h"
+#include "media_tools/ffmpeg/tool_path.h"
+
+namespace vidprune {
+namespace {
+
+using nlohmann::json;
+
+const json& require_object(const json& j) {
+  if (!j.is_object()) throw std::runtime_error("ffprobe 的输出不是 JSON 对象");
+  return j;
+}
+
+// The stream objects whose "codec_type" is exactly "video", in their order.
+std::vector<json> video_streams(const json& probe) {
+  const json& root = require_object(probe);
+  const auto it = root.find("streams");
+  if (it == root.end()) return {};
+  if (!it->is_array()) throw std::runtime_error("ffprobe 输出中的 streams 不是数组");
+  std::vector<json> videos;
+  for (const json& s : *it) {
+    if (!s.is_object()) continue;
+    const auto type = s.find("codec_type");
+    if (type != s.end() && type->is_string() && type->get<std::string>() == "video") videos.push_back(s);
+  }
+  return videos;
+}
+
+// The text without a leading "+", which from_chars does not take ("+-1"
+// and "++1" stay as they are and stay invalid).
+std::string_view without_plus(std::string_view s) {
+  if (s.size() > 1 && s[0] == '+' && s[1] != '+' && s[1] != '-') s.remove_prefix(1);
+  return s;
+}
+
+// The whole text as one number of type T, white space allowed around it.
+template <class T>
+std::optional<T> parse_whole(std::string_view text) {
+  const std::string trimmed = trim_unicode_space(text);
+  const std::string_view s = without_plus(trimmed);
+  T v{};
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+// A signed decimal integer ("30000", " -2 ").
+std::optional<std::int64_t> parse_integer(std::string_view text) { return parse_whole<std::int64_t>(text); }
+
+// A finite decimal number ("12.345000", "-1e3").
+std::optional<double> parse_decimal(std::string_view text) {
+  const auto v = parse_whole<double>(text);
+  if (!v || !std::isfinite(*v)) return std::nullopt;
+  return v;
+}
+
+// The frame rate of a rate text such as "30000/1001"; no value when it
+// cannot be read.
+std::optional<double> rate_from_text(const std::string& rate) {
+  const std::size_t slash = rate.find('/');
+  if (slash == std::string::npos || rate.find('/', slash + 1) != std::string::npos) return std::nullopt;
+  const std::string_view num_text = std::string_view(rate).substr(0, slash);
+  const std::string_view den_text = std::string_view(rate).substr(slash + 1);
+  const auto num = parse_integer(num_text);
+  // "0/0" is how ffprobe says it has no average rate: read as 0/1.
+  const auto den = den_text == "0" ? std::optional<std::int64_t>(1) : parse_integer(den_text);
+  if (!num || !den || *den == 0) return std::nullopt;
+  return static_cast<double>(*num) / static_cast<double>(*den);
+}
+
+}  // namespace
+
+json ffprobe_json(const std::string& path, const std::string& entries, const StopReach& reach) {
+  const CmdResult r =
+      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)}, reach);
+  if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
+  try {
+    return json::parse(utf8_drop_invalid(r.out));
+  } catch (const json::parse_error&) {
+    throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
+  }
+}
+
+double get_duration(const std::string& path, const StopReach& reach) {
+  const json probe = ffprobe_json(path, "format=duration", reach);
+  const json& root = require_object(probe);
+  const auto format = root.find("format");
+  if (format == root.end() || !format->is_object() || !format->contains("duration"))
+    throw std::runtime_error("ffprobe 没有给出视频时长");
+  const json& d = format->at("duration");
+  std::optional<double> seconds;
+  if (d.is_string()) seconds = parse_decimal(d.get<std::string>());
+  else if (d.is_number()) seconds = d.get<double>();
+  if (!seconds) throw std::runtime_error("ffprobe 给出的视频时长不是数字：" + d.dump());
+  return *seconds;
+}
+
+double get_avg_fps(const std::string& path, const StopReach& reach) {
+  constexpr double kFallback = 25.0;
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type", reach));
+  if (videos.empty()) return kFallback;
+  const json rate = videos.front().value("avg_frame_rate", json("0/1"));
+  if (!rate.is_string()) return kFallback;
+  return rate_from_text(rate.get<std::string>()).value_or(kFallback);
+}
+
+std::string get_vcodec(const std::string& path, const StopReach& reach) {
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type", reach));
+  if (videos.empty()) return "h264";
+  const auto name = videos.front().find("codec_name");
+  if (name == videos.front().end()) throw std::runtime_error("ffprobe 没有给出视频流的编码名称");
+  if (!name->is_string()) throw std::runtime_error("ffprobe 给出的视频编码名称不是文本：" + name->dump());
+  return utf8_lower(name->get<std::string>());
+}
+
+EncoderChoice choose_encoder(std::string_view codec_name) {
+  const std::string codec = utf8_lower(codec_name);
+  if (codec == "hevc" || codec == "h265") return {"libx265", "yuv420p"};
+  if (codec == "vp9") return {"libvpx-vp9", "yuv420p"};
+  if (codec == "vp8") return {"libvpx", "yuv420p"};
+  if (codec == "av1") return {"libaom-av1", "yuv420p"};
+  return {"libx264", "yuv420p"};  // h264, mpeg4 and everything else
+}
+
+}  // namespace vidprune

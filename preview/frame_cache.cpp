@@ -1,0 +1,253 @@
+#include "preview/frame_cache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "preview/frame_store.h"
+#include "media_tools/ffmpeg/probe.h"
+#include "preview/stretch_decoder.h"
+
+namespace vidprune {
+namespace {
+
+// One running ffmpeg and what it is asked to do.
+struct Decode {
+  Size box;
+  double from = 0.0;     // its seek instant
+  double horizon = 0.0;  // a forward decode pauses at a frame at or past it; a backward one ends there
+  bool keep_open = false;  // forward: kept paused at the horizon, moved on as the preview moves on
+  bool ended = false;
+  bool delivered = false;
+  std::int64_t last_pts = 0;  // of the last frame delivered
+  std::shared_ptr<Process> process;
+};
+
+// The first video stream's picture size.
+std::optional<Size> probe_size(const std::string& path) {
+  const nlohmann::json probe = ffprobe_json(path, "stream=codec_type,width,height");
+  for (const auto& s : probe.value("streams", nlohmann::json::array())) {
+    if (s.value("codec_type", "") != "video") continue;
+    const int w = s.value("width", 0), h = s.value("height", 0);
+    if (w > 0 && h > 0) return Size{w, h};
+  }
+  return std::nullopt;
+}
+
+double floor_ms(double t) { return std::floor(t * 1000) / 1000; }
+
+}  // namespace
+
+struct FrameCacheState {
+  FrameCacheState(std::function<void()> a, std::size_t byte_limit, double w)
+      : arrived(std::move(a)), store(byte_limit), window(w) {}
+
+  const std::function<void()> arrived;
+  std::mutex mutex;  // guards everything below
+  std::condition_variable moved_on;
+  FrameStore store;
+  const double window;
+  std::string path;
+  std::uint64_t generation = 0;  // a new video: older decodes add nothing any more
+  std::optional<Size> source;
+  TimeBase time_base;
+  std::optional<std::int64_t> last_frame;  // pts of the video's last frame, once a decode reached it
+  double last_t = 0.0;
+  std::vector<std::shared_ptr<Decode>> decodes;
+
+  void switch_to(const std::string& video) {
+    if (video == path && !video.empty()) return;
+    ++generation;
+    end_if([](const Decode&) { return true; });
+    store.clear();
+    path = video;
+    source.reset();
+    time_base = {};
+    last_frame.reset();
+    last_t = 0.0;
+  }
+
+  void end(const std::shared_ptr<Decode>& d) {
+    d->ended = true;
+    if (d->process) d->process->terminate();
+    moved_on.notify_all();
+    std::erase(decodes, d);
+  }
+
+  void end_if(const std::function<bool(const Decode&)>& pred) {
+    for (const auto& d : std::vector(decodes))
+      if (pred(*d)) end(d);
+  }
+
+  std::shared_ptr<Decode> running(Size box, bool keep_open) const {
+    for (const auto& d : decodes)
+      if (d->box == box && d->keep_open == keep_open) return d;
+    return nullptr;
+  }
+
+  // The decode will deliver the frame shown at t (a forward one once its
+  // horizon is moved on to t).
+  bool will_deliver(const Decode& d, double t) const {
+    if (d.from > t || t > d.horizon + (d.keep_open ? window : 0.0)) return false;
+    return !d.delivered || time_base.den == 0 || d.last_pts < grab_tick(t, time_base);
+  }
+};
+
+namespace {
+
+using State = FrameCacheState;
+
+void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>& d, const std::string& path,
+                std::uint64_t generation) {
+  try {
+    std::optional<Size> source;
+    {
+      std::lock_guard lock(st->mutex);
+      source = st->source;
+    }
+    if (!source) {
+      source = probe_size(path);
+      std::lock_guard lock(st->mutex);
+      if (st->generation == generation) st->source = source;
+    }
+    bool reached_end = source.has_value();
+    if (source) {
+      const StretchRequest request{path, d->from, std::nullopt, grab_size(*source, d->box)};
+      const auto started = [&](const std::shared_ptr<Process>& p) {
+        std::lock_guard lock(st->mutex);
+        d->process = p;
+        if (d->ended) p->terminate();
+      };
+      const auto deliver = [&](DecodedFrame f) {
+        std::unique_lock lock(st->mutex);
+        if (d->ended || st->generation != generation) return reached_end = false;
+        if (st->time_base != f.time_base) {
+          st->store.clear();
+          st->time_base = f.time_base;
+        }
+        const std::int64_t shown_from = d->delivered ? d->last_pts + 1 : grab_tick(d->from, f.time_base);
+        st->store.put(d->box, {f.pts, shown_from, std::move(f.picture)});
+        d->delivered = true;
+        d->last_pts = f.pts;
+        const double at = tick_seconds(f.pts, f.time_base);
+        lock.unlock();
+        st->arrived();
+        lock.lock();
+        if (!d->keep_open && at >= d->horizon) return reached_end = false;
+        st->moved_on.wait(lock, [&] { return d->ended || at < d->horizon; });
+        return reached_end = !d->ended;
+      };
+      decode_stretch(request, started, deliver);
+    }
+    std::lock_guard lock(st->mutex);
+    if (reached_end && d->delivered && d->keep_open && st->generation == generation) st->last_frame = d->last_pts;
+  } catch (const std::exception&) {
+    // no pictures from this decode; the grab stays the way to them
+  }
+  {
+    std::lock_guard lock(st->mutex);
+    st->end(d);
+  }
+  st->arrived();
+}
+
+// Starts a decode, in place of the one of the same kind and size.
+void start_decode(const std::shared_ptr<State>& st, double from, double horizon, bool keep_open, Size box) {
+  if (const auto old = st->running(box, keep_open)) st->end(old);
+  auto d = std::make_shared<Decode>();
+  d->box = box;
+  d->from = std::max(0.0, floor_ms(from));
+  d->horizon = horizon;
+  d->keep_open = keep_open;
+  st->decodes.push_back(d);
+  try {
+    std::thread(run_decode, st, d, st->path, st->generation).detach();
+  } catch (const std::system_error&) {
+    std::erase(st->decodes, d);
+  }
+}
+
+}  // namespace
+
+FrameCache::FrameCache(std::function<void()> arrived, std::size_t byte_limit, double window)
+    : state_(std::make_shared<FrameCacheState>(std::move(arrived), byte_limit, window)) {}
+
+FrameCache::~FrameCache() {
+  std::lock_guard lock(state_->mutex);
+  state_->switch_to("");
+}
+
+std::optional<Image> FrameCache::find(const std::string& path, double t, Size box) {
+  std::lock_guard lock(state_->mutex);
+  state_->switch_to(path);
+  if (state_->time_base.den == 0) return std::nullopt;
+  if (const Image* im = state_->store.find(box, grab_tick(t, state_->time_base))) return *im;
+  return std::nullopt;
+}
+
+bool FrameCache::expect(const std::string& path, double t, Size box) {
+  FrameCacheState& st = *state_;
+  std::lock_guard lock(st.mutex);
+  st.switch_to(path);
+  if (st.path.empty()) return false;
+  for (const auto& d : st.decodes) {
+    if (d->box != box || !st.will_deliver(*d, t)) continue;
+    if (d->keep_open && t + st.window > d->horizon) {
+      d->horizon = t + st.window;
+      st.moved_on.notify_all();
+    }
+    return true;
+  }
+  st.end_if([&](const Decode& d) { return !(d.from - st.window <= t && t <= d.horizon + st.window); });
+  return false;
+}
+
+void FrameCache::prefetch(const std::string& path, double t, Size box) {
+  FrameCacheState& st = *state_;
+  std::lock_guard lock(st.mutex);
+  st.switch_to(path);
+  if (st.path.empty()) return;
+  const int direction = t > st.last_t ? 1 : t < st.last_t ? -1 : 0;
+  st.last_t = t;
+  const double w = st.window;
+  st.end_if([&](const Decode& d) { return d.box == box && !(d.from - w <= t && t <= d.horizon + w); });
+
+  const auto forward = st.running(box, true);
+  const auto backward = st.running(box, false);
+  if (forward && forward->from <= t && t + w > forward->horizon) {
+    forward->horizon = t + w;
+    st.moved_on.notify_all();
+  }
+  const std::optional<HeldStretch> held =
+      st.time_base.den ? st.store.stretch(box, grab_tick(t, st.time_base)) : std::nullopt;
+  if (!held) {
+    const bool coming = (forward && st.will_deliver(*forward, t)) || (backward && st.will_deliver(*backward, t));
+    if (!coming) start_decode(state_, t - w, t + w, true, box);
+    return;
+  }
+  const double first = tick_seconds(held->first, st.time_base);
+  const double last = tick_seconds(held->last, st.time_base);
+  const bool at_end = st.last_frame && held->last >= *st.last_frame;
+  if (direction >= 0 && !forward && !at_end && last - t < w / 2) start_decode(state_, last, t + w, true, box);
+  if (direction <= 0 && !backward && held->first > 0 && t - first < w / 2)
+    start_decode(state_, first - 2 * w, first, false, box);
+}
+
+void FrameCache::end_decodes(Size box) {
+  std::lock_guard lock(state_->mutex);
+  state_->end_if([&](const Decode& d) { return d.box == box; });
+}
+
+std::size_t FrameCache::bytes() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->store.bytes();
+}
+
+}  // namespace vidprune

@@ -1,0 +1,65 @@
+#pragma once
+// The preview's frame cache: pictures of the frames around the preview's
+// position, decoded behind the written grab by one ffmpeg per stretch and
+// kept per video within a byte bound. A lookup answers with exactly the
+// frame the grab would show for the instant, or with nothing; the grab stays
+// the way to every picture that is not held.
+//
+// All calls come from one thread (the UI thread); decodes run on threads of
+// their own and report through `arrived`.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "preview/image/image.h"
+
+namespace vidprune {
+
+struct FrameCacheState;
+
+class FrameCache {
+ public:
+  static constexpr std::size_t BYTE_LIMIT = 256u << 20;
+  // Seconds decoded on each side of the instant a decode starts for.
+  static constexpr double WINDOW = 2.0;
+
+  // `arrived` is called on a decoding thread after it added a frame and when
+  // it ended; it must only hand the news on (post it), never call back in.
+  explicit FrameCache(std::function<void()> arrived, std::size_t byte_limit = BYTE_LIMIT,
+                      double window = WINDOW);
+  // Ends every decode; waits for none.
+  ~FrameCache();
+  FrameCache(const FrameCache&) = delete;
+  FrameCache& operator=(const FrameCache&) = delete;
+
+  // Every call names the video: a call for another video than the one
+  // before forgets every picture and ends every decode first, so nothing of
+  // the old video can show up.
+
+  // The picture a grab of the video at t would show, shrunk as the preview
+  // shrinks it into `box` (width limit box.width, then fit inside box), when
+  // it is held.
+  std::optional<Image> find(const std::string& path, double t, Size box);
+
+  // For an instant whose picture is not held: true when a running decode
+  // will deliver it (`arrived` tells when); otherwise every decode that
+  // cannot serve t is ended, so that the grab has the machine, and false.
+  bool expect(const std::string& path, double t, Size box);
+
+  // The preview shows t: decode the stretch around it if nothing holds or
+  // decodes it, keep a forward decode ahead of t, and extend the held
+  // stretch backwards when t comes near its start while moving back.
+  void prefetch(const std::string& path, double t, Size box);
+
+  // Ends the decodes that make pictures of this size.
+  void end_decodes(Size box);
+
+  std::size_t bytes() const;
+
+ private:
+  std::shared_ptr<FrameCacheState> state_;  // shared with the decoding threads
+};
+
+}  // namespace vidprune

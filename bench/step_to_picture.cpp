@@ -48,7 +48,7 @@ double percentile(std::vector<double> v, double p) {
 
 // The latest request's picture is on screen.
 bool latest_shown(const App& app) {
-  return picture_shown(app) && !app._preview_wait && app._shown_t == app._preview_t;
+  return picture_shown(app) && app.preview->latest_shown();
 }
 
 // Runs the event loop until the request made after `seq_before` shows its
@@ -56,7 +56,7 @@ bool latest_shown(const App& app) {
 bool wait_for_new_picture(const App& app, long long seq_before) {
   QElapsedTimer limit;
   limit.start();
-  while (app._preview_seq == seq_before || !latest_shown(app)) {
+  while (app.preview->_preview_seq() == seq_before || !latest_shown(app)) {
     if (app.preview_label->text().startsWith("预览失败：") || limit.elapsed() > 30000) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
@@ -66,7 +66,7 @@ bool wait_for_new_picture(const App& app, long long seq_before) {
 double jump(App& app, const char* to) {
   QElapsedTimer clock;
   clock.start();
-  const long long seq = app._preview_seq;
+  const long long seq = app.preview->_preview_seq();
   app.time_entry->setText(to);
   app.refresh_preview();
   if (!wait_for_new_picture(app, seq)) std::exit(1);
@@ -78,7 +78,7 @@ std::vector<double> steps(App& app, Qt::Key key, int count) {
   for (int i = 0; i < count; ++i) {
     QElapsedTimer clock;
     clock.start();
-    const long long seq = app._preview_seq;
+    const long long seq = app.preview->_preview_seq();
     QTest::keyClick(app.time_entry, key);
     if (!wait_for_new_picture(app, seq)) std::exit(1);
     ms.push_back(clock.nsecsElapsed() / 1e6);
@@ -162,11 +162,11 @@ int main(int argc, char** argv) {
   int presses = 0;
   QTimer watch, key;
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (picture_shown(app)) shown.insert(frame_of(app._shown_t));
+    if (picture_shown(app)) shown.insert(frame_of(app.preview->shown_t()));
   });
   QObject::connect(&key, &QTimer::timeout, [&] {
-    if (picture_shown(app)) shown.insert(frame_of(app._shown_t));
-    if (presses > 0) most_behind = std::max(most_behind, frame_of(app.cur_sec) - frame_of(app._shown_t));
+    if (picture_shown(app)) shown.insert(frame_of(app.preview->shown_t()));
+    if (presses > 0) most_behind = std::max(most_behind, frame_of(app.cur_sec) - frame_of(app.preview->shown_t()));
     if (presses == 90) {
       key.stop();
       return;
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   QElapsedTimer settle;
   settle.start();
   while (!latest_shown(app) && settle.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  shown.insert(frame_of(app._shown_t));
+  shown.insert(frame_of(app.preview->shown_t()));
   watch.stop();
   ticking(false);
   // The frames the presses stepped to: every press moves one frame on.
@@ -204,15 +204,15 @@ int main(int argc, char** argv) {
   // The cache filled: move the preview's neighbourhood along the whole video.
   const vidprune::Size box{480, 270};
   for (double t = 0; t < app.current_dur; t += 1.0) {
-    app._frames.prefetch(app.current_path, t, box);
+    app.preview->cache().prefetch(app.current_path, t, box);
     QElapsedTimer wait;
     wait.start();
-    while (!app._frames.find(app.current_path, std::min(t + 1.0, app.current_dur - 0.05), box) &&
+    while (!app.preview->cache().find(app.current_path, std::min(t + 1.0, app.current_dur - 0.05), box) &&
            wait.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
-  std::printf("cache filled: %.1f MB of pictures, peak resident memory %.1f MB\n", app._frames.bytes() / 1048576.0,
+  std::printf("cache filled: %.1f MB of pictures, peak resident memory %.1f MB\n", app.preview->cache().bytes() / 1048576.0,
               peak_memory_kb() / 1024.0);
-  std::printf("memory: %.1f %.1f\n", app._frames.bytes() / 1048576.0, peak_memory_kb() / 1024.0);
+  std::printf("memory: %.1f %.1f\n", app.preview->cache().bytes() / 1048576.0, peak_memory_kb() / 1024.0);
   return 0;
 }

@@ -65,10 +65,10 @@ int main(int argc, char** argv) {
   app.show();
   app._set_current_file(video);
   app.out_dir.set((dir / "输出").string());
-  app.range_list = {{2.0, 3.5}};
-  app._refresh_ranges_box();
-  app.frame_points = {1.0, 1.04};
-  app._refresh_points_box();
+  app.rules->range_list = {{2.0, 3.5}};
+  app.rules->_refresh_ranges_box();
+  app.rules->frame_points = {1.0, 1.04};
+  app.rules->_refresh_points_box();
   // The window's first paint and the first preview picture are start-up
   // work, not the run's: let them finish first.
   QElapsedTimer limit;

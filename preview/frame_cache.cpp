@@ -52,6 +52,11 @@ struct FrameCacheState {
   const std::function<void()> arrived;
   std::mutex mutex;  // guards everything below
   std::condition_variable moved_on;
+  // Once the cache is destroyed no news goes out: `arrived` may reach
+  // objects that die with it. The destructor waits for calls under way.
+  bool closed = false;
+  int calls_under_way = 0;
+  std::condition_variable calls_done;
   FrameStore store;
   const double window;
   std::string path;
@@ -94,6 +99,20 @@ struct FrameCacheState {
 
   // The decode will deliver the frame shown at t (a forward one once its
   // horizon is moved on to t).
+  // Calls `arrived` without the lock, unless the cache is gone.
+  void tell_arrived(std::unique_lock<std::mutex>& lock) {
+    if (closed) return;
+    ++calls_under_way;
+    lock.unlock();
+    try {
+      arrived();
+    } catch (...) {
+      // the news is a side step; a failed post loses nothing held here
+    }
+    lock.lock();
+    if (--calls_under_way == 0) calls_done.notify_all();
+  }
+
   bool will_deliver(const Decode& d, double t) const {
     if (d.from > t || t > d.horizon + (d.keep_open ? window : 0.0)) return false;
     return !d.delivered || time_base.den == 0 || d.last_pts < grab_tick(t, time_base);
@@ -137,9 +156,7 @@ void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>&
         d->delivered = true;
         d->last_pts = f.pts;
         const double at = tick_seconds(f.pts, f.time_base);
-        lock.unlock();
-        st->arrived();
-        lock.lock();
+        st->tell_arrived(lock);
         if (!d->keep_open && at >= d->horizon) return reached_end = false;
         st->moved_on.wait(lock, [&] { return d->ended || at < d->horizon; });
         return reached_end = !d->ended;
@@ -151,11 +168,9 @@ void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>&
   } catch (const std::exception&) {
     // no pictures from this decode; the grab stays the way to them
   }
-  {
-    std::lock_guard lock(st->mutex);
-    st->end(d);
-  }
-  st->arrived();
+  std::unique_lock lock(st->mutex);
+  st->end(d);
+  st->tell_arrived(lock);
 }
 
 // Starts a decode, in place of the one of the same kind and size.
@@ -180,8 +195,12 @@ FrameCache::FrameCache(std::function<void()> arrived, std::size_t byte_limit, do
     : state_(std::make_shared<FrameCacheState>(std::move(arrived), byte_limit, window)) {}
 
 FrameCache::~FrameCache() {
-  std::lock_guard lock(state_->mutex);
+  std::unique_lock lock(state_->mutex);
+  state_->closed = true;
   state_->switch_to("");
+  // The decodes are only asked to end; a callback already running is
+  // waited for, so none runs once this returns.
+  state_->calls_done.wait(lock, [&] { return state_->calls_under_way == 0; });
 }
 
 std::optional<Image> FrameCache::find(const std::string& path, double t, Size box) {

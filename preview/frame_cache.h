@@ -29,7 +29,8 @@ class FrameCache {
   // it ended; it must only hand the news on (post it), never call back in.
   explicit FrameCache(std::function<void()> arrived, std::size_t byte_limit = BYTE_LIMIT,
                       double window = WINDOW);
-  // Ends every decode; waits for none.
+  // Ends every decode without waiting for it; once it returns, `arrived`
+  // is never called again (a call under way is waited for).
   ~FrameCache();
   FrameCache(const FrameCache&) = delete;
   FrameCache& operator=(const FrameCache&) = delete;

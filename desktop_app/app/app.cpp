@@ -34,11 +34,9 @@ std::string default_out_dir(std::string_view working_dir) {
 App::App() : out_dir(default_out_dir(working_dir())) {
   setWindowTitle(QString::fromUtf8(APP_TITLE));
   size_within_screen(this, {1380, 900}, {1200, 760});
-  _init_dpi_awareness();
+  declare_dpi_awareness();
   _build_ui();
 }
-
-void App::_init_dpi_awareness() { declare_dpi_awareness(); }
 
 void App::_set_processing_state(bool running) {
   processing = running;

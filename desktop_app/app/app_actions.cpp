@@ -8,12 +8,12 @@ void App::_invoke(UiAction action) {
   switch (action) {
     case UiAction::AddPoint: add_point(); break;
     case UiAction::AddPointFromPreview: add_point_from_preview(); break;
-    case UiAction::DelPoint: del_point(); break;
+    case UiAction::DelPoint: rules->del_point(); break;
     case UiAction::AddRange: add_range(); break;
     case UiAction::SetRangeStartFromPreview: set_range_start_from_preview(); break;
     case UiAction::SetRangeEndFromPreview: set_range_end_from_preview(); break;
-    case UiAction::DelRange: del_range(); break;
-    case UiAction::ClearRules: clear_rules(); break;
+    case UiAction::DelRange: rules->del_range(); break;
+    case UiAction::ClearRules: rules->clear_rules(); break;
     case UiAction::Start: start(); break;
     case UiAction::Stop: stop(); break;
     case UiAction::AddOneFile: add_one_file(); break;

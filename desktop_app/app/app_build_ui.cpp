@@ -23,6 +23,7 @@
 #include "desktop_app/widgets/spare_share_column.h"
 #include "desktop_app/widgets/task_table.h"
 #include "desktop_app/widgets/weighted_splitter.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
@@ -284,6 +285,22 @@ void App::_build_ui() {
   setCentralWidget(outer);
 
   new ShortcutKeys(this, [this](UiAction action) { _invoke(action); });
+
+  // The parts that do the work, on their widgets.
+  preview = std::make_unique<PreviewController>(preview_label, [this] { _sync_popup_preview(); });
+  rules = std::make_unique<RuleLists>(points_box, ranges_box, slider, [this] { return current_dur; });
+  batch = std::make_unique<BatchRun>(
+      BatchView{tree, progress, progress_label},
+      BatchSource{
+          .settings = [this] {
+            return VideoSettings{trim_unicode_space(out_dir.get()), keep_audio.get(), copy_audio.get(),
+                                 smart_render.get()};
+          },
+          .ranges = [this] { return rules->range_list; },
+          .frames = [this] { return rules->frame_points; },
+      },
+      [this](std::function<void()> body) { _start_thread(std::move(body)); },
+      [this] { _set_processing_state(false); });
 
   // Dropped files: a video onto the preview, a folder onto the output entry.
   const auto on_video = [this](const std::vector<std::string>& paths) { _on_drop_video(paths); };

@@ -10,7 +10,6 @@
 #include "desktop_app/widgets/seconds_slider.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/rules/time_text.h"
-#include "media_tools/ffmpeg/probe.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -32,9 +31,7 @@ void App::add_one_file() {
   // Another file silently unloads nothing: the current video stays, and a
   // run falls back to it while inputs is empty.
   inputs.clear();
-  if (!is_video_path(path)) return;
-  inputs = {path};
-  _set_current_file(path);
+  if (is_video_path(path)) _set_current_file(path);
 }
 
 std::vector<std::string> App::_split_drop_paths(std::string_view payload) {
@@ -45,10 +42,7 @@ std::vector<std::string> App::_split_drop_paths(std::string_view payload) {
 
 void App::_on_drop_video(const std::vector<std::string>& paths) {
   const auto first = std::find_if(paths.begin(), paths.end(), is_video_path);
-  if (first == paths.end()) return;
-  const std::string path = *first;
-  inputs = {path};
-  _set_current_file(path);
+  if (first != paths.end()) _set_current_file(*first);
 }
 
 void App::_on_drop_outdir(const std::vector<std::string>& paths) {
@@ -58,28 +52,42 @@ void App::_on_drop_outdir(const std::vector<std::string>& paths) {
   if (file_info(dir).isDir()) out_dir.set(dir);
 }
 
+// The probe runs on the loader's thread; the video becomes the current one
+// only once it has succeeded (_on_video_loaded).
 void App::_set_current_file(const std::string& path) {
+  file_info_var.set("读取中…");
+  loader.load(path);
+}
+
+void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   current_path = path;
-  try {
-    current_dur = get_duration(path);
-    current_fps = get_avg_fps(path);
-  } catch (const std::exception& e) {
-    show_error("读取失败", e.what());
-    return;
-  }
+  inputs = {path};
+  current_dur = facts.duration;
+  current_fps = facts.fps;
   cur_sec = 0.0;
   _set_time_entry(0.0);
   slider->set_seconds_range(0.0, std::max(0.0001, current_dur));
   slider->set_seconds(0.0);
 
   file_name_var.set(file_name_of(path));
-  file_info_var.set("时长：" + format_time(current_dur) + "    帧率：" + format_fixed(current_fps, 3) + " fps");
+  _show_video_facts();
 
   // Still the start-up default (or blank): follow the video to its folder.
   const std::string out = trim_unicode_space(out_dir.get());
   if (out.empty() || out.ends_with("output_edit")) out_dir.set(folder_of(path));
 
   refresh_preview();
+}
+
+void App::_on_load_failed(const std::string& message) {
+  _show_video_facts();  // the video loaded before stays, with all it shows
+  show_error("读取失败", message);
+}
+
+void App::_show_video_facts() {
+  file_info_var.set(current_path.empty() ? std::string(NO_VIDEO_FACTS)
+                                         : "时长：" + format_time(current_dur) + "    帧率：" +
+                                               format_fixed(current_fps, 3) + " fps");
 }
 
 void App::choose_out() {

@@ -1,32 +1,21 @@
-// Putting the preview on a time: the slider, the time field, the steps, the
-// background frame grabs and the outside player.
+// Putting the preview on a time: the slider, the time field, the steps and
+// the outside player. The pictures are the PreviewController's.
 #include <QLabel>
 #include <QLineEdit>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <system_error>
-#include <thread>
 
 #include "desktop_app/app/app.h"
 #include "desktop_app/platform/detached_start.h"
-#include "desktop_app/widgets/image_pixmap.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "edit_engine/rules/time_text.h"
-#include "preview/frame_grab.h"
-#include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
 
 namespace vidprune {
 namespace {
-
-constexpr int PREVIEW_WIDTH = 480;
-constexpr int PREVIEW_HEIGHT = 270;
-constexpr Size PREVIEW_BOX{PREVIEW_WIDTH, PREVIEW_HEIGHT};
-constexpr std::size_t PREVIEW_ERROR_CHARS = 120;
 
 // Never negative and never at the end itself, where there is no frame; NaN
 // gives 0.
@@ -70,7 +59,7 @@ void App::refresh_preview(bool update_slider, std::optional<double> t_override) 
     _slider_updating = false;
   }
   _set_time_entry(t);
-  _start_preview_task(t);
+  preview->_start_preview_task(current_path, t);
 }
 
 void App::on_slider(double seconds) {
@@ -78,7 +67,7 @@ void App::on_slider(double seconds) {
   const double t = clamp_to_video(seconds, current_dur);
   cur_sec = t;
   _set_time_entry(t);
-  if (drag_preview.get()) _schedule_preview(t);
+  if (drag_preview.get()) preview->_schedule_preview(current_path, t);
 }
 
 void App::on_slider_release() {
@@ -98,96 +87,6 @@ void App::nudge_frame(int delta_frames) {
 void App::nudge_time(double delta_sec) {
   if (current_path.empty()) return;
   step_to(*this, cur_sec + delta_sec);
-}
-
-void App::_schedule_preview(double t, int delay_ms) {
-  // Each call replaces the pending request, so a drag grabs only once it rests.
-  if (_preview_after_id) {
-    _preview_after_id->stop();
-    _preview_after_id->deleteLater();
-  }
-  auto* timer = new QTimer(this);
-  timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, this, [this, t] { _start_preview_task(t); });
-  timer->start(delay_ms);
-  _preview_after_id = timer;
-}
-
-void App::_start_preview_task(double t) {
-  if (current_path.empty()) return;
-  const long long seq = ++_preview_seq;
-  _preview_t = t;
-  _preview_wait.reset();
-  if (auto picture = _frames.find(current_path, t, PREVIEW_BOX)) {
-    _show_preview_result(seq, picture, "");
-    return;
-  }
-  preview_label->setText("加载预览…");  // also removes the picture
-  if (_frames.expect(current_path, t, PREVIEW_BOX)) {
-    _preview_wait = PendingPicture{seq, t};
-    return;
-  }
-  _start_grab(seq, t);
-}
-
-void App::_start_grab(long long seq, double t) {
-  // The thread sees only its own copies; `app` is used by the posted task
-  // alone, which runs on the UI thread and only while the App exists.
-  const auto grab = [post = _ui_poster.channel(), app = this, path = current_path, t, seq] {
-    std::optional<Image> picture;
-    std::string message;
-    try {
-      Image im = grab_frame_png(path, t, PREVIEW_WIDTH);
-      try {
-        im = shrink_to_fit(im, PREVIEW_WIDTH, PREVIEW_HEIGHT);
-      } catch (const std::exception&) {
-        // shown unshrunk
-      }
-      picture = std::move(im);
-    } catch (const std::exception& e) {
-      message = e.what();
-    }
-    post([app, seq, picture = std::move(picture), message = std::move(message)] {
-      app->_show_preview_result(seq, picture, message);
-    });
-  };
-  try {
-    std::thread(grab).detach();
-  } catch (const std::system_error& e) {
-    _show_preview_result(seq, std::nullopt, e.what());
-  }
-}
-
-void App::_on_frames_arrived() {
-  if (_preview_wait && _preview_wait->seq == _preview_seq) {
-    const PendingPicture wait = *_preview_wait;
-    if (auto picture = _frames.find(current_path, wait.t, PREVIEW_BOX)) {
-      _show_preview_result(wait.seq, picture, "");
-    } else if (!_frames.expect(current_path, wait.t, PREVIEW_BOX)) {
-      // The decode ended without it (a failure, the end of the video): the
-      // grab shows the frame or says why there is none.
-      _preview_wait.reset();
-      _start_grab(wait.seq, wait.t);
-    }
-  }
-  if (_pv_win && _last_im && !_pv_has_big) _sync_popup_preview();
-}
-
-void App::_show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message) {
-  if (seq != _preview_seq) return;  // a newer request is on its way
-  _preview_wait.reset();
-  if (picture) {
-    _last_im = *picture;
-    _shown_t = _preview_t;
-    _tk_img = to_pixmap(*picture);
-    preview_label->setPixmap(_tk_img);  // also removes the text
-    _frames.prefetch(current_path, _preview_t, PREVIEW_BOX);
-  } else {
-    _last_im.reset();
-    _tk_img = QPixmap();
-    preview_label->setText(QString::fromStdString("预览失败：" + utf8_prefix(message, PREVIEW_ERROR_CHARS)));
-  }
-  _sync_popup_preview();
 }
 
 void App::open_ffplay() {

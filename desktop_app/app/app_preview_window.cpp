@@ -42,14 +42,9 @@ void App::open_preview_window() {
   auto* win = new PreviewWindow(
       this, _pv_zoom_var, _pv_fit_smaller_only, _pv_status_var, [this](UiAction action) { _invoke(action); },
       [this] { _sync_popup_preview(); });
-  // Both pointers empty themselves when the closed window is destroyed.
-  QObject::connect(win, &QObject::destroyed, this, [this] {
-    if (_pv_box) _frames.end_decodes(*_pv_box);
-    _pv_box.reset();
-    _pv_has_big = false;
-  });
+  // The pointer empties itself when the closed window is destroyed.
+  QObject::connect(win, &QObject::destroyed, preview.get(), [p = preview.get()] { p->forget_window_size(); });
   _pv_win = win;
-  _pv_canvas = win->canvas();
   win->show();
   _sync_popup_preview();
 }
@@ -57,23 +52,19 @@ void App::open_preview_window() {
 void App::_sync_popup_preview() {
   // Not a PreviewWindow any more while it is being destroyed.
   auto* win = dynamic_cast<PreviewWindow*>(_pv_win.data());
-  if (!win || !_pv_canvas) return;
-  if (!_last_im) {
+  if (!win || !preview) return;  // also while the window is torn down
+  const std::optional<Image>& last = preview->_last_im();
+  if (!last) {
     _pv_status_var.set("暂无预览");  // the canvas keeps what it shows
     return;
   }
   try {
-    const int cw = std::max(MIN_CANVAS_SIDE, _pv_canvas->width());
-    const int ch = std::max(MIN_CANVAS_SIDE, _pv_canvas->height());
+    const int cw = std::max(MIN_CANVAS_SIDE, win->canvas()->width());
+    const int ch = std::max(MIN_CANVAS_SIDE, win->canvas()->height());
     // The picture at the window's own size once the frame cache holds it,
     // the main preview's picture until then.
-    const Size box{cw, ch};
-    if (_pv_box && *_pv_box != box) _frames.end_decodes(*_pv_box);
-    _pv_box = box;
-    const std::optional<Image> big = _frames.find(current_path, _shown_t, box);
-    _pv_has_big = big.has_value();
-    if (!big) _frames.prefetch(current_path, _shown_t, box);
-    const Image& picture = big ? *big : *_last_im;
+    const std::optional<Image> big = preview->picture_for({cw, ch});
+    const Image& picture = big ? *big : *last;
     const int w = picture.width;
     const int h = picture.height;
     double s = 0;
@@ -86,8 +77,7 @@ void App::_sync_popup_preview() {
     const int nw = std::max(1, static_cast<int>(w * s));
     const int nh = std::max(1, static_cast<int>(h * s));
     // _last_im itself stays as it is; an unchanged size is drawn as it is.
-    _pv_tk = nw != w || nh != h ? to_pixmap(resample_lanczos(picture, nw, nh)) : to_pixmap(picture);
-    win->show_picture(_pv_tk);
+    win->show_picture(nw != w || nh != h ? to_pixmap(resample_lanczos(picture, nw, nh)) : to_pixmap(picture));
     const std::string name = file_name_var.get().empty() ? "当前视频" : file_name_var.get();
     _pv_status_var.set(name + "   |   " + format_time(cur_sec) + "   |   " + std::to_string(nw) + "×" +
                        std::to_string(nh));

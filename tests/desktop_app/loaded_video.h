@@ -12,7 +12,7 @@ namespace vidprune::testing {
 inline std::string fixture(const std::string& name) { return std::string(VIDPRUNE_FIXTURE_DIR) + "/" + name; }
 
 // True once the latest preview request has shown its picture.
-inline bool preview_shown(const App& app) { return !app.preview_label->pixmap().isNull() && app._last_im; }
+inline bool preview_shown(const App& app) { return !app.preview_label->pixmap().isNull() && app.preview->_last_im(); }
 
 }  // namespace vidprune::testing
 

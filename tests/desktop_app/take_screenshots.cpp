@@ -98,6 +98,6 @@ int main(int argc, char** argv) {
   // The window's own picture, decoded at its size, once it has come.
   QElapsedTimer waited;
   waited.start();
-  while (!app._pv_has_big && waited.elapsed() < 20000) settle(100);
+  while (!app.preview->window_picture_held() && waited.elapsed() < 20000) settle(100);
   return save(app._pv_win, out.filePath("screenshot-preview-window.png")) ? 0 : 1;
 }

@@ -120,7 +120,7 @@ class BatchRunTest : public QObject {
     QCOMPARE(app->progress_label->text(), label);
     QVERIFY(app->start_btn->isEnabled());
     QVERIFY(!app->stop_btn->isEnabled());
-    QVERIFY(app->_active_procs.snapshot().empty());
+    QVERIFY(app->batch->_active_procs.snapshot().empty());
   }
 
  private slots:
@@ -146,8 +146,6 @@ class BatchRunTest : public QObject {
     QTest::newRow("no video") << false << true << "{tmp}/out" << QString::fromStdString(NO_VIDEO);
     QTest::newRow("no video and no rules") << false << false << "{tmp}/out" << QString::fromStdString(NO_VIDEO);
     QTest::newRow("no rules") << true << false << "{tmp}/out" << QString::fromStdString(NO_RULES);
-    QTest::newRow("empty output folder: silent") << true << true << "" << "";
-    QTest::newRow("output folder under a file: silent") << true << true << "{tmp}/file/out" << "";
   }
   void start_refuses() {
     QFETCH(bool, video);
@@ -156,15 +154,15 @@ class BatchRunTest : public QObject {
     QFETCH(QString, warning);
     std::ofstream(tmp + "/file") << "x";
     if (video) app->current_path = fixture("index25.mp4");
-    if (rules) app->range_list = {{1.0, 2.0}};
+    if (rules) app->rules->range_list = {{1.0, 2.0}};
     app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
     new QTreeWidgetItem(app->tree, {"left from the last run"});
-    app->stop_requested = true;
+    app->batch->stop_requested = true;
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
 
     QCOMPARE(app->tree->topLevelItemCount(), 0);
-    QVERIFY(!app->stop_requested);
+    QVERIFY(!app->batch->stop_requested);
     QVERIFY(!app->processing);
     QVERIFY(app->start_btn->isEnabled());
     QCOMPARE(app->progress_label->text(), QString("—"));
@@ -174,10 +172,38 @@ class BatchRunTest : public QObject {
       QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "提示", warning.toStdString()}}));
   }
 
+  // The folder cannot be made: the reason shows in a box and in the row,
+  // and nothing runs.
+  void output_folder_that_cannot_be_created_data() {
+    QTest::addColumn<QString>("out_dir");
+    QTest::newRow("empty") << "";
+    QTest::newRow("under a file") << "{tmp}/file/out";
+  }
+  void output_folder_that_cannot_be_created() {
+    QFETCH(QString, out_dir);
+    std::ofstream(tmp + "/file") << "x";
+    app->current_path = fixture("index25.mp4");
+    app->rules->range_list = {{1.0, 2.0}};
+    app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
+
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+
+    QCOMPARE(app->shown.size(), std::size_t{1});
+    QCOMPARE(app->shown[0].kind, std::string("warning"));
+    QCOMPARE(app->shown[0].title, std::string("无法创建输出目录"));
+    QVERIFY(!app->shown[0].text.empty());
+    QCOMPARE(app->tree->topLevelItemCount(), 1);
+    QCOMPARE(row(0)->text(vidprune::TASK_PATH), QString::fromStdString(fixture("index25.mp4")));
+    QCOMPARE(row(0)->text(vidprune::TASK_STATUS),
+             QString::fromStdString(vidprune::utf8_prefix(app->shown[0].text, 180)));
+    QVERIFY(!app->processing);
+    QVERIFY(app->start_btn->isEnabled());
+  }
+
   // The system has no thread for the worker: the window stays idle and says so.
   void start_without_a_thread_stays_idle() {
     app->current_path = fixture("index25.mp4");
-    app->range_list = {{1.0, 2.0}};
+    app->rules->range_list = {{1.0, 2.0}};
     app->thread_fails = true;
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
@@ -204,7 +230,7 @@ class BatchRunTest : public QObject {
   void start_refuses_a_run_whose_outputs_clash() {
     const std::string a = tmp + "/a/x.mp4", b = tmp + "/b/x.mp4";
     app->inputs = {a, b};
-    app->range_list = {{1.0, 2.0}};
+    app->rules->range_list = {{1.0, 2.0}};
     new QTreeWidgetItem(app->tree, {"left from the last run"});
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
@@ -227,10 +253,10 @@ class BatchRunTest : public QObject {
   void full_run_uses_the_frame_list_as_edited_during_the_segment_job() {
     app->current_path = fixture("index25.mp4");
     app->out_dir.set(tmp + "/out  ");
-    app->range_list = {{2.0, 4.0}};  // source frames 50..99
-    app->frame_points = {1.0};
+    app->rules->range_list = {{2.0, 4.0}};  // source frames 50..99
+    app->rules->frame_points = {1.0};
     QObject::connect(app->tree->model(), &QAbstractItemModel::dataChanged, app.get(), [this] {
-      if (row(0) && row(0)->text(vidprune::TASK_ACTION) == "删时间段") app->frame_points = {3.0, 3.2};
+      if (row(0) && row(0)->text(vidprune::TASK_ACTION) == "删时间段") app->rules->frame_points = {3.0, 3.2};
     });
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
@@ -267,11 +293,11 @@ class BatchRunTest : public QObject {
   void a_failed_job_shows_its_message_and_the_run_ends_idle() {
     const std::string src = fixture("index25_noaudio.mp4");
     app->current_path = src;
-    app->range_list = {{2.0, 4.0}};
-    app->frame_points = {1.0};
+    app->rules->range_list = {{2.0, 4.0}};
+    app->rules->frame_points = {1.0};
     std::string message;
     try {
-      vidprune::process_delete_ranges(src, app->range_list, true, tmp + "/direct");
+      vidprune::process_delete_ranges(src, app->rules->range_list, true, tmp + "/direct");
       QFAIL("the job did not fail");
     } catch (const std::exception& e) {
       message = e.what();
@@ -295,13 +321,13 @@ class BatchRunTest : public QObject {
     vidprune::testing::FakeTools tools;
     tools.install("ffmpeg", QString(HANGING_FFMPEG).arg(60000).toStdString());
     app->inputs = {fixture("index25.mp4"), fixture("plain.mp4")};
-    app->range_list = {{2.0, 4.0}};
-    app->frame_points = {1.0};
+    app->rules->range_list = {{2.0, 4.0}};
+    app->rules->frame_points = {1.0};
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(app->progress_label->text(), QString("删时间段处理中…10.0%"), 30000);
     QCOMPARE(app->progress->value(), 100);
-    const auto procs = app->_active_procs.snapshot();
+    const auto procs = app->batch->_active_procs.snapshot();
     QCOMPARE(procs.size(), std::size_t{1});
 
     // A second start while running changes nothing.
@@ -310,13 +336,13 @@ class BatchRunTest : public QObject {
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "处理中…"}));
 
     QTest::mouseClick(app->stop_btn, Qt::LeftButton);
-    QVERIFY(app->stop_requested);
+    QVERIFY(app->batch->stop_requested);
     wait_for_idle(30000);
 
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "已停止"}));
     QCOMPARE(row_state(row(1)), (RowState{"—", "—", "已停止"}));
     verify_idle_with("已停止");
-    QVERIFY(app->stop_requested);  // stays raised until the next start
+    QVERIFY(app->batch->stop_requested);  // stays raised until the next start
     auto ended = std::async(std::launch::async, [&] { return procs[0]->wait(); });
     QCOMPARE(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     QCOMPARE(ended.get(), -SIGTERM);
@@ -336,12 +362,12 @@ class BatchRunTest : public QObject {
     vidprune::testing::FakeTools tools;
     tools.install("ffmpeg", QString(HANGING_FFMPEG).arg(1500).toStdString());
     app->inputs = {fixture("index25.mp4"), fixture("plain.mp4")};
-    app->range_list = {{2.0, 4.0}};
-    app->frame_points = {1.0};
+    app->rules->range_list = {{2.0, 4.0}};
+    app->rules->frame_points = {1.0};
 
     app->start();  // no event is processed before App goes in the first case
-    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(!app->_active_procs.snapshot().empty(), 30000);
-    const std::weak_ptr<vidprune::RunControls> worker_link = app->_run_controls;
+    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(!app->batch->_active_procs.snapshot().empty(), 30000);
+    const std::weak_ptr<vidprune::RunControls> worker_link = app->batch->controls;
     history.reset();
     app->close();
     app.reset();

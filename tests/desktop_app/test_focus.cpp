@@ -85,10 +85,10 @@ class FocusTest : public QObject {
   void keys_after_a_click_reach_no_control() {
     QFETCH(int, index);
     show_app();
-    app->frame_points = {1.0, 2.0};
-    app->_refresh_points_box();
-    app->range_list = {{3.0, 4.0}};
-    app->_refresh_ranges_box();
+    app->rules->frame_points = {1.0, 2.0};
+    app->rules->_refresh_points_box();
+    app->rules->range_list = {{3.0, 4.0}};
+    app->rules->_refresh_ranges_box();
     QAbstractButton* control = app->findChildren<QAbstractButton*>()[index];
 
     QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));

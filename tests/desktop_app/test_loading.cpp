@@ -9,13 +9,17 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
+#include "child_processes.h"
 #include "desktop_app/widgets/preview_box.h"
 #include "desktop_app/widgets/seconds_slider.h"
+#include "desktop_app/widgets/task_table.h"
 #include "edit_engine/rules/time_text.h"
 #include "loaded_video.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "recording_app.h"
+#include "tests/tools/fake_tools.h"
 
 using vidprune::testing::fixture;
 using vidprune::testing::RecordingApp;
@@ -54,6 +58,8 @@ void drop_files(QWidget* target, const Paths& paths) {
   drop(target, &data);
 }
 
+int probes_running() { return vidprune::testing::tools_running("ffprobe"); }
+
 }  // namespace
 
 class LoadingTest : public QObject {
@@ -85,7 +91,7 @@ class LoadingTest : public QObject {
     // 640x360 is grabbed at 480 wide and already fits 480x270.
     QCOMPARE(app->preview_label->pixmap().size(), QSize(480, 270));
     QCOMPARE(app->preview_label->text(), QString());
-    QCOMPARE(app->_last_im->width, 480);
+    QCOMPARE(app->preview->_last_im()->width, 480);
     QVERIFY(app->shown.empty());
   }
 
@@ -108,8 +114,8 @@ class LoadingTest : public QObject {
     app->open_file_answer = path;
     app->add_one_file();
     if (loads) {
+      QTRY_COMPARE_WITH_TIMEOUT(app->current_path, path, 20000);
       QCOMPARE(app->inputs, Paths{path});
-      QCOMPARE(app->current_path, path);
       QCOMPARE(app->file_name_var.get(), name.toStdString());
     } else {
       // Silently refused: the loaded video stays, only the inputs are gone.
@@ -126,7 +132,7 @@ class LoadingTest : public QObject {
     app->add_one_file();
     QCOMPARE(app->inputs, Paths{"/v/a.mp4"});
     QVERIFY(app->current_path.empty());
-    QCOMPARE(app->_preview_seq, 0);
+    QCOMPARE(app->preview->_preview_seq(), 0);
   }
 
   void failed_probe_keeps_the_old_facts() {
@@ -134,7 +140,7 @@ class LoadingTest : public QObject {
     LOAD_AND_WAIT(app, good);
     const std::string info = app->file_info_var.get();
     const std::string out = app->out_dir.get();
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     QTemporaryDir dir;
     const std::string bad = dir.filePath("broken.mp4").toStdString();
     QFile file(q(bad));
@@ -142,20 +148,66 @@ class LoadingTest : public QObject {
     file.write("not a video");
     file.close();
 
+    app->rules->range_list = {{1.0, 2.0}};
     app->open_file_answer = bad;
     app->add_one_file();
-    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->file_info_var.get(), std::string("读取中…"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->shown.size(), 1u, 20000);
     QCOMPARE(app->shown[0].title, std::string("读取失败"));
     QVERIFY(!app->shown[0].text.empty());
-    QCOMPARE(app->current_path, bad);
-    QCOMPARE(app->inputs, Paths{bad});
+    // The video loaded before stays, with everything shown for it.
+    QCOMPARE(app->current_path, good);
     QCOMPARE(app->current_dur, vidprune::get_duration(good));
     QCOMPARE(app->current_fps, 25.0);
     QCOMPARE(app->file_name_var.get(), std::string("plain.mp4"));
     QCOMPARE(app->file_info_var.get(), info);
     QCOMPARE(app->out_dir.get(), out);
-    QCOMPARE(app->_preview_seq, seq);
+    QCOMPARE(app->preview->_preview_seq(), seq);
     QVERIFY(vidprune::testing::preview_shown(*app));
+    // And a run processes it, not the file that could not be read.
+    QVERIFY(app->inputs.empty());
+    app->out_dir.set(dir.filePath("out").toStdString());
+    app->start();
+    QVERIFY(app->processing);
+    QCOMPARE(app->tree->topLevelItem(0)->text(vidprune::TASK_PATH), q(good));
+    app->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, 30000);
+  }
+
+  // A probe that never ends (a file on a share that does not answer): the
+  // window goes on working, and a second load, or closing the window, ends it.
+  void hanging_probe_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("another video is loaded") << false;
+    QTest::newRow("the window is closed") << true;
+  }
+  void hanging_probe() {
+    QFETCH(bool, close);
+    const std::string good = fixture("plain.mp4");
+    auto tools = std::make_optional<vidprune::testing::FakeTools>();
+    tools->install("ffprobe", "args $DIR/calls.jsonl\nsleep 600000\n");
+    const std::string calls = tools->file("calls.jsonl");
+    app->open_file_answer = "/share/hangs.mp4";
+    app->add_one_file();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(q(calls)), 20000);
+    QCOMPARE(probes_running(), 1);
+    // The event loop runs on while the probe hangs.
+    bool delivered = false;
+    QMetaObject::invokeMethod(app.get(), [&] { delivered = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(delivered, 20000);
+    QCOMPARE(app->file_info_var.get(), std::string("读取中…"));
+    QVERIFY(app->current_path.empty());
+    tools.reset();  // the real ffprobe again
+
+    if (close) {
+      app.reset();
+    } else {
+      LOAD_AND_WAIT(app, good);
+      QCOMPARE(app->current_path, good);
+      QCOMPARE(app->inputs, Paths{good});
+      QVERIFY(app->shown.empty());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(probes_running(), 0, 20000);
   }
 
   void output_folder_follows_the_first_load_data() {
@@ -193,6 +245,7 @@ class LoadingTest : public QObject {
     const std::string mkv = copy_as(dir, "ntsc.mp4", "y.mkv");
     const std::string mp4 = copy_as(dir, "plain.mp4", "z.mp4");
     drop_files(app->preview_label, {text, mkv, mp4});
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, mkv, 20000);
     QCOMPARE(app->inputs, Paths{mkv});
     QCOMPARE(app->current_path, mkv);
     QCOMPARE(app->file_name_var.get(), std::string("y.mkv"));
@@ -212,7 +265,7 @@ class LoadingTest : public QObject {
     QMimeData data;
     data.setText(q("{" + video + "} /nowhere/b.mp4"));
     drop(app->preview_label, &data);
-    QCOMPARE(app->current_path, video);
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, video, 20000);
 
     // An entry would insert dropped text; ours takes it as a folder.
     QDir(dir.path()).mkdir("out dir");

@@ -144,16 +144,16 @@ class MainWindowTest : public QObject {
     // Fields that no widget shows.
     QVERIFY(app->inputs.empty());
     QVERIFY(!app->processing);
-    QVERIFY(!app->stop_requested);
-    QVERIFY(app->_active_procs.snapshot().empty());
-    QVERIFY(!app->_pv_win && !app->_pv_canvas);
+    QVERIFY(!app->batch->stop_requested);
+    QVERIFY(app->batch->_active_procs.snapshot().empty());
+    QVERIFY(!app->_pv_win);
     QCOMPARE(app->_pv_status_var.get(), std::string("未打开独立预览"));
     QCOMPARE(app->_pv_zoom_var.get(), std::string("适应窗口"));
     QVERIFY(app->_pv_fit_smaller_only.get());
-    QVERIFY(!app->_last_im && app->_tk_img.isNull());
-    QVERIFY(!app->_slider_updating && !app->_preview_after_id);
-    QCOMPARE(app->_preview_seq, 0);
-    QVERIFY(app->frame_points.empty() && app->range_list.empty());
+    QVERIFY(!app->preview->_last_im() && app->preview_label->pixmap().isNull());
+    QVERIFY(!app->_slider_updating && !app->preview->scheduled());
+    QCOMPARE(app->preview->_preview_seq(), 0);
+    QVERIFY(app->rules->frame_points.empty() && app->rules->range_list.empty());
     QVERIFY(app->current_path.empty());
     QCOMPARE(app->current_dur, 0.0);
     QCOMPARE(app->current_fps, 25.0);
@@ -292,10 +292,10 @@ class MainWindowTest : public QObject {
       QVERIFY(view.contains(shown));
       QVERIFY(w->height() >= w->sizeHint().height());
     }
-    app->frame_points = {1.0};
-    app->_refresh_points_box();
-    app->range_list = {{1.0, 2.0}};
-    app->_refresh_ranges_box();
+    app->rules->frame_points = {1.0};
+    app->rules->_refresh_points_box();
+    app->rules->range_list = {{1.0, 2.0}};
+    app->rules->_refresh_ranges_box();
     for (QListWidget* box : {app->points_box, app->ranges_box}) {
       const int lines = (box->height() - 2 * box->frameWidth()) / box->sizeHintForRow(0);
       if (list_lines) QCOMPARE(lines, list_lines);

@@ -125,7 +125,7 @@ class PreviewTest : public QObject {
                         vidprune::UiAction::OpenFfplay})
       app->_invoke(action);
     QCOMPARE(app->time_entry->text(), QString("1.5"));
-    QCOMPARE(app->_preview_seq, 0);
+    QCOMPARE(app->preview->_preview_seq(), 0);
     QVERIFY(app->shown.empty());
     // Only the slider's handler acts: with no duration every time is 0.
     app->slider->set_seconds(0.7);
@@ -147,12 +147,12 @@ class PreviewTest : public QObject {
     QFETCH(double, seconds);
     load("plain.mp4");
     if (seconds < 0) seconds = app->current_dur - 0.000001;
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     refresh_with(typed);
     QCOMPARE(app->cur_sec, seconds);
     QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
     QCOMPARE(app->slider->seconds(), std::round(seconds * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
-    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->preview->_preview_seq(), seq + 1);
     QCOMPARE(app->preview_label->text(), QString("加载预览…"));
   }
 
@@ -160,7 +160,7 @@ class PreviewTest : public QObject {
     load("plain.mp4");
     refresh_with("2");
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     refresh_with("1:x");
     QCOMPARE(app->shown.size(), 1u);
     QCOMPARE(app->shown[0].kind, std::string("error"));
@@ -169,7 +169,7 @@ class PreviewTest : public QObject {
     QCOMPARE(app->cur_sec, 2.0);
     QCOMPARE(app->slider->seconds(), 2.0);
     QCOMPARE(app->time_entry->text(), QString("1:x"));
-    QCOMPARE(app->_preview_seq, seq);
+    QCOMPARE(app->preview->_preview_seq(), seq);
     QVERIFY(preview_shown(*app));
   }
 
@@ -215,22 +215,22 @@ class PreviewTest : public QObject {
 
   void only_the_latest_request_is_shown() {
     load("plain.mp4");
-    app->_start_preview_task(1.0);
-    const long long older = app->_preview_seq;
-    app->_start_preview_task(2.0);
+    app->preview->_start_preview_task(app->current_path, 1.0);
+    const long long older = app->preview->_preview_seq();
+    app->preview->_start_preview_task(app->current_path, 2.0);
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
 
     // A failure of the latest request: at most 120 characters of its message.
     const std::string message(200, 'e');
-    app->_show_preview_result(app->_preview_seq, std::nullopt, message);
+    app->preview->_show_preview_result(app->preview->_preview_seq(), std::nullopt, message);
     QCOMPARE(app->preview_label->text(), "预览失败：" + QString(120, 'e'));
     QVERIFY(app->preview_label->pixmap().isNull());
-    QVERIFY(!app->_last_im && app->_tk_img.isNull());
+    QVERIFY(!app->preview->_last_im() && app->preview_label->pixmap().isNull());
 
     // The older request's picture arrives late: dropped, the failure stays.
-    app->_show_preview_result(older, solid(64, 36), "");
+    app->preview->_show_preview_result(older, solid(64, 36), "");
     QCOMPARE(app->preview_label->text(), "预览失败：" + QString(120, 'e'));
-    QVERIFY(!app->_last_im);
+    QVERIFY(!app->preview->_last_im());
   }
 
   void failed_grab_shows_ffmpeg_text() {
@@ -245,27 +245,27 @@ class PreviewTest : public QObject {
     app->refresh_preview();
     QTRY_VERIFY_WITH_TIMEOUT(app->preview_label->text().startsWith("预览失败："), 20000);
     QVERIFY(app->preview_label->text().size() > 5);
-    QVERIFY(!app->_last_im && app->_tk_img.isNull());
+    QVERIFY(!app->preview->_last_im() && app->preview_label->pixmap().isNull());
   }
 
   void damped_drag_grabs_once_after_rest() {
     load("plain.mp4");
     app->drag_preview.set(true);
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     for (double s : {0.5, 1.0, 1.5, 2.0}) app->slider->set_seconds(s);
     QCOMPARE(app->cur_sec, 2.0);
     QCOMPARE(app->time_entry->text(), QString("00:02.000"));
-    QCOMPARE(app->_preview_seq, seq);  // nothing yet: the timer is pending
-    QTRY_COMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->preview->_preview_seq(), seq);  // nothing yet: the timer is pending
+    QTRY_COMPARE(app->preview->_preview_seq(), seq + 1);
     QTest::qWait(400);
-    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->preview->_preview_seq(), seq + 1);
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
 
     // Without it a drag grabs nothing.
     app->drag_preview.set(false);
     for (double s : {2.5, 3.0}) app->slider->set_seconds(s);
     QTest::qWait(400);
-    QCOMPARE(app->_preview_seq, seq + 1);
+    QCOMPARE(app->preview->_preview_seq(), seq + 1);
     QCOMPARE(app->cur_sec, 3.0);
   }
 
@@ -274,13 +274,13 @@ class PreviewTest : public QObject {
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
     app->auto_point_on_drag.set(true);
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     QTest::mouseClick(app->slider, Qt::LeftButton, {}, QPoint(app->slider->width() * 3 / 4, app->slider->height() / 2));
     // The click jumps to where it landed (give or take the handle's width).
     QVERIFY(std::abs(app->cur_sec - 0.75 * app->current_dur) < 0.1 * app->current_dur);
     QCOMPARE(app->cur_sec, app->slider->seconds());
-    QCOMPARE(app->_preview_seq, seq + 1);
-    QCOMPARE(app->frame_points, std::vector<double>{app->cur_sec});
+    QCOMPARE(app->preview->_preview_seq(), seq + 1);
+    QCOMPARE(app->rules->frame_points, std::vector<double>{app->cur_sec});
   }
 
   // The slider never takes the focus, so after a click the arrow keys step
@@ -314,17 +314,17 @@ class PreviewTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(win));
     QPushButton* button = win->findChild<QPushButton*>();
     button->setFocus();
-    const long long seq = app->_preview_seq;
+    const long long seq = app->preview->_preview_seq();
     QTest::keyClick(button, Qt::Key_Right);
     QTest::keyClick(button, Qt::Key_Up);
     QCoreApplication::processEvents();
     QCOMPARE(app->cur_sec, 0.0);
-    QCOMPARE(app->_preview_seq, seq);
+    QCOMPARE(app->preview->_preview_seq(), seq);
   }
 
   void closing_the_window_while_a_grab_runs() {
     load("wide1080.mp4");
-    app->_start_preview_task(5.0);
+    app->preview->_start_preview_task(app->current_path, 5.0);
     app.reset();  // the thread posts to an App that is gone
     QTest::qWait(3000);
   }
@@ -335,7 +335,7 @@ class PreviewTest : public QObject {
   // step to k * 0.04 s shows frame k).
   void steps_show_the_frame_of_their_instant() {
     load("index25.mp4");
-    const auto shown_index = [&] { return vidprune::testing::index_shown(*app->_last_im); };
+    const auto shown_index = [&] { return vidprune::testing::index_shown(*app->preview->_last_im()); };
     const auto step = [&](int delta, int burst) {
       for (int i = 0; i < burst; ++i) app->_invoke(delta > 0 ? vidprune::UiAction::NudgeFrameForward
                                                              : vidprune::UiAction::NudgeFrameBack);
@@ -360,6 +360,8 @@ class PreviewTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(decodes_running_on("wide1080.mp4") > 0, 20000);
     app->open_file_answer = fixture("plain.mp4");
     app->add_one_file();
+    // The old picture stays while the new video is read.
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);
     // Watched until the new picture has been on screen for 1.5 s.
     QElapsedTimer watch;
     watch.start();

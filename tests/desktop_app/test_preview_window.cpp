@@ -28,11 +28,23 @@ Image gradient(int w, int h) {
   return im;
 }
 
-QSize drawn_size(const RecordingApp& app) { return app._pv_tk.size(); }
+// What the detached window's canvas draws.
+QPixmap drawn_picture(const RecordingApp& app) {
+  return static_cast<QLabel*>(app._pv_win->findChild<QScrollArea*>()->widget())->pixmap();
+}
+
+QSize drawn_size(const RecordingApp& app) { return drawn_picture(app).size(); }
+
+QWidget* canvas_of(const RecordingApp& app) { return static_cast<vidprune::PreviewWindow*>(app._pv_win.data())->canvas(); }
+
+// Shows the picture in the main preview as a grab's result would.
+void show_picture(RecordingApp& app, std::optional<Image> picture) {
+  app.preview->_show_preview_result(app.preview->_preview_seq(), picture, "");
+}
 
 // The index that the drawn picture of the index-coded video shows.
 int drawn_index(const RecordingApp& app) {
-  const QImage im = app._pv_tk.toImage().convertToFormat(QImage::Format_RGB888);
+  const QImage im = drawn_picture(app).toImage().convertToFormat(QImage::Format_RGB888);
   Image picture{im.width(), im.height(), {}};
   for (int y = 0; y < im.height(); ++y)
     picture.rgb.insert(picture.rgb.end(), im.constScanLine(y), im.constScanLine(y) + im.width() * 3);
@@ -71,7 +83,7 @@ class PreviewWindowTest : public QObject {
     QVERIFY(win->isWindow());
     QCOMPARE(win->parentWidget(), app.get());
     QVERIFY(!win->isModal());
-    QCOMPARE(app->_pv_canvas.data(), win->findChild<QScrollArea*>()->viewport());
+    QCOMPARE(canvas_of(*app), win->findChild<QScrollArea*>()->viewport());
     QCOMPARE(app->_pv_status_var.get(), std::string("暂无预览"));
     QVERIFY(qobject_cast<QLabel*>(win->findChild<QScrollArea*>()->widget())->pixmap().isNull());
 
@@ -116,12 +128,12 @@ class PreviewWindowTest : public QObject {
     QFETCH(bool, smaller_only);
     QFETCH(QSize, picture);
     QFETCH(QSize, drawn);
-    app->_last_im = gradient(picture.width(), picture.height());
+    show_picture(*app, gradient(picture.width(), picture.height()));
     app->_pv_zoom_var.set(zoom.toStdString());
     app->_pv_fit_smaller_only.set(smaller_only);
     open();
     if (drawn.isEmpty()) {
-      const QSize canvas = app->_pv_canvas->size();
+      const QSize canvas = canvas_of(*app)->size();
       const double s = std::min(double(canvas.width()) / picture.width(), double(canvas.height()) / picture.height());
       QVERIFY(s > 1);
       drawn = QSize(int(picture.width() * s), int(picture.height() * s));
@@ -129,14 +141,14 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(drawn_size(*app), drawn);
     const std::string size = std::to_string(drawn.width()) + "×" + std::to_string(drawn.height());
     QCOMPARE(size_end(app->_pv_status_var.get()), size);
-    QCOMPARE(app->_last_im->width, picture.width());  // the source stays as it is
+    QCOMPARE(app->preview->_last_im()->width, picture.width());  // the source stays as it is
     // The scroll region is the picture.
     auto* scroll = app->_pv_win->findChild<QScrollArea*>();
     QCOMPARE(scroll->widget()->size(), drawn);
   }
 
   void status_line_names_the_video_and_time() {
-    app->_last_im = gradient(480, 270);
+    show_picture(*app, gradient(480, 270));
     app->file_name_var.set("");
     open();
     QCOMPARE(app->_pv_status_var.get(), std::string("当前视频   |   00:00.000   |   480×270"));
@@ -148,30 +160,29 @@ class PreviewWindowTest : public QObject {
     QVERIFY(std::any_of(labels.begin(), labels.end(),
                         [](QLabel* l) { return l->text() == "片段.mp4   |   01:05.250   |   480×270"; }));
     // A failed grab: no picture, the canvas keeps what it shows.
-    app->_last_im.reset();
-    app->_sync_popup_preview();
+    show_picture(*app, std::nullopt);
     QCOMPARE(app->_pv_status_var.get(), std::string("暂无预览"));
     QCOMPARE(drawn_size(*app), QSize(480, 270));
   }
 
   void canvas_size_changes_redraw() {
-    app->_last_im = gradient(480, 270);
+    show_picture(*app, gradient(480, 270));
     app->_pv_fit_smaller_only.set(false);
     QWidget* win = open();
     const QSize before = drawn_size(*app);
     win->resize(700, 500);
     QTRY_VERIFY(drawn_size(*app) != before);
-    const QSize canvas = app->_pv_canvas->size();
+    const QSize canvas = canvas_of(*app)->size();
     QVERIFY(drawn_size(*app).width() == canvas.width() || drawn_size(*app).height() == canvas.height());
     // Lower than the floor: taken as 200 high.
     win->resize(700, 150);
-    QTRY_VERIFY(app->_pv_canvas->height() < 200);
-    const double s = std::min(std::max(200, app->_pv_canvas->width()) / 480.0, 200 / 270.0);
+    QTRY_VERIFY(canvas_of(*app)->height() < 200);
+    const double s = std::min(std::max(200, canvas_of(*app)->width()) / 480.0, 200 / 270.0);
     QTRY_COMPARE(drawn_size(*app), QSize(int(480 * s), int(270 * s)));
   }
 
   void choices_survive_closing() {
-    app->_last_im = gradient(480, 270);
+    show_picture(*app, gradient(480, 270));
     QWidget* win = open();
     win->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(win));
@@ -184,9 +195,8 @@ class PreviewWindowTest : public QObject {
 
     win->close();
     QTRY_VERIFY(!app->_pv_win);
-    QVERIFY(!app->_pv_canvas);
     app->_sync_popup_preview();  // closed: nothing happens
-    app->_last_im = gradient(152, 270);
+    show_picture(*app, gradient(152, 270));
 
     open();
     QCOMPARE(zoom_box()->currentText(), QString("50%"));
@@ -199,14 +209,14 @@ class PreviewWindowTest : public QObject {
   void picture_comes_at_the_windows_own_size() {
     LOAD_AND_WAIT(app, fixture("wide1080.mp4"));
     open();
-    QTRY_VERIFY_WITH_TIMEOUT(app->_pv_has_big, 20000);
-    const QSize canvas = app->_pv_canvas->size();
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->window_picture_held(), 20000);
+    const QSize canvas = canvas_of(*app)->size();
     const QSize drawn = drawn_size(*app);
     QVERIFY(drawn.width() > 480);
     QVERIFY(drawn.width() <= canvas.width() && drawn.height() <= canvas.height());
     QVERIFY(drawn.width() == canvas.width() || drawn.height() == canvas.height());
     QCOMPARE(size_end(app->_pv_status_var.get()), std::to_string(drawn.width()) + "×" + std::to_string(drawn.height()));
-    QCOMPARE(app->_last_im->width, 480);  // the main preview keeps its own
+    QCOMPARE(app->preview->_last_im()->width, 480);  // the main preview keeps its own
   }
 
   // Never larger than the source, and the frame of the preview's instant,
@@ -218,8 +228,8 @@ class PreviewWindowTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app), 20000);
     open();
     for (const int want : {37, 38, 39, 38}) {
-      if (want != 37) app->nudge_frame(want > vidprune::testing::index_shown(*app->_last_im) ? 1 : -1);
-      QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app) && app->_pv_has_big, 20000);
+      if (want != 37) app->nudge_frame(want > vidprune::testing::index_shown(*app->preview->_last_im()) ? 1 : -1);
+      QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app) && app->preview->window_picture_held(), 20000);
       QCOMPARE(drawn_size(*app), QSize(320, 64));
       QCOMPARE(drawn_index(*app), want);
     }

@@ -106,7 +106,7 @@ class RuleListsTest : public QObject {
     QFETCH(QStringList, shown);
     for (const QString& t : typed) add_point(t);
     QCOMPARE(lines(app->points_box), shown);
-    QCOMPARE(app->frame_points.size(), static_cast<std::size_t>(shown.size()));
+    QCOMPARE(app->rules->frame_points.size(), static_cast<std::size_t>(shown.size()));
     QVERIFY(app->shown.empty());
     QCOMPARE(app->point_entry->text(), typed.back());  // the entry keeps its text
   }
@@ -117,14 +117,14 @@ class RuleListsTest : public QObject {
     add_point("1:xx");
     QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "提示", POINT_HINT},
                                              {"error", "时间格式错误", parse_error_of("1:xx")}}));
-    QCOMPARE(app->frame_points, std::vector<double>{4.0});
+    QCOMPARE(app->rules->frame_points, std::vector<double>{4.0});
   }
 
   void point_from_preview_is_not_rounded() {
     app->cur_sec = 1.23456;
     click("用当前预览时间添加");
     click("用当前预览时间添加");
-    QCOMPARE(app->frame_points, std::vector<double>{1.23456});
+    QCOMPARE(app->rules->frame_points, std::vector<double>{1.23456});
     QCOMPARE(lines(app->points_box), QStringList{"00:01.235 (1.235s)"});
   }
 
@@ -152,7 +152,7 @@ class RuleListsTest : public QObject {
     app->current_dur = duration;
     for (int i = 0; i + 1 < typed.size(); i += 2) add_range(typed[i], typed[i + 1]);
     QCOMPARE(lines(app->ranges_box), shown);
-    QCOMPARE(app->range_list.size(), static_cast<std::size_t>(shown.size()));
+    QCOMPARE(app->rules->range_list.size(), static_cast<std::size_t>(shown.size()));
     QVERIFY(app->shown.empty());
   }
 
@@ -168,7 +168,7 @@ class RuleListsTest : public QObject {
                                              {"warning", "提示", RANGE_HINT},
                                              {"error", "时间格式错误", parse_error_of("x")},
                                              {"error", "时间格式错误", parse_error_of("1:2:3:4")}}));
-    QCOMPARE(app->range_list, (std::vector<vidprune::TimeRange>{{1.0, 2.0}}));
+    QCOMPARE(app->rules->range_list, (std::vector<vidprune::TimeRange>{{1.0, 2.0}}));
   }
 
   void range_ends_from_preview() {
@@ -179,7 +179,7 @@ class RuleListsTest : public QObject {
     QCOMPARE(app->range_start->text(), QString("00:60.000"));
     QCOMPARE(app->range_end->text(), QString("00:02.500"));
     click("添加区间");
-    QCOMPARE(app->range_list, (std::vector<vidprune::TimeRange>{{2.5, 60.0}}));
+    QCOMPARE(app->rules->range_list, (std::vector<vidprune::TimeRange>{{2.5, 60.0}}));
   }
 
   void delete_selected_lines() {
@@ -191,11 +191,11 @@ class RuleListsTest : public QObject {
     click_line(0, {});
     click_line(2, Qt::ControlModifier);
     click("删除选中", 0);
-    QCOMPARE(app->frame_points, (std::vector<double>{2.0, 4.0}));
+    QCOMPARE(app->rules->frame_points, (std::vector<double>{2.0, 4.0}));
     QCOMPARE(box->selectedItems().size(), 0);
 
     click("删除选中", 0);  // nothing selected: nothing removed
-    QCOMPARE(app->frame_points, (std::vector<double>{2.0, 4.0}));
+    QCOMPARE(app->rules->frame_points, (std::vector<double>{2.0, 4.0}));
 
     for (const auto& [s, e] : {std::pair{"1", "2"}, {"3", "4"}, {"5", "6"}}) add_range(s, e);
     QListWidget* ranges = app->ranges_box;
@@ -203,7 +203,7 @@ class RuleListsTest : public QObject {
     QTest::mouseClick(ranges->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       ranges->visualItemRect(ranges->item(2)).center());
     click("删除选中", 1);
-    QCOMPARE(app->range_list, (std::vector<vidprune::TimeRange>{{1.0, 2.0}}));
+    QCOMPARE(app->rules->range_list, (std::vector<vidprune::TimeRange>{{1.0, 2.0}}));
     QVERIFY(app->shown.empty());
   }
 
@@ -236,7 +236,7 @@ class RuleListsTest : public QObject {
     add_point("7");
     add_range("1", "2");
     click("清空规则");
-    QVERIFY(app->frame_points.empty() && app->range_list.empty());
+    QVERIFY(app->rules->frame_points.empty() && app->rules->range_list.empty());
     QCOMPARE(app->points_box->count() + app->ranges_box->count(), 0);
     QCOMPARE(app->point_entry->text(), QString("7"));
     QCOMPARE(app->range_end->text(), QString("2"));

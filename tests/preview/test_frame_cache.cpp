@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -239,6 +241,44 @@ TEST(FrameCacheReal, StaysWithinItsByteBound) {
     EXPECT_EQ(index_shown(*im), k);
     EXPECT_LE(cache.bytes(), limit);
   }
+}
+
+
+// The cache is destroyed while its decodes deliver, and the target of its
+// news dies with it, as the preview dies with the window: no call may reach
+// the target once the destructor has returned (AddressSanitizer reports any
+// that does; the record, which outlives the target, counts them too).
+TEST(FrameCacheReal, NoNewsReachesItsTargetAfterItIsDestroyed) {
+  struct Record {
+    std::atomic<bool> target_gone{false};
+    std::atomic<int> late_calls{0};
+  };
+  struct Viewer {
+    explicit Viewer(std::shared_ptr<Record> r) : record(std::move(r)) {}
+    std::shared_ptr<Record> record;
+    Arrivals arrivals;
+    FrameCache cache{[this, record = record] {
+                       if (record->target_gone) ++record->late_calls;
+                       arrivals();
+                     },
+                     FrameCache::BYTE_LIMIT, 2.0};
+  };
+  constexpr Size box{480, 270};
+  const std::string path = FIXTURES + "/index25.mp4";
+  std::vector<std::shared_ptr<Record>> records;
+  for (int round = 0; round < 5; ++round) {
+    const auto record = records.emplace_back(std::make_shared<Record>());
+    auto viewer = std::make_unique<Viewer>(record);
+    viewer->cache.prefetch(path, 1.0 + round, box);
+    ASSERT_TRUE(viewer->arrivals.wait_for([&] {
+      std::lock_guard lock(viewer->arrivals.mutex);
+      return viewer->arrivals.count > 0;
+    }));
+    viewer.reset();  // its decodes are still delivering
+    record->target_gone = true;
+  }
+  // The decodes of earlier rounds ended while later rounds ran.
+  for (const auto& record : records) EXPECT_EQ(record->late_calls, 0);
 }
 
 }  // namespace

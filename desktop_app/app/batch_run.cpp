@@ -1,0 +1,133 @@
+#include "desktop_app/app/batch_run.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <utility>
+
+#include "desktop_app/app/ui_ask.h"
+#include "desktop_app/widgets/task_table.h"
+#include "media_tools/text/text.h"
+
+namespace vidprune {
+
+// What the worker holds of the run.
+struct BatchRun::Link {
+  BatchRun* run;  // dereferenced only by tasks that run on the UI thread
+  PostToUi post;
+  std::shared_ptr<RunControls> controls;
+
+  void progress(double p, std::string msg) const {
+    p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
+    const int value = static_cast<int>(p * 1000.0);
+    post([run = run, value, msg = std::move(msg)] {
+      run->view_.progress->setValue(value);
+      if (!msg.empty()) run->view_.progress_label->setText(QString::fromStdString(msg));
+    });
+  }
+
+  void reset(std::string text) const {
+    post([run = run, text = std::move(text)] {
+      run->view_.progress->setValue(0);
+      run->view_.progress_label->setText(QString::fromStdString(text));
+    });
+  }
+
+  // Sets the given columns of a row in one UI step; the status cell's
+  // tooltip holds the status in full (a failure's whole message).
+  void cells(const std::string& id, std::vector<std::pair<TaskColumn, std::string>> texts,
+             const std::string& full_status) const {
+    post([run = run, id = QString::fromStdString(id), texts = std::move(texts),
+          full = QString::fromStdString(full_status)] {
+      if (QTreeWidgetItem* row = run->view_.tree->find_row(id))
+        for (const auto& [column, text] : texts)
+          TaskTable::set_cell(row, column, QString::fromStdString(text), column == TASK_STATUS ? full : QString());
+    });
+  }
+
+  // A question the UI thread answers from the run's source.
+  template <class T>
+  std::function<T()> asking(std::function<T()> BatchSource::*member) const {
+    return [post = post, run = run, member] {
+      return ask_ui<T>(post, [run, member] { return (run->source_.*member)(); });
+    };
+  }
+};
+
+namespace {
+
+std::string row_id(std::size_t index) { return "row" + std::to_string(index); }
+
+// A status shows this much of a failure's message; its tooltip all of it.
+constexpr std::size_t ROW_STATUS_CHARS = 180;
+
+}  // namespace
+
+BatchRun::BatchRun(BatchView view, BatchSource source, std::function<void(std::function<void()>)> start_thread,
+                   std::function<void()> ended)
+    : view_(view), source_(std::move(source)), start_thread_(std::move(start_thread)), ended_(std::move(ended)) {}
+
+BatchRun::Link BatchRun::link() { return {this, poster_.channel(), controls}; }
+
+void BatchRun::start(const std::vector<std::string>& paths) {
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", "排队中"});
+  view_.tree->window()->repaint();  // the queued rows show before the run begins
+  try {
+    start_thread_([link = link(), paths] { _worker(link, paths); });
+  } catch (...) {
+    view_.tree->clear();  // nothing has begun, nothing is left waiting
+    throw;
+  }
+}
+
+void BatchRun::show_refused(const std::vector<std::string>& paths, const std::string& reason) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    QTreeWidgetItem* row = view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", ""});
+    TaskTable::set_cell(row, TASK_STATUS, QString::fromStdString(utf8_prefix(reason, ROW_STATUS_CHARS)),
+                        QString::fromStdString(reason));
+  }
+}
+
+void BatchRun::stop() {
+  // Raised before the snapshot: an ffmpeg registered after it starts under
+  // the raised flag, and its runner ends it.
+  stop_requested = true;
+  for (const auto& proc : _active_procs.snapshot()) proc->terminate();
+  _reset_progress("正在停止…");
+}
+
+void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
+
+void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) {
+  RunControls& controls = *link.controls;
+  try {
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::string id = row_id(i);
+      const SequenceHost host{
+          .take_settings = link.asking(&BatchSource::settings),
+          .take_ranges = link.asking(&BatchSource::ranges),
+          .take_frames = link.asking(&BatchSource::frames),
+          .post_row =
+              [&link, id](const RowTexts& row) {
+                link.cells(id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}},
+                           row.full_status);
+              },
+          .post_status = [&link, id](const RowTexts& row) { link.cells(id, {{TASK_STATUS, row.status}}, row.full_status); },
+          .report_progress = [&link](double p, const std::string& label) { link.progress(p, label); },
+          .reset_progress = [&link](const std::string& label) { link.reset(label); },
+      };
+      process_video(paths[i], host, controls.stop_requested, controls.active_procs);
+    }
+  } catch (const std::exception&) {
+    // Only a failed post gets here (out of memory); the run still ends below.
+  }
+  link.post([run = link.run] { run->ended_(); });
+  link.reset(controls.stop_requested ? "已停止" : "已空闲");
+}
+
+}  // namespace vidprune

@@ -1,0 +1,85 @@
+#pragma once
+// The batch run: one queued row per video in the task table, one worker
+// thread that takes each video through the shared per-video sequence, its
+// progress in the bar and its label, and the stop.
+//
+// Threads. The worker never touches a widget or a field of the window. It
+// holds a posting channel to the UI thread that goes dead when the BatchRun
+// is destroyed (ui_poster.h), shared ownership of the stop flag and the
+// registry, and the BatchRun's address, which only tasks running on the UI
+// thread dereference (Qt deletes pending tasks together with their target).
+// The settings and the rule lists are read as blocking questions to the UI
+// thread (ui_ask.h), which end with UiGone if the BatchRun is destroyed
+// first; the sequence turns that into the end of its video, and every later
+// video ends the same way at its first question, without running a job.
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop_app/app/run_controls.h"
+#include "desktop_app/app/ui_poster.h"
+#include "edit_engine/video_sequence.h"
+
+class QLabel;
+class QProgressBar;
+
+namespace vidprune {
+
+class TaskTable;
+
+// The widgets a run shows itself in.
+struct BatchView {
+  TaskTable* tree;
+  QProgressBar* progress;
+  QLabel* progress_label;
+};
+
+// What a run reads of the window; each is called on the UI thread, when the
+// sequence asks for it, so that the worker gets a consistent copy.
+struct BatchSource {
+  std::function<VideoSettings()> settings;
+  std::function<std::vector<TimeRange>()> ranges;
+  std::function<std::vector<double>()> frames;
+};
+
+class BatchRun : public QObject {
+ public:
+  // `start_thread` starts a detached thread (it throws when the system has
+  // none to spare); `ended` runs on the UI thread once the worker is done,
+  // before the final progress text is shown.
+  BatchRun(BatchView view, BatchSource source, std::function<void(std::function<void()>)> start_thread,
+           std::function<void()> ended);
+
+  // Queues one row per path and starts the worker. When no thread can be
+  // started, the rows go again and the error is thrown.
+  void start(const std::vector<std::string>& paths);
+  // A run that cannot begin: one row per path whose status tells why.
+  void show_refused(const std::vector<std::string>& paths, const std::string& reason);
+  // Raises the stop flag and ends every running ffmpeg; does not wait.
+  void stop();
+
+  // Posts a reset of the bar to 0 with the label's text.
+  void _reset_progress(const std::string& text = "—");
+
+ private:
+  struct Link;
+  Link link();
+  static void _worker(const Link& link, const std::vector<std::string>& paths);
+
+  BatchView view_;
+  BatchSource source_;
+  std::function<void(std::function<void()>)> start_thread_;
+  std::function<void()> ended_;
+  UiPoster poster_{this};
+
+ public:
+  // Shared with the worker, which may outlive the window.
+  const std::shared_ptr<RunControls> controls = std::make_shared<RunControls>();
+  StopFlag& stop_requested = controls->stop_requested;
+  ProcessRegistry& _active_procs = controls->active_procs;
+};
+
+}  // namespace vidprune

@@ -1,0 +1,134 @@
+#include "desktop_app/app/preview_controller.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "desktop_app/widgets/image_pixmap.h"
+#include "media_tools/text/text.h"
+#include "preview/frame_grab.h"
+
+namespace vidprune {
+namespace {
+
+constexpr std::size_t PREVIEW_ERROR_CHARS = 120;
+
+}  // namespace
+
+PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
+    : label_(label),
+      shown_(std::move(shown)),
+      frames_([post = poster_.channel(), self = this] { post([self] { self->on_frames_arrived(); }); }) {}
+
+void PreviewController::_schedule_preview(const std::string& path, double t, int delay_ms) {
+  // Each call replaces the pending request, so a drag grabs only once it rests.
+  if (_preview_after_id) {
+    _preview_after_id->stop();
+    _preview_after_id->deleteLater();
+  }
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, this, [this, path, t] { _start_preview_task(path, t); });
+  timer->start(delay_ms);
+  _preview_after_id = timer;
+}
+
+void PreviewController::_start_preview_task(const std::string& path, double t) {
+  if (path.empty()) return;
+  const long long seq = ++seq_;
+  path_ = path;
+  request_t_ = t;
+  wait_.reset();
+  if (auto picture = frames_.find(path, t, PREVIEW_BOX)) {
+    _show_preview_result(seq, picture, "");
+    return;
+  }
+  label_->setText("加载预览…");  // also removes the picture
+  if (frames_.expect(path, t, PREVIEW_BOX)) {
+    wait_ = PendingPicture{seq, t};
+    return;
+  }
+  start_grab(seq, t);
+}
+
+void PreviewController::start_grab(long long seq, double t) {
+  // The thread sees only its own copies; `self` is used by the posted task
+  // alone, which runs on the UI thread and only while the controller exists.
+  const auto grab = [post = poster_.channel(), self = this, path = path_, t, seq] {
+    std::optional<Image> picture;
+    std::string message;
+    try {
+      Image im = grab_frame_png(path, t, PREVIEW_BOX.width);
+      try {
+        im = shrink_to_fit(im, PREVIEW_BOX.width, PREVIEW_BOX.height);
+      } catch (const std::exception&) {
+        // shown unshrunk
+      }
+      picture = std::move(im);
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    post([self, seq, picture = std::move(picture), message = std::move(message)] {
+      self->_show_preview_result(seq, picture, message);
+    });
+  };
+  try {
+    std::thread(grab).detach();
+  } catch (const std::system_error& e) {
+    _show_preview_result(seq, std::nullopt, e.what());
+  }
+}
+
+void PreviewController::on_frames_arrived() {
+  if (wait_ && wait_->seq == seq_) {
+    const PendingPicture wait = *wait_;
+    if (auto picture = frames_.find(path_, wait.t, PREVIEW_BOX)) {
+      _show_preview_result(wait.seq, picture, "");
+    } else if (!frames_.expect(path_, wait.t, PREVIEW_BOX)) {
+      // The decode ended without it (a failure, the end of the video): the
+      // grab shows the frame or says why there is none.
+      wait_.reset();
+      start_grab(wait.seq, wait.t);
+    }
+  }
+  if (window_box_ && last_im_ && !window_has_picture_) shown_();
+}
+
+void PreviewController::_show_preview_result(long long seq, const std::optional<Image>& picture,
+                                             const std::string& message) {
+  if (seq != seq_) return;  // a newer request is on its way
+  wait_.reset();
+  if (picture) {
+    last_im_ = *picture;
+    shown_t_ = request_t_;
+    label_->setPixmap(to_pixmap(*picture));  // also removes the text
+    frames_.prefetch(path_, request_t_, PREVIEW_BOX);
+  } else {
+    last_im_.reset();
+    label_->setText(QString::fromStdString("预览失败：" + utf8_prefix(message, PREVIEW_ERROR_CHARS)));
+  }
+  shown_();
+}
+
+bool PreviewController::scheduled() const { return _preview_after_id != nullptr; }
+
+std::optional<Image> PreviewController::picture_for(Size box) {
+  if (window_box_ && *window_box_ != box) frames_.end_decodes(*window_box_);
+  window_box_ = box;
+  std::optional<Image> big = frames_.find(path_, shown_t_, box);
+  window_has_picture_ = big.has_value();
+  if (!big) frames_.prefetch(path_, shown_t_, box);
+  return big;
+}
+
+void PreviewController::forget_window_size() {
+  if (window_box_) frames_.end_decodes(*window_box_);
+  window_box_.reset();
+  window_has_picture_ = false;
+}
+
+}  // namespace vidprune

@@ -1,0 +1,83 @@
+#pragma once
+// The main preview's pictures: which request is the latest, where its
+// picture comes from (the frame cache at once, a decode on its way, or a
+// grab on a background thread), the delayed request of a drag, and the
+// picture last shown, which also feeds the detached preview window.
+//
+// Used on the UI thread only. Background threads reach it by posting through
+// its own poster, which goes dead when it is destroyed.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "desktop_app/app/ui_poster.h"
+#include "preview/frame_cache.h"
+#include "preview/image/image.h"
+
+class QLabel;
+class QTimer;
+
+namespace vidprune {
+
+class PreviewController : public QObject {
+ public:
+  // The size the main preview shows its pictures in.
+  static constexpr Size PREVIEW_BOX{480, 270};
+
+  // `label` shows the picture, "加载预览…" or the failure; `shown` is called
+  // after every result shown, and when the picture for the detached window's
+  // size arrived in the cache.
+  PreviewController(QLabel* label, std::function<void()> shown);
+
+  // The picture of the video at t, for the latest request only.
+  void _start_preview_task(const std::string& path, double t);
+  // The same after delay_ms, replacing a delayed request still pending.
+  void _schedule_preview(const std::string& path, double t, int delay_ms = 160);
+  // A request's outcome: shown when seq is the latest request's.
+  void _show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message);
+
+  long long _preview_seq() const { return seq_; }
+  bool scheduled() const;
+  // The picture last shown; none after a failed grab.
+  const std::optional<Image>& _last_im() const { return last_im_; }
+  // The instant of the picture shown, and whether it is the latest request's.
+  double shown_t() const { return shown_t_; }
+  bool latest_shown() const { return last_im_ && !wait_ && shown_t_ == request_t_; }
+
+  // The detached window's picture at its own size: from the cache when it
+  // holds it (decoded for it otherwise, `shown` tells when), none until then.
+  std::optional<Image> picture_for(Size box);
+  // The detached window is gone: its decodes end.
+  void forget_window_size();
+  bool window_picture_held() const { return window_has_picture_; }
+
+  FrameCache& cache() { return frames_; }
+
+ private:
+  void start_grab(long long seq, double t);
+  void on_frames_arrived();
+
+  struct PendingPicture {
+    long long seq;
+    double t;
+  };
+
+  QLabel* label_;
+  std::function<void()> shown_;
+  UiPoster poster_{this};  // before the cache, whose decoding threads post through it
+  FrameCache frames_;
+  long long seq_ = 0;
+  QPointer<QTimer> _preview_after_id;
+  std::string path_;                    // of the latest request
+  double request_t_ = 0.0;              // instant of the latest request
+  std::optional<PendingPicture> wait_;  // the latest request, waiting for a decode
+  std::optional<Image> last_im_;
+  double shown_t_ = 0.0;
+  std::optional<Size> window_box_;  // the detached window's picture size asked for
+  bool window_has_picture_ = false;
+};
+
+}  // namespace vidprune

@@ -1,0 +1,91 @@
+#include "desktop_app/app/rule_lists.h"
+
+#include <QListWidget>
+
+#include <algorithm>
+#include <string>
+
+#include "desktop_app/widgets/seconds_slider.h"
+#include "edit_engine/rules/time_text.h"
+#include "media_tools/text/text.h"
+
+namespace vidprune {
+namespace {
+
+// Bound for ranges while no video (and so no duration) is known.
+constexpr double NO_DURATION_BOUND = 1000000000.0;
+
+// The selected line numbers, highest first, so that removing one never
+// shifts another still to be removed.
+std::vector<int> selected_rows_descending(const QListWidget* box) {
+  std::vector<int> rows;
+  for (const QListWidgetItem* item : box->selectedItems()) rows.push_back(box->row(item));
+  std::sort(rows.rbegin(), rows.rend());
+  return rows;
+}
+
+template <class T>
+void erase_selected(std::vector<T>& list, const QListWidget* box) {
+  for (int row : selected_rows_descending(box))
+    if (row >= 0 && static_cast<std::size_t>(row) < list.size()) list.erase(list.begin() + row);
+}
+
+void show_lines(QListWidget* box, const std::vector<std::string>& lines) {
+  box->clear();
+  for (const std::string& line : lines) box->addItem(QString::fromStdString(line));
+}
+
+}  // namespace
+
+RuleLists::RuleLists(QListWidget* points_box, QListWidget* ranges_box, SecondsSlider* slider,
+                     std::function<double()> duration)
+    : points_box_(points_box), ranges_box_(ranges_box), slider_(slider), duration_(std::move(duration)) {}
+
+void RuleLists::add_point(double t) {
+  frame_points.push_back(t);
+  _refresh_points_box();
+}
+
+void RuleLists::add_range(double a, double b) {
+  range_list.push_back({std::min(a, b), std::max(a, b)});
+  _refresh_ranges_box();
+}
+
+void RuleLists::del_point() {
+  erase_selected(frame_points, points_box_);
+  _refresh_points_box();
+}
+
+void RuleLists::del_range() {
+  erase_selected(range_list, ranges_box_);
+  _refresh_ranges_box();
+}
+
+void RuleLists::clear_rules() {
+  frame_points.clear();
+  range_list.clear();
+  _refresh_points_box();
+  _refresh_ranges_box();
+}
+
+void RuleLists::_refresh_points_box() {
+  std::sort(frame_points.begin(), frame_points.end());
+  frame_points.erase(std::unique(frame_points.begin(), frame_points.end()), frame_points.end());
+  std::vector<std::string> lines;
+  for (double t : frame_points) lines.push_back(format_time(t) + " (" + format_fixed(t, 3) + "s)");
+  show_lines(points_box_, lines);
+  slider_->set_marks(range_list, frame_points);
+}
+
+void RuleLists::_refresh_ranges_box() {
+  const double duration = duration_();
+  range_list = normalize_ranges(range_list, duration > 0 ? duration : NO_DURATION_BOUND);
+  std::vector<std::string> lines;
+  for (const TimeRange& r : range_list)
+    lines.push_back(format_time(r.start) + "  →  " + format_time(r.end) + "   (" +
+                    format_fixed(r.end - r.start, 3) + "s)");
+  show_lines(ranges_box_, lines);
+  slider_->set_marks(range_list, frame_points);
+}
+
+}  // namespace vidprune

@@ -1,0 +1,60 @@
+#include "desktop_app/app/video_loader.h"
+
+#include <atomic>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/process/process_registry.h"
+
+namespace vidprune {
+
+struct VideoLoader::Probe {
+  std::atomic<bool> stop{false};
+  ProcessRegistry procs;
+};
+
+VideoLoader::VideoLoader(Loaded loaded, Failed failed) : loaded_(std::move(loaded)), failed_(std::move(failed)) {}
+
+VideoLoader::~VideoLoader() { end_probe(); }
+
+void VideoLoader::end_probe() {
+  if (!probe_) return;
+  probe_->stop = true;
+  for (const auto& proc : probe_->procs.snapshot()) proc->terminate();
+  probe_.reset();
+}
+
+void VideoLoader::load(const std::string& path) {
+  end_probe();
+  auto probe = std::make_shared<Probe>();
+  // The posted outcome counts only while its probe is still the latest.
+  const auto report = [post = poster_.channel(), self = this, probe](std::function<void(VideoLoader&)> outcome) {
+    post([self, probe, outcome = std::move(outcome)] {
+      if (self->probe_ != probe) return;
+      self->probe_.reset();
+      outcome(*self);
+    });
+  };
+  const auto body = [path, probe, report] {
+    const StopReach reach{&probe->stop, &probe->procs};
+    try {
+      VideoFacts facts;
+      facts.duration = get_duration(path, reach);
+      facts.fps = get_avg_fps(path, reach);
+      report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
+    } catch (const std::exception& e) {
+      report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });
+    }
+  };
+  probe_ = probe;
+  try {
+    std::thread(body).detach();
+  } catch (const std::system_error& e) {
+    probe_.reset();
+    failed_(e.what());
+  }
+}
+
+}  // namespace vidprune

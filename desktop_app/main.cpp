@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "desktop_app/app/app.h"
 #include "desktop_app/platform/qt_translation.h"
@@ -17,13 +18,15 @@ int main(int, char** argv) {
   char* args[] = {argv[0], nullptr};
   QApplication application(argc, args);
   vidprune::install_qt_chinese(application);
-  vidprune::App app;
-  app.show();
+  auto app = std::make_unique<vidprune::App>();
+  app->show();
   const int status = application.exec();
-  // Closing the window ends the process at once. A batch worker or a preview
-  // thread may still be running (waiting for its ffmpeg); ending here, without
-  // running destructors, keeps them from meeting objects torn down under
-  // them, and nothing waits for them.
+  // The window is closed: a run has ended before (closing asks to stop it).
+  // Destroying App ends what still works for it (a probe, the preview's
+  // grabs and decodes) without waiting for their threads; ending here,
+  // without the program's other destructors, keeps those threads from
+  // meeting objects torn down under them.
+  app.reset();
   std::fflush(nullptr);
   std::_Exit(status);
 }

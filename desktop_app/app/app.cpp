@@ -1,5 +1,6 @@
 #include "desktop_app/app/app.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +45,24 @@ void App::_set_processing_state(bool running) {
   if (stop_btn) stop_btn->setEnabled(running);
 }
 
+void App::closeEvent(QCloseEvent* event) {
+  if (!processing) {
+    event->accept();
+    return;
+  }
+  // The event loop goes on while the run stops; the worker's end closes.
+  event->ignore();
+  if (close_after_run_ || !ask_yes_no("提示", "正在处理，确定要停止并退出吗？")) return;
+  close_after_run_ = true;
+  stop();
+}
+
+void App::_on_run_ended() {
+  _set_processing_state(false);
+  // Queued: after the run's last progress text, which was posted after this.
+  if (close_after_run_) QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
 void App::show_error(const std::string& title, const std::string& text) {
   QMessageBox::critical(this, q(title), q(text));
 }
@@ -58,6 +77,10 @@ std::string App::ask_open_file(const std::string& title) {
 
 std::string App::ask_directory(const std::string& title) {
   return QFileDialog::getExistingDirectory(this, q(title)).toStdString();
+}
+
+bool App::ask_yes_no(const std::string& title, const std::string& text) {
+  return QMessageBox::question(this, q(title), q(text)) == QMessageBox::Yes;
 }
 
 }  // namespace vidprune

@@ -94,6 +94,7 @@ class App : public QMainWindow {
   virtual void show_warning(const std::string& title, const std::string& text);
   virtual std::string ask_open_file(const std::string& title);
   virtual std::string ask_directory(const std::string& title);
+  virtual bool ask_yes_no(const std::string& title, const std::string& text);
 
   // Starts a detached thread; throws when the system cannot create one.
   virtual void _start_thread(std::function<void()> body);
@@ -148,8 +149,16 @@ class App : public QMainWindow {
   std::unique_ptr<RuleLists> rules;
   std::unique_ptr<BatchRun> batch;
 
+ protected:
+  // Closing during a run asks first; yes stops the run, and the window
+  // closes once the worker has ended (its temporary file removed).
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void _build_ui();
+  void _on_run_ended();
+
+  bool close_after_run_ = false;
 };
 
 }  // namespace vidprune

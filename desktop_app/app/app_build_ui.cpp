@@ -300,7 +300,7 @@ void App::_build_ui() {
           .frames = [this] { return rules->frame_points; },
       },
       [this](std::function<void()> body) { _start_thread(std::move(body)); },
-      [this] { _set_processing_state(false); });
+      [this] { _on_run_ended(); });
 
   // Dropped files: a video onto the preview, a folder onto the output entry.
   const auto on_video = [this](const std::vector<std::string>& paths) { _on_drop_video(paths); };

@@ -34,6 +34,10 @@ class RecordingApp : public App {
     asked.push_back(title);
     return directory_answer;
   }
+  bool ask_yes_no(const std::string& title, const std::string& text) override {
+    asked.push_back(title + ": " + text);
+    return yes_no_answer;
+  }
   void _start_thread(std::function<void()> body) override {
     if (thread_fails) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     App::_start_thread(std::move(body));
@@ -47,6 +51,7 @@ class RecordingApp : public App {
   std::vector<std::string> asked;  // titles of the dialogs, in order
   std::string open_file_answer;    // empty: the dialog is cancelled
   std::string directory_answer;
+  bool yes_no_answer = false;
   std::vector<UiAction> invoked;
   bool thread_fails = false;  // the system has no thread to spare
 };

@@ -13,8 +13,10 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <optional>
 #include <random>
 
+#include "child_processes.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "media_tools/text/text.h"
@@ -99,6 +101,8 @@ const char* HANGING_FFMPEG =
     "args $DIR/calls.jsonl\n"
     "err frame=   25 fps=0.0 q=0.0 size=       0kB time=00:00:01.00 bitrate=   0.0kbits/s speed=1x\\r\n"
     "sleep %1\n";
+
+int ffmpeg_running() { return vidprune::testing::tools_running("ffmpeg"); }
 
 }  // namespace
 
@@ -347,6 +351,57 @@ class BatchRunTest : public QObject {
     QCOMPARE(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     QCOMPARE(ended.get(), -SIGTERM);
     QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t{1});  // no frame job, no second video
+  }
+
+  // Closing the window during a run asks first. Yes ends the run's ffmpeg
+  // (a fake one that hangs, or the real one at work), leaves neither a
+  // temporary file nor an output, and then the window closes; no keeps the
+  // window and the run.
+  void closing_during_a_run_data() {
+    QTest::addColumn<bool>("fake_ffmpeg");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("hanging ffmpeg, yes") << true << true;
+    QTest::newRow("real ffmpeg, yes") << false << true;
+    QTest::newRow("hanging ffmpeg, no") << true << false;
+  }
+  void closing_during_a_run() {
+    QFETCH(bool, fake_ffmpeg);
+    QFETCH(bool, yes);
+    std::optional<vidprune::testing::FakeTools> tools;
+    if (fake_ffmpeg) {
+      tools.emplace();
+      tools->install("ffmpeg", QString(HANGING_FFMPEG).arg(600000).toStdString());
+    }
+    app->inputs = {fixture("wide1080.mp4")};
+    app->rules->range_list = {{2.0, 4.0}};
+    app->yes_no_answer = yes;
+    QTest::mouseClick(app->start_btn, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(ffmpeg_running(), 1, 30000);
+
+    QVERIFY(!app->close());
+    QCOMPARE(app->asked, std::vector<std::string>{"提示: 正在处理，确定要停止并退出吗？"});
+    if (yes) {
+      QTRY_VERIFY_WITH_TIMEOUT(!app->isVisible(), 30000);
+      QCOMPARE(ffmpeg_running(), 0);
+      QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "已停止"}));
+      QVERIFY(fs::is_empty(tmp + "/out"));  // no part file, nothing under the final name
+    } else {
+      QCoreApplication::processEvents();
+      QVERIFY(app->isVisible());
+      QVERIFY(app->processing);
+      QCOMPARE(ffmpeg_running(), 1);
+      QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "处理中…"}));
+      app->stop();
+      wait_for_idle(30000);
+      QVERIFY(app->isVisible());
+    }
+  }
+
+  // Closing without a run closes at once, asking nothing.
+  void closing_when_idle() {
+    QVERIFY(app->close());
+    QVERIFY(!app->isVisible());
+    QVERIFY(app->asked.empty());
   }
 
   // Closing the main window mid-run destroys App while the worker runs: the

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -20,7 +21,6 @@
 
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
-#include "media_tools/process/process_registry.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {
@@ -144,26 +144,73 @@ TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
 }
 #endif
 
-TEST_F(ProcessTest, RunCmdIsInTheRegistryWhileItRunsAndAStopEndsIt) {
-  tools.install("ffprobe", "sleep 20000\n");
-  ProcessRegistry registry;
-  std::atomic<bool> stop{false};
-  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, {&stop, &registry}).exit_code; });
-  for (int i = 0; i < 500 && registry.snapshot().empty(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(registry.snapshot().size(), 1u);
-  // What a stop does: raise the flag, terminate what is registered.
-  stop = true;
-  for (const auto& p : registry.snapshot()) p->terminate();
-  ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(run.get(), TERMINATED);
-  EXPECT_TRUE(registry.snapshot().empty());
+// The hang guard of a test that waits for a child's end: never reached when
+// the code under test works.
+constexpr auto HANG_GUARD = 60s;
 
-  // A stop raised before the child was registered ends it at once.
-  const auto started = Clock::now();
-  EXPECT_EQ(run_cmd({"ffprobe"}, {&stop, &registry}).exit_code, TERMINATED);
-  EXPECT_LT(Clock::now() - started, 5s);
-  EXPECT_TRUE(registry.snapshot().empty());
+// Waits on `started` (a file the child touches), then stops the token.
+void cancel_once_started(const std::string& started, CancelToken& token) {
+  while (!std::filesystem::exists(started)) std::this_thread::sleep_for(10ms);
+  token.cancel();
 }
+
+TEST_F(ProcessTest, AStopEndsRunCmdAsStoppedAlsoWhenTheChildIgnoresIt) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"a child that ends when asked", "touch $DIR/started\nsleep 60000\n"},
+      // Silent and deaf to the end request: only the kill after the grace
+      // period ends it.
+      {"a child that ignores the end request", "ignore-term\ntouch $DIR/started\nsleep 60000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tools.file("started"));
+    tools.install("ffprobe", c.script);
+    CancelToken token;
+    auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, &token).exit_code; });
+    cancel_once_started(tools.file("started"), token);
+    ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+    EXPECT_EQ(run.get(), STOPPED_EXIT);
+    EXPECT_EQ(token.subscribed(), 0u);
+  }
+}
+
+TEST_F(ProcessTest, AStopRaisedBeforeTheStartEndsRunCmdAtOnce) {
+  tools.install("ffprobe", "sleep 60000\n");
+  CancelToken token;
+  token.cancel();
+  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, &token).exit_code; });
+  ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+  EXPECT_EQ(run.get(), STOPPED_EXIT);
+}
+
+#ifndef _WIN32
+TEST_F(ProcessTest, StopAsksThenKillsAfterTheGracePeriod) {
+  const struct {
+    const char* name;
+    const char* script;
+    std::chrono::milliseconds grace;
+    int status;
+  } cases[] = {
+      {"ends when asked", "err started\\n\nsleep 60000\n", HANG_GUARD, -SIGTERM},
+      {"ignores the request and goes silent", "ignore-term\nerr started\\n\nsleep 60000\n", 100ms, -SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.install("ffmpeg", c.script);
+    const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
+    ASSERT_EQ(p->read_line(StdStream::Err), "started\n");
+    p->stop(c.grace);  // nobody reads: the kill is armed by the stop alone
+    p->stop(c.grace);
+    auto ended = std::async(std::launch::async, [&] { return p->wait(); });
+    ASSERT_EQ(ended.wait_for(HANG_GUARD), std::future_status::ready);
+    EXPECT_EQ(ended.get(), c.status);
+    p->stop(c.grace);  // after the end: harmless
+  }
+}
+#endif
 
 TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
   // stderr first, then stdout, then stderr again: reading either stream alone

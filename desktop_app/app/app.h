@@ -20,7 +20,6 @@
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "preview/frame_cache.h"
 #include "preview/image/image.h"
-#include "media_tools/process/process_registry.h"
 
 class QLabel;
 class QLineEdit;
@@ -123,8 +122,7 @@ class App : public QMainWindow {
   bool processing = false;
   // Shared with the batch worker, which may outlive App (app_batch.cpp).
   std::shared_ptr<RunControls> _run_controls = std::make_shared<RunControls>();
-  StopFlag& stop_requested = _run_controls->stop_requested;
-  ProcessRegistry& _active_procs = _run_controls->active_procs;
+  CancelToken& stop_requested = _run_controls->stop_requested;
   QPointer<QWidget> _pv_win;
   QPointer<QWidget> _pv_canvas;
   Bound<std::string> _pv_status_var{"未打开独立预览"};

@@ -113,7 +113,7 @@ SequenceHost sequence_host(const BatchLink& link, const std::string& id) {
 
 void App::start() {
   if (processing) return;
-  stop_requested = false;
+  stop_requested.reset();
   tree->clear();
   if (inputs.empty() && current_path.empty()) {
     show_warning("提示", "请先添加视频。");
@@ -155,10 +155,7 @@ void App::_start_thread(std::function<void()> body) { std::thread(std::move(body
 
 void App::stop() {
   if (!processing) return;
-  // Raised before the snapshot: an ffmpeg registered after it starts under
-  // the raised flag, and its runner ends it.
-  stop_requested = true;
-  for (const auto& proc : _active_procs.snapshot()) proc->terminate();
+  stop_requested.cancel();  // stops every running ffmpeg; returns at once
   _reset_progress("正在停止…");
 }
 
@@ -166,12 +163,12 @@ void App::_worker(const BatchLink& link, const std::vector<std::string>& paths) 
   RunControls& controls = *link.controls;
   try {
     for (std::size_t i = 0; i < paths.size(); ++i)
-      process_video(paths[i], sequence_host(link, row_id(i)), controls.stop_requested, controls.active_procs);
+      process_video(paths[i], sequence_host(link, row_id(i)), controls.stop_requested);
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
   link.post([app = link.app] { app->_set_processing_state(false); });
-  post_reset(link, controls.stop_requested ? "已停止" : "已空闲");
+  post_reset(link, controls.stop_requested.cancelled() ? "已停止" : "已空闲");
 }
 
 void App::_report_progress(double p, const std::string& msg) {

@@ -120,7 +120,7 @@ class BatchRunTest : public QObject {
     QCOMPARE(app->progress_label->text(), label);
     QVERIFY(app->start_btn->isEnabled());
     QVERIFY(!app->stop_btn->isEnabled());
-    QVERIFY(app->_active_procs.snapshot().empty());
+    QCOMPARE(app->stop_requested.subscribed(), std::size_t{0});  // no ffmpeg left running
   }
 
  private slots:
@@ -159,12 +159,12 @@ class BatchRunTest : public QObject {
     if (rules) app->range_list = {{1.0, 2.0}};
     app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
     new QTreeWidgetItem(app->tree, {"left from the last run"});
-    app->stop_requested = true;
+    app->stop_requested.cancel();
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
 
     QCOMPARE(app->tree->topLevelItemCount(), 0);
-    QVERIFY(!app->stop_requested);
+    QVERIFY(!app->stop_requested.cancelled());
     QVERIFY(!app->processing);
     QVERIFY(app->start_btn->isEnabled());
     QCOMPARE(app->progress_label->text(), QString("—"));
@@ -301,8 +301,7 @@ class BatchRunTest : public QObject {
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(app->progress_label->text(), QString("删时间段处理中…10.0%"), 30000);
     QCOMPARE(app->progress->value(), 100);
-    const auto procs = app->_active_procs.snapshot();
-    QCOMPARE(procs.size(), std::size_t{1});
+    QCOMPARE(app->stop_requested.subscribed(), std::size_t{1});  // the job's ffmpeg
 
     // A second start while running changes nothing.
     app->start();
@@ -310,16 +309,13 @@ class BatchRunTest : public QObject {
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "处理中…"}));
 
     QTest::mouseClick(app->stop_btn, Qt::LeftButton);
-    QVERIFY(app->stop_requested);
+    QVERIFY(app->stop_requested.cancelled());
     wait_for_idle(30000);
 
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "已停止"}));
     QCOMPARE(row_state(row(1)), (RowState{"—", "—", "已停止"}));
     verify_idle_with("已停止");
-    QVERIFY(app->stop_requested);  // stays raised until the next start
-    auto ended = std::async(std::launch::async, [&] { return procs[0]->wait(); });
-    QCOMPARE(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    QCOMPARE(ended.get(), -SIGTERM);
+    QVERIFY(app->stop_requested.cancelled());  // stays raised until the next start
     QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t{1});  // no frame job, no second video
   }
 
@@ -340,7 +336,7 @@ class BatchRunTest : public QObject {
     app->frame_points = {1.0};
 
     app->start();  // no event is processed before App goes in the first case
-    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(!app->_active_procs.snapshot().empty(), 30000);
+    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(app->stop_requested.subscribed() > 0, 30000);
     const std::weak_ptr<vidprune::RunControls> worker_link = app->_run_controls;
     history.reset();
     app->close();

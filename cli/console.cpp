@@ -27,25 +27,23 @@ namespace {
 
 constexpr int DEFAULT_COLUMNS = 80;
 
-StopFlag* g_stop = nullptr;
-ProcessRegistry* g_registry = nullptr;
+CancelToken* g_stop = nullptr;
 std::function<void()>* g_before_exit = nullptr;
 
 // The first interrupt asks for a stop; a second one while the stop is under
 // way ends every child and the program.
 void request_stop() {
-  if (!g_stop->exchange(true)) {
-    for (const auto& p : g_registry->snapshot()) p->terminate();
+  if (!g_stop->cancelled()) {
+    g_stop->cancel();
     return;
   }
-  for (const auto& p : g_registry->snapshot()) p->kill();
+  g_stop->kill();
   if (*g_before_exit) (*g_before_exit)();
   std::_Exit(130);
 }
 
-void keep(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
+void keep(CancelToken& stop, std::function<void()> before_exit) {
   g_stop = &stop;
-  g_registry = &registry;
   // Never destroyed: a signal may still arrive while the process exits.
   g_before_exit = new std::function<void()>(std::move(before_exit));
 }
@@ -55,14 +53,14 @@ void keep(StopFlag& stop, ProcessRegistry& registry, std::function<void()> befor
 #ifdef _WIN32
 
 // Windows runs the handler on a thread of its own, where taking the
-// registry's lock is safe.
+// token's lock is safe.
 BOOL WINAPI on_console_event(DWORD) {
   request_stop();
   return TRUE;
 }
 
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
-  keep(stop, registry, std::move(before_exit));
+void stop_on_interrupt(CancelToken& stop, std::function<void()> before_exit) {
+  keep(stop, std::move(before_exit));
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -94,9 +92,9 @@ std::vector<std::string> utf8_arguments(int, char**) {
 
 #else
 
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit) {
-  keep(stop, registry, std::move(before_exit));
-  // A signal handler may not take the registry's lock, so the signals are
+void stop_on_interrupt(CancelToken& stop, std::function<void()> before_exit) {
+  keep(stop, std::move(before_exit));
+  // A signal handler may not take the token's lock, so the signals are
   // blocked in every thread and taken by one thread that waits for them.
   // (Children get their signal mask reset when they are started.)
   sigset_t set;

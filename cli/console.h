@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "media_tools/ffmpeg/ffmpeg_runner.h"
+#include "media_tools/process/cancel_token.h"
 
 namespace vidprune {
 
 // From now on, Ctrl-C (SIGINT) and SIGTERM, or Ctrl-C, Ctrl-Break and a
-// closed console on Windows, raise the stop flag and terminate every
-// registered process. A second one, for a tool that does not end when asked
-// to, kills every registered process, calls before_exit (on a thread of its
-// own) and ends the program with status 130. Call once, before any other
-// thread starts; the flag, the registry and what before_exit uses must
-// outlive every signal, also during the process's exit.
-void stop_on_interrupt(StopFlag& stop, ProcessRegistry& registry, std::function<void()> before_exit);
+// closed console on Windows, cancel the token, which stops every running
+// process (each is killed when it has not ended after a grace period). A
+// second one, for a tool that does not end when asked to, kills every
+// running process, calls before_exit (on a thread of its own) and ends the
+// program with status 130. Call once, before any other thread starts; the
+// token and what before_exit uses must outlive every signal, also during
+// the process's exit.
+void stop_on_interrupt(CancelToken& stop, std::function<void()> before_exit);
 
 // The command-line arguments as UTF-8 text (on Windows read from the wide
 // command line, whatever the console's code page), and the console set to

@@ -42,7 +42,7 @@ std::optional<std::string> run_conflict(const CliRequest& request) {
   return find_run_conflict(plan_run(videos, !request.ranges.empty(), !request.frames.empty()));
 }
 
-int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry, RunLines& lines) {
+int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
   ProgressBar bar(stderr_takes_escapes());
 
   bool any_failed = false;
@@ -59,14 +59,14 @@ int run(const CliRequest& request, StopFlag& stop, ProcessRegistry& registry, Ru
         .report_progress = [&](double p, const std::string& label) { bar.show(p, label); },
         .reset_progress = [&](const std::string&) { bar.clear(); },
     };
-    const RowTexts row = process_video(video, host, stop, registry);
+    const RowTexts row = process_video(video, host, stop);
     bar.clear();
     const bool done = row.status.rfind(STATUS_DONE_PREFIX, 0) == 0;
     if (!done && row.status != STATUS_STOPPED) std::cerr << video << "：" << row.full_status << std::endl;
     lines.print(i, row);
     any_failed = any_failed || !done;
   }
-  if (stop) return 130;
+  if (stop.cancelled()) return 130;
   return any_failed ? 1 : 0;
 }
 
@@ -94,16 +94,15 @@ int main(int argc, char** argv) {
 
   // Before any thread exists, so that every thread blocks the signals. Never
   // destroyed: a signal may still arrive while the process exits.
-  auto& stop = *new StopFlag{false};
-  auto& registry = *new ProcessRegistry;
+  auto& stop = *new CancelToken;
   auto& lines = *new RunLines(request->videos);
-  stop_on_interrupt(stop, registry, [&lines] { lines.finish_stopped(); });
+  stop_on_interrupt(stop, [&lines] { lines.finish_stopped(); });
 
   // A check ended by a stop is no missing tool: the run reports the stop.
-  const auto failure = check_tools({&stop, &registry});
-  if (failure && !stop) {
+  const auto failure = check_tools(&stop);
+  if (failure && !stop.cancelled()) {
     std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
     return 3;
   }
-  return run(*request, stop, registry, lines);
+  return run(*request, stop, lines);
 }

@@ -32,10 +32,9 @@ RowTexts row_texts(std::string action, std::string detail, const std::string& st
 
 }  // namespace
 
-RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
-                       ProcessRegistry& registry) {
+RowTexts process_video(const std::string& path, const SequenceHost& host, const CancelToken& stop) {
   RowTexts row = row_texts("—", "—", STATUS_STOPPED);
-  if (stop) {
+  if (stop.cancelled()) {
     host.post_status(row);
     return row;
   }
@@ -53,7 +52,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
                              const auto& job) {
       row = row_texts(name, std::to_string(rules) + " " + unit, "处理中…");
       host.post_row(row);
-      const RunHooks hooks{progress_with_label(host, name + "处理中…"), &stop, &registry};
+      const RunHooks hooks{progress_with_label(host, name + "处理中…"), &stop};
       const JobResult r = job(source, hooks);
       source = r.output_path;
       names.push_back(name);
@@ -78,7 +77,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
         return job(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
       });
 
-    if (stop) {
+    if (stop.cancelled()) {
       row = row_texts(row.action, row.detail, STATUS_STOPPED);
       host.post_status(row);
       return row;
@@ -86,8 +85,9 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     row = row_texts(join(names, "+"), join(details, "，"), STATUS_DONE_PREFIX + source);
     host.post_row(row);
   } catch (const std::exception& e) {
-    row = row_texts(row.action, row.detail, stop ? STATUS_STOPPED : utf8_prefix(e.what(), 180),
-                    stop ? STATUS_STOPPED : e.what());
+    const bool stopped = stop.cancelled();
+    row = row_texts(row.action, row.detail, stopped ? STATUS_STOPPED : utf8_prefix(e.what(), 180),
+                    stopped ? STATUS_STOPPED : e.what());
     host.post_status(row);
   }
   return row;

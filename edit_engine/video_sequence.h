@@ -43,9 +43,9 @@ struct SequenceHost {
 };
 
 // Runs one video to its end (or to its stop or failure) and returns the
-// row's last texts (action and detail "—" when no job began).
-RowTexts process_video(const std::string& path, const SequenceHost& host, const StopFlag& stop,
-                       ProcessRegistry& registry);
+// row's last texts (action and detail "—" when no job began). A stop of
+// `stop` ends the running job and marks the video "已停止".
+RowTexts process_video(const std::string& path, const SequenceHost& host, const CancelToken& stop);
 
 // Row statuses.
 inline constexpr const char* STATUS_DONE_PREFIX = "完成 → ";

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <utility>
 
-#include "media_tools/process/kill_after.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -93,8 +92,7 @@ void decode_stretch(const StretchRequest& request, const std::function<void(cons
       break;
     }
   }
-  process->terminate();  // ended already, or blocked on a pipe nobody reads any more
-  const KillAfter killer(process);
+  process->stop(END_GRACE);  // ended already, or blocked on a pipe nobody reads any more
   process->wait();
 }
 

@@ -13,7 +13,7 @@
 namespace vidprune {
 void App::start() {
   if (processing) return;
-  batch->stop_requested = false;
+  batch->stop_requested.reset();
   tree->clear();
   if (inputs.empty() && current_path.empty()) {
     show_warning("提示", "请先添加视频。");

@@ -94,10 +94,7 @@ void BatchRun::show_refused(const std::vector<std::string>& paths, const std::st
 }
 
 void BatchRun::stop() {
-  // Raised before the snapshot: an ffmpeg registered after it starts under
-  // the raised flag, and its runner ends it.
-  stop_requested = true;
-  for (const auto& proc : _active_procs.snapshot()) proc->terminate();
+  stop_requested.cancel();  // stops every running ffmpeg; returns at once
   _reset_progress("正在停止…");
 }
 
@@ -121,13 +118,13 @@ void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) 
           .report_progress = [&link](double p, const std::string& label) { link.progress(p, label); },
           .reset_progress = [&link](const std::string& label) { link.reset(label); },
       };
-      process_video(paths[i], host, controls.stop_requested, controls.active_procs);
+      process_video(paths[i], host, controls.stop_requested);
     }
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
   link.post([run = link.run] { run->ended_(); });
-  link.reset(controls.stop_requested ? "已停止" : "已空闲");
+  link.reset(controls.stop_requested.cancelled() ? "已停止" : "已空闲");
 }
 
 }  // namespace vidprune

@@ -5,8 +5,8 @@
 //
 // Threads. The worker never touches a widget or a field of the window. It
 // holds a posting channel to the UI thread that goes dead when the BatchRun
-// is destroyed (ui_poster.h), shared ownership of the stop flag and the
-// registry, and the BatchRun's address, which only tasks running on the UI
+// is destroyed (ui_poster.h), shared ownership of the stop, and the
+// BatchRun's address, which only tasks running on the UI
 // thread dereference (Qt deletes pending tasks together with their target).
 // The settings and the rule lists are read as blocking questions to the UI
 // thread (ui_ask.h), which end with UiGone if the BatchRun is destroyed
@@ -58,7 +58,8 @@ class BatchRun : public QObject {
   void start(const std::vector<std::string>& paths);
   // A run that cannot begin: one row per path whose status tells why.
   void show_refused(const std::vector<std::string>& paths, const std::string& reason);
-  // Raises the stop flag and ends every running ffmpeg; does not wait.
+  // Raises the stop, which ends every running ffmpeg (asked, then killed
+  // after a grace period); does not wait.
   void stop();
 
   // Posts a reset of the bar to 0 with the label's text.
@@ -78,8 +79,7 @@ class BatchRun : public QObject {
  public:
   // Shared with the worker, which may outlive the window.
   const std::shared_ptr<RunControls> controls = std::make_shared<RunControls>();
-  StopFlag& stop_requested = controls->stop_requested;
-  ProcessRegistry& _active_procs = controls->active_procs;
+  CancelToken& stop_requested = controls->stop_requested;
 };
 
 }  // namespace vidprune

@@ -1,18 +1,16 @@
 #include "desktop_app/app/video_loader.h"
 
-#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 #include "media_tools/ffmpeg/probe.h"
-#include "media_tools/process/process_registry.h"
+#include "media_tools/process/cancel_token.h"
 
 namespace vidprune {
 
 struct VideoLoader::Probe {
-  std::atomic<bool> stop{false};
-  ProcessRegistry procs;
+  CancelToken stop;
 };
 
 VideoLoader::VideoLoader(Loaded loaded, Failed failed) : loaded_(std::move(loaded)), failed_(std::move(failed)) {}
@@ -21,8 +19,7 @@ VideoLoader::~VideoLoader() { end_probe(); }
 
 void VideoLoader::end_probe() {
   if (!probe_) return;
-  probe_->stop = true;
-  for (const auto& proc : probe_->procs.snapshot()) proc->terminate();
+  probe_->stop.cancel();
   probe_.reset();
 }
 
@@ -38,11 +35,10 @@ void VideoLoader::load(const std::string& path) {
     });
   };
   const auto body = [path, probe, report] {
-    const StopReach reach{&probe->stop, &probe->procs};
     try {
       VideoFacts facts;
-      facts.duration = get_duration(path, reach);
-      facts.fps = get_avg_fps(path, reach);
+      facts.duration = get_duration(path, &probe->stop);
+      facts.fps = get_avg_fps(path, &probe->stop);
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

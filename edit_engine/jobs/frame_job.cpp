@@ -94,7 +94,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     kept = kept_spans_for_drops(drop, frame_count(src.duration, src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
-  const SourceStreams streams = probe_streams(src_path, {hooks.cancel_event, hooks.proc_registry});
+  const SourceStreams streams = probe_streams(src_path, hooks.cancel_event);
   const bool audio_in_step = keep_audio && !copy_audio && on_grid && streams.has_audio;
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +

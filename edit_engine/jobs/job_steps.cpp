@@ -29,9 +29,9 @@ bool is_image_format(const std::string& format_names) {
 
 }  // namespace
 
-bool require_video_stream(const std::string& path, const StopReach& reach) {
+bool require_video_stream(const std::string& path, const CancelToken* cancel) {
   const nlohmann::json facts =
-      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic", reach);
+      ffprobe_json(path, "format=format_name:stream=codec_type:stream_disposition=attached_pic", cancel);
   bool moving_picture = false, sound = false;
   for (const nlohmann::json& s : facts.value("streams", nlohmann::json::array())) {
     const std::string type = s.value("codec_type", "");
@@ -46,13 +46,13 @@ bool require_video_stream(const std::string& path, const StopReach& reach) {
 }
 
 SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
-  const StopReach reach{hooks.cancel_event, hooks.proc_registry};
+  const CancelToken* cancel = hooks.cancel_event;
   SourceFacts facts;
   const std::array<std::function<void()>, 4> probes = {
-      [&] { facts.has_audio = require_video_stream(path, reach); },
-      [&] { facts.duration = get_duration(path, reach); },
-      [&] { facts.fps = get_avg_fps(path, reach); },
-      [&] { facts.encoder = choose_encoder(get_vcodec(path, reach)); },
+      [&] { facts.has_audio = require_video_stream(path, cancel); },
+      [&] { facts.duration = get_duration(path, cancel); },
+      [&] { facts.fps = get_avg_fps(path, cancel); },
+      [&] { facts.encoder = choose_encoder(get_vcodec(path, cancel)); },
   };
   // Side by side, as each is mostly the start-up of ffprobe; the first
   // failure in this order counts, so a file without a moving picture is
@@ -60,7 +60,7 @@ SourceFacts probe_source(const std::string& path, const RunHooks& hooks) {
   std::array<std::exception_ptr, probes.size()> failures;
   std::vector<ParallelStep> steps;
   for (std::size_t i = 0; i < probes.size(); ++i) {
-    steps.push_back([&, i](const StopFlag&) {
+    steps.push_back([&, i](const CancelToken&) {
       try {
         probes[i]();
       } catch (...) {

@@ -24,7 +24,7 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 // art, STILL_IMAGE when its container holds a single picture; ffprobe's own
 // error when it cannot read the file. Returns whether the file holds sound
 // too (an audio stream). One ffprobe run; a stop ends it.
-bool require_video_stream(const std::string& path, const StopReach& reach = {});
+bool require_video_stream(const std::string& path, const CancelToken* cancel = nullptr);
 
 // require_video_stream (and whether there is sound), then the duration,
 // frame rate and codec, each from its own ffprobe run; the runs go side by

@@ -122,7 +122,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
   }
 
-  const ConcatOptions options{even_size_crop(probe_streams(src_path, {hooks.cancel_event, hooks.proc_registry})),
+  const ConcatOptions options{even_size_crop(probe_streams(src_path, hooks.cancel_event)),
                               !keep_audio && one_frame_stretch ? src.fps : 0.0};
   const ConcatFilter filter = build_concat_filter(keep, keep_audio, options);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);

@@ -4,8 +4,8 @@
 
 namespace vidprune {
 
-SourceStreams probe_streams(const std::string& path, const StopReach& reach) {
-  const nlohmann::json probe = ffprobe_json(path, "stream=codec_type,width,height", reach);
+SourceStreams probe_streams(const std::string& path, const CancelToken* cancel) {
+  const nlohmann::json probe = ffprobe_json(path, "stream=codec_type,width,height", cancel);
   SourceStreams streams;
   bool seen_video = false;
   for (const auto& s : probe.value("streams", nlohmann::json::array())) {

@@ -16,7 +16,7 @@ struct SourceStreams {
 
 // One ffprobe run; a stop ends it. Throws std::runtime_error with a message
 // for the user.
-SourceStreams probe_streams(const std::string& path, const StopReach& reach = {});
+SourceStreams probe_streams(const std::string& path, const CancelToken* cancel = nullptr);
 
 // ",crop=W:H:0:0" down to the even size below an odd width or height, or ""
 // for an even (or unknown) size.

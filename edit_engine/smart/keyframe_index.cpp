@@ -97,13 +97,13 @@ KeyframeIndex parse_keyframe_index(const json& probe) {
   return index;
 }
 
-KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reach) {
+KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash", "CRC32",
                                "-show_entries",
                                "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
                                "r_frame_rate,extradata_hash:packet=pts,flags,pos,size",
                                "-of", "json", path},
-                              reach);
+                              cancel);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return parse_keyframe_index(json::parse(utf8_drop_invalid(r.out)));

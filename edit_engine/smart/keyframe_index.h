@@ -53,7 +53,7 @@ SplitPoints find_split_points(std::span<const VideoPacket> packets);
 KeyframeIndex parse_keyframe_index(const nlohmann::json& probe);
 
 // Runs ffprobe once over the whole file; a stop ends it.
-KeyframeIndex read_keyframe_index(const std::string& path, const StopReach& reach = {});
+KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel = nullptr);
 
 // Frames whose duration is the nominal one within one tick of the time
 // base, starting at 0.

@@ -9,13 +9,15 @@
 
 namespace vidprune {
 
-// One step; it watches the flag it is given and ends soon once it is raised.
-using ParallelStep = std::function<void(const StopFlag& stop)>;
+// One step; it hands the token it is given on to what it runs, and ends
+// soon once the token is cancelled.
+using ParallelStep = std::function<void(const CancelToken& stop)>;
 
 // Runs the steps in the given order on up to `lanes` threads at once. The
-// flag the steps get is raised when `outer` is (if given) or when a step
-// throws; then no further step starts, and once every running step has
-// ended the first exception is thrown again.
-void run_in_parallel(const std::vector<ParallelStep>& steps, const StopFlag* outer, std::size_t lanes);
+// steps' own token is cancelled when `outer` is (if given; a kill request
+// is passed on too) or when a step throws; then no further step starts,
+// and once every running step has ended the first exception is thrown
+// again.
+void run_in_parallel(const std::vector<ParallelStep>& steps, const CancelToken* outer, std::size_t lanes);
 
 }  // namespace vidprune

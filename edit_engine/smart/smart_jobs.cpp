@@ -28,9 +28,9 @@ struct Probed {
 // an audio stream, in the full job and here.
 Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks) {
   Probed probed;
-  const auto with = [&](const StopFlag& stop) { return RunHooks{{}, &stop, hooks.proc_registry}; };
-  run_in_parallel({[&](const StopFlag& stop) { probed.facts = probe_source(src_path, with(stop)); },
-                   [&](const StopFlag& stop) { probed.smart = examine_smart_source(src_path, with(stop)); }},
+  const auto with = [](const CancelToken& stop) { return RunHooks{{}, &stop}; };
+  run_in_parallel({[&](const CancelToken& stop) { probed.facts = probe_source(src_path, with(stop)); },
+                   [&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, with(stop)); }},
                   hooks.cancel_event, 2);
   if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
   return probed;

@@ -44,11 +44,11 @@ void run_step(const std::vector<std::string>& cmd, double seconds, const RunHook
 }
 
 // The frames a piece file holds and the checksum of its parameter sets.
-std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const StopReach& reach) {
+std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const CancelToken* cancel) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
                                "-show_data_hash", "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash",
                                "-of", "json", path},
-                              reach);
+                              cancel);
   if (r.exit_code != 0) throw SmartFailure(utf8_drop_invalid(r.err));
   try {
     const nlohmann::json stream = nlohmann::json::parse(r.out).at("streams").at(0);
@@ -120,8 +120,8 @@ class Renderer {
   // A step worth `weight` of the bar whose runs end when the step's flag is
   // raised; its share is full once it has ended, whatever its runs reported.
   ParallelStep step(double weight, std::function<void(const RunHooks&)> body) {
-    return [this, progress = bar_.share(weight), body = std::move(body)](const StopFlag& stop) {
-      body(RunHooks{progress, &stop, hooks_.proc_registry});
+    return [this, progress = bar_.share(weight), body = std::move(body)](const CancelToken& stop) {
+      body(RunHooks{progress, &stop});
       if (progress) progress(1.0);
     };
   }
@@ -165,7 +165,7 @@ class Renderer {
   // An encoded piece holds its frames and the source's parameter sets (the
   // join would take other ones in band without a word).
   void check_piece(std::size_t i, const RunHooks& hooks) const {
-    const auto [frames, hash] = piece_facts(piece_path(i), StopReach{hooks.cancel_event, hooks.proc_registry});
+    const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
     if (frames != plan_.pieces[i].kept_frames()) throw SmartFailure("片段帧数不符");
     if (hash != ix_.extradata_hash) throw SmartFailure("重编码片段的参数集与源不同");
   }
@@ -253,7 +253,7 @@ class Renderer {
 
   // The result holds the planned number of frames, evenly spaced.
   void check_frames(const RunHooks& hooks) const {
-    const KeyframeIndex out = read_keyframe_index(out_path_, StopReach{hooks.cancel_event, hooks.proc_registry});
+    const KeyframeIndex out = read_keyframe_index(out_path_, hooks.cancel_event);
     if (static_cast<std::int64_t>(out.frame_pts.size()) != plan_.frames) throw SmartFailure("结果帧数不符");
     if (!has_constant_rate(out)) throw SmartFailure("结果的时间戳不均匀");
   }
@@ -322,7 +322,7 @@ bool smart_render(const std::string& src, const SmartSource& source, std::span<c
     throw;
   } catch (const std::exception&) {
     remove_quietly(out_path);
-    if (hooks.cancel_event && hooks.cancel_event->load()) throw;
+    if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
     return false;
   }
 }

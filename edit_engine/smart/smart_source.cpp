@@ -10,7 +10,7 @@ bool in_mp4_family(const std::string& format_name) { return format_name.find("mp
 
 // The source's facts; no value when its pieces could not be joined exactly.
 std::optional<SmartSource> read_smart_source(const std::string& src, const RunHooks& hooks) {
-  SmartSource s{read_keyframe_index(src, {hooks.cancel_event, hooks.proc_registry}), {}};
+  SmartSource s{read_keyframe_index(src, hooks.cancel_event), {}};
   const KeyframeIndex& ix = s.index;
   const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
   const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
@@ -33,7 +33,7 @@ std::optional<SmartSource> examine_smart_source(const std::string& src, const Ru
   } catch (const SpawnError&) {
     throw;
   } catch (const std::exception&) {
-    if (hooks.cancel_event && hooks.cancel_event->load()) throw;
+    if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
     return std::nullopt;
   }
 }

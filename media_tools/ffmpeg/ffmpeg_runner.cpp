@@ -7,7 +7,6 @@
 #include <optional>
 #include <regex>
 
-#include "media_tools/process/kill_after.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -44,16 +43,6 @@ double monotonic_seconds() {
 void report(const ProgressFn& on_progress, double fraction) {
   try {
     on_progress(fraction);
-  } catch (...) {
-  }
-}
-
-// Registry updates are side steps whose failure is ignored.
-template <typename Update>
-void update_registry(ProcessRegistry* registry, Update update) {
-  if (!registry) return;
-  try {
-    update(*registry);
   } catch (...) {
   }
 }
@@ -104,23 +93,12 @@ std::optional<double> _parse_time_from_line(std::string_view line) {
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, double total_duration,
                                          const RunHooks& hooks) {
   const auto process = _popen_hidden(completed_command(cmd), {.out = StreamChoice::Null});
-  update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.add(process); });
+  const StoppableChild child(hooks.cancel_event, process);
 
   FfmpegRunResult result;
   double last_report = 0.0;
-  bool cancelled = false;
-  std::optional<KillAfter> killer;  // called off when the run is over
   try {
-    for (;;) {
-      if (hooks.cancel_event && hooks.cancel_event->load() && !cancelled) {
-        cancelled = true;
-        process->terminate();
-        // ffmpeg asked to end can hang in its own exit path (seen: a library
-        // lock held when the signal came), and its log then never ends.
-        killer.emplace(process);
-      }
-      const std::optional<std::string> line = process->read_line(StdStream::Err);
-      if (!line) break;
+    while (const std::optional<std::string> line = process->read_line(StdStream::Err)) {
       result.log += *line;
       const std::optional<double> t = _parse_time_from_line(*line);
       if (!t || !hooks.on_progress || !(total_duration > 0)) continue;
@@ -132,19 +110,17 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
     }
     result.exit_code = process->wait();
   } catch (...) {
-    // A failed read leaves no ffmpeg running and nothing registered.
-    process->terminate();
+    // A failed read leaves no ffmpeg running.
+    process->stop(END_GRACE);
     try {
       process->wait();
     } catch (...) {
     }
-    update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.remove(process); });
     throw;
   }
-  update_registry(hooks.proc_registry, [&](ProcessRegistry& r) { r.remove(process); });
 
-  if (cancelled) {
-    result.exit_code = 255;
+  if (child.stopped()) {
+    result.exit_code = STOPPED_EXIT;
     result.log += STOPPED_TEXT;
   } else if (hooks.on_progress) {
     report(hooks.on_progress, result.exit_code == 0 ? 1.0 : 0.0);

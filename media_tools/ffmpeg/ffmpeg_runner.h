@@ -1,25 +1,22 @@
 #pragma once
 // Running one long ffmpeg job while reading its log for progress, with stop
 // support, and reducing a failed run's log to a short summary.
-#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "media_tools/process/process_registry.h"
+#include "media_tools/process/process.h"
 
 namespace vidprune {
 
-using StopFlag = std::atomic<bool>;
 using ProgressFn = std::function<void(double fraction)>;
 
 // What a job hands on to the runner; every member may be absent.
 struct RunHooks {
   ProgressFn on_progress;
-  const StopFlag* cancel_event = nullptr;
-  ProcessRegistry* proc_registry = nullptr;
+  const CancelToken* cancel_event = nullptr;
 };
 
 struct FfmpegRunResult {
@@ -30,10 +27,11 @@ struct FfmpegRunResult {
 // Runs ffmpeg with "-loglevel level+info -hide_banner -nostdin" added where the
 // command lacks them, reading its log line by line: each "time=" becomes a
 // progress call (time / total_duration, clamped to [0, 1], at most one per
-// 0.08 s), a set stop flag terminates ffmpeg, and the process is in the
-// registry while it runs. A stopped run returns 255 with "\n用户已停止处理。"
-// after the log and makes no final call; otherwise a final call gives 1.0
-// on exit status 0 and 0.0 on any other. Errors of the callback are ignored.
+// 0.08 s), and a stop of cancel_event stops ffmpeg (Process::stop), also
+// one raised before the start. A run a stop reached returns STOPPED_EXIT
+// with "\n用户已停止处理。" after the log and makes no final call; otherwise
+// a final call gives 1.0 on exit status 0 and 0.0 on any other. Errors of
+// the callback are ignored.
 // Throws SpawnError when ffmpeg cannot be started (std::system_error on a
 // failed pipe read, after ending ffmpeg).
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,

@@ -80,9 +80,9 @@ std::optional<double> rate_from_text(const std::string& rate) {
 
 }  // namespace
 
-json ffprobe_json(const std::string& path, const std::string& entries, const StopReach& reach) {
+json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel) {
   const CmdResult r =
-      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)}, reach);
+      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)}, cancel);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));
@@ -91,8 +91,8 @@ json ffprobe_json(const std::string& path, const std::string& entries, const Sto
   }
 }
 
-double get_duration(const std::string& path, const StopReach& reach) {
-  const json probe = ffprobe_json(path, "format=duration", reach);
+double get_duration(const std::string& path, const CancelToken* cancel) {
+  const json probe = ffprobe_json(path, "format=duration", cancel);
   const json& root = require_object(probe);
   const auto format = root.find("format");
   if (format == root.end() || !format->is_object() || !format->contains("duration"))
@@ -105,17 +105,17 @@ double get_duration(const std::string& path, const StopReach& reach) {
   return *seconds;
 }
 
-double get_avg_fps(const std::string& path, const StopReach& reach) {
+double get_avg_fps(const std::string& path, const CancelToken* cancel) {
   constexpr double kFallback = 25.0;
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type", reach));
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type", cancel));
   if (videos.empty()) return kFallback;
   const json rate = videos.front().value("avg_frame_rate", json("0/1"));
   if (!rate.is_string()) return kFallback;
   return rate_from_text(rate.get<std::string>()).value_or(kFallback);
 }
 
-std::string get_vcodec(const std::string& path, const StopReach& reach) {
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type", reach));
+std::string get_vcodec(const std::string& path, const CancelToken* cancel) {
+  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type", cancel));
   if (videos.empty()) return "h264";
   const auto name = videos.front().find("codec_name");
   if (name == videos.front().end()) throw std::runtime_error("ffprobe 没有给出视频流的编码名称");

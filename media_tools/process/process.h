@@ -2,6 +2,7 @@
 // Starting console tools as child processes: no shell, no console window on
 // Windows, and no handle of ours leaked into the child.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,7 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "media_tools/process/cancel_token.h"
+
 namespace vidprune {
+
+// How long a child asked to end has before it is killed: ffmpeg asked to end
+// can hang in its own exit path (seen: a library lock held when the signal
+// came) and then writes nothing more.
+inline constexpr std::chrono::seconds END_GRACE{3};
+
+// The exit status of a run that a stop ended, whatever the child's own
+// status was (the runner and run_cmd both give it).
+inline constexpr int STOPPED_EXIT = 255;
 
 // The process could not be created; what() is the operating system's text.
 struct SpawnError : std::runtime_error {
@@ -28,9 +40,10 @@ struct SpawnOptions {
   std::uint32_t creation_flags = 0;  // Windows process-creation flags; CREATE_NO_WINDOW is always added
 };
 
-// A running child. Safe to share between threads: terminate() may be called
-// from any thread while another thread reads or waits, any number of times,
-// also after the child has ended; it never signals a reaped process id. Each
+// A running child. Safe to share between threads: terminate(), kill() and
+// stop() may be called from any thread while another thread reads or waits,
+// any number of times, also after the child has ended; they never signal a
+// reaped process id. Each
 // stream is read by one thread at a time; a read throws std::system_error
 // only on an operating-system error of the pipe.
 //
@@ -67,6 +80,13 @@ class Process {
   // Ends the process whatever it does with the termination signal: SIGKILL
   // on POSIX, TerminateProcess on Windows. Never throws.
   virtual void kill() noexcept = 0;
+
+  // Ends the process however it behaves: asks it to end (terminate()) and
+  // kills it when it has not ended `grace` after the first stop. Returns at
+  // once (the UI thread stops runs); the kill is armed by the stop itself
+  // and called off by the process's end (seen by wait()), so it comes even
+  // when the child goes silent. Never throws.
+  virtual void stop(std::chrono::milliseconds grace) noexcept = 0;
 };
 
 // The program to start for the tool's bare name ("ffplay"): the name itself
@@ -81,13 +101,22 @@ std::string tool_program(const std::string& name);
 std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd,
                                        const SpawnOptions& options = {});
 
-class ProcessRegistry;
+// Keeps a running child subscribed to a stop for its lifetime: the stop's
+// request stops the child (END_GRACE), a kill request kills it at once; a
+// stop raised before the child started reaches it here. The token may be
+// absent.
+class StoppableChild {
+ public:
+  StoppableChild(const CancelToken* token, std::shared_ptr<Process> child);
+  StoppableChild(const StoppableChild&) = delete;
+  StoppableChild& operator=(const StoppableChild&) = delete;
 
-// What lets a stop reach a child run to its end: the flag a stop raises and
-// the registry whose processes a stop terminates. Either may be absent.
-struct StopReach {
-  const std::atomic<bool>* stop = nullptr;
-  ProcessRegistry* registry = nullptr;
+  // Whether a stop reached the child, so that its end is the stop's.
+  bool stopped() const noexcept { return stopped_.load(); }
+
+ private:
+  std::atomic<bool> stopped_{false};
+  CancelToken::Subscription subscription_;
 };
 
 struct CmdResult {
@@ -97,10 +126,9 @@ struct CmdResult {
 };
 
 // Runs the command to its end in byte mode, reading both streams at the same
-// time so that neither pipe can fill up and block the child. The child is in
-// the reach's registry while it runs, and is terminated at once when the
-// stop flag is already raised; a terminated run returns its exit status like
-// any other.
-CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach = {});
+// time, so that neither pipe can fill up and block the child. A stop of the
+// token (if given) stops the child, also one raised before the start; a run
+// a stop reached returns STOPPED_EXIT.
+CmdResult run_cmd(const std::vector<std::string>& cmd, const CancelToken* cancel = nullptr);
 
 }  // namespace vidprune

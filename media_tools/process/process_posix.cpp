@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "media_tools/process/output_stream.h"
-#include "media_tools/process/process_registry.h"
 
 extern char** environ;
 
@@ -76,7 +76,7 @@ struct Reader {
   LineSplitter lines;
 };
 
-class PosixProcess final : public Process {
+class PosixProcess final : public Process, public std::enable_shared_from_this<PosixProcess> {
  public:
   PosixProcess(pid_t pid, Fd out, Fd err) : pid_(pid) {
     out_.fd = std::move(out);
@@ -165,6 +165,7 @@ class PosixProcess final : public Process {
       while ((r = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
       }
       reaped_ = true;
+      ended_.notify_all();
       // ECHILD: someone else reaped it (SIGCHLD set to be ignored).
       if (r < 0) throw_os_error(errno, "waitpid");
       status_ = exit_status(status);
@@ -176,8 +177,27 @@ class PosixProcess final : public Process {
 
   void kill() noexcept override { send(SIGKILL); }
 
+  void stop(std::chrono::milliseconds grace) noexcept override {
+    std::lock_guard lock(mutex_);
+    if (reaped_) return;
+    ::kill(pid_, SIGTERM);
+    if (kill_armed_) return;
+    kill_armed_ = true;
+    try {
+      // Holds the process, so its id stays ours until the kill is decided.
+      std::thread([self = shared_from_this(), grace] { self->kill_unless_ended(grace); }).detach();
+    } catch (...) {
+      ::kill(pid_, SIGKILL);  // no thread to wait with: a stop must not hang
+    }
+  }
+
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
+
+  void kill_unless_ended(std::chrono::milliseconds grace) {
+    std::unique_lock lock(mutex_);
+    if (!ended_.wait_for(lock, grace, [this] { return reaped_; })) ::kill(pid_, SIGKILL);
+  }
 
   void send(int sig) noexcept {
     std::lock_guard lock(mutex_);
@@ -185,8 +205,10 @@ class PosixProcess final : public Process {
   }
 
   const pid_t pid_;
-  std::mutex mutex_;  // guards reaped_ and status_; held by terminate()
+  std::mutex mutex_;  // guards reaped_, status_ and kill_armed_; held while signalling
+  std::condition_variable ended_;  // reaped_ became true
   bool reaped_ = false;
+  bool kill_armed_ = false;
   int status_ = 0;
   Reader out_;
   Reader err_;
@@ -268,12 +290,13 @@ std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, cons
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const CancelToken* cancel) {
   const auto process = spawn(cmd, {});
-  const RegisteredChild registered(reach, process);
+  const StoppableChild child(cancel, process);
   CmdResult result;
   process->read_both(result.out, result.err);
   result.exit_code = process->wait();
+  if (child.stopped()) result.exit_code = STOPPED_EXIT;
   return result;
 }
 

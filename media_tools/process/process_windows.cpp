@@ -11,7 +11,6 @@
 
 #include "media_tools/process/output_stream.h"
 #include "media_tools/process/platform.h"
-#include "media_tools/process/process_registry.h"
 #include "media_tools/process/windows_command_line.h"
 #include "media_tools/text/windows_text.h"
 #include "media_tools/process/windows_tool_search.h"
@@ -106,8 +105,10 @@ class WindowsProcess final : public Process {
     TerminateProcess(process_.get(), 1);
   }
 
-  // Windows has no gentler way than terminate() to begin with.
+  // Windows has no gentler way than terminate() to begin with, and nothing
+  // after it to wait for.
   void kill() noexcept override { terminate(); }
+  void stop(std::chrono::milliseconds) noexcept override { terminate(); }
 
  private:
   Reader& reader(StdStream which) { return which == StdStream::Out ? out_ : err_; }
@@ -239,9 +240,9 @@ std::shared_ptr<Process> _popen_hidden(const std::vector<std::string>& cmd, cons
   return spawn(cmd, options);
 }
 
-CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
+CmdResult run_cmd(const std::vector<std::string>& cmd, const CancelToken* cancel) {
   const auto process = spawn(cmd, {});
-  const RegisteredChild registered(reach, process);
+  const StoppableChild child(cancel, process);
   // stderr on a thread of its own, stdout here: neither pipe can fill up.
   auto err = std::async(std::launch::async, [&] { return process->read_all(StdStream::Err); });
   CmdResult result;
@@ -254,6 +255,7 @@ CmdResult run_cmd(const std::vector<std::string>& cmd, const StopReach& reach) {
   }
   result.err = err.get();
   result.exit_code = process->wait();
+  if (child.stopped()) result.exit_code = STOPPED_EXIT;
   return result;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -243,77 +244,73 @@ TEST_F(CliTest, MissingToolsExitThreeWithTheStartUpMessage) {
 }
 
 #ifndef _WIN32
-// Processes running the program at `exe` (by /proc/PID/exe).
-int running(const fs::path& exe) {
-  int n = 0;
+// The processes running the program at `exe` (by /proc/PID/exe).
+std::vector<pid_t> running(const fs::path& exe) {
+  std::vector<pid_t> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     std::error_code ec;
-    if (fs::read_symlink(entry.path() / "exe", ec) == exe) ++n;
+    if (fs::read_symlink(entry.path() / "exe", ec) == exe) pids.push_back(std::stoi(entry.path().filename()));
   }
-  return n;
+  return pids;
 }
 
-// Whether the file appeared within 10 s.
+// Waits for the file a tool creates; false when the hang guard passed first.
 bool appears(const std::string& file) {
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
   return fs::exists(file);
 }
 
-TEST_F(CliTest, SigtermStopsTheRunningAndRemainingVideos) {
-  tools.install("ffprobe", testing::probe_script());
-  tools.install("ffmpeg", "when -version exit 0\ntouch $DIR/started\nerr time=00:00:01.00\\r\nsleep 20000\n");
-  const std::string second = tools.file("second.mp4");
-  const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
-  ASSERT_TRUE(appears(tools.file("started")));
-  EXPECT_EQ(running(tools.dir() / "ffmpeg"), 1);
-
-  const auto start = std::chrono::steady_clock::now();
-  cli->terminate();
-  const std::string out = cli->read_all(StdStream::Out);
-  EXPECT_EQ(cli->wait(), 130);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
-  EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
-  EXPECT_EQ(running(tools.dir() / "ffmpeg"), 0);
+// Sends the signal to the one vidprune-cli this test started.
+void signal_cli(int sig) {
+  const std::vector<pid_t> clis = running(fs::canonical(VIDPRUNE_CLI));
+  ASSERT_EQ(clis.size(), 1u);
+  ::kill(clis.front(), sig);
 }
 
-// A stop ends a hanging probe as it ends ffmpeg; a tool that goes on after
-// the termination signal is killed by a second one, which ends the program.
-// Either way every video gets its line.
+// Every video gets its line whichever way the run was interrupted, the
+// program ends with 130 and no tool it started is left running (it waits
+// for its children before it reports, or kills them before it exits).
+// A tool that ignores the end request and goes silent is killed after the
+// grace period by the first interrupt alone; a second interrupt kills it at
+// once and ends the program.
 TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
-  const std::string hang = "touch $DIR/hanging\nsleep 20000\n";
   const struct {
     const char* name;
     std::string tool;  // the one that hangs
     bool ignores_term;
+    int sig;
+    bool second;  // a second interrupt once the tool was asked to end
   } cases[] = {
-      {"probe", "ffprobe", false},
-      {"probe ignoring SIGTERM", "ffprobe", true},
-      {"ffmpeg ignoring SIGTERM", "ffmpeg", true},
+      {"SIGTERM, ffmpeg", "ffmpeg", false, SIGTERM, false},
+      {"SIGINT, probe", "ffprobe", false, SIGINT, false},
+      {"one SIGINT, silent probe ignoring the end request", "ffprobe", true, SIGINT, false},
+      {"one SIGINT, silent ffmpeg ignoring the end request", "ffmpeg", true, SIGINT, false},
+      {"two SIGINTs, silent ffmpeg ignoring the end request", "ffmpeg", true, SIGINT, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(tools.file("hanging"));
-    const std::string hanging = "when -version exit 0\n" + std::string(c.ignores_term ? "ignore-term\n" : "") + hang;
+    fs::remove(tools.file("asked"));
+    const std::string hanging = "when -version exit 0\n" +
+                                std::string(c.ignores_term ? "ignore-term $DIR/asked\n" : "") +
+                                "touch $DIR/hanging\nsleep 60000\n";
     tools.install("ffprobe", c.tool == "ffprobe" ? hanging : testing::probe_script());
     tools.install("ffmpeg", c.tool == "ffmpeg" ? hanging : "exit 0\n");
     const std::string second = tools.file("second.mp4");
     const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
     ASSERT_TRUE(appears(tools.file("hanging")));
 
-    const auto start = std::chrono::steady_clock::now();
-    cli->terminate();
-    if (c.ignores_term) {
-      std::this_thread::sleep_for(300ms);
-      EXPECT_GE(running(tools.dir() / c.tool), 1);  // the first signal only asked (probes run side by side)
-      cli->terminate();
+    signal_cli(c.sig);
+    if (c.second) {
+      ASSERT_TRUE(appears(tools.file("asked")));
+      signal_cli(c.sig);
     }
     const std::string out = cli->read_all(StdStream::Out);
     EXPECT_EQ(cli->wait(), 130);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
-    for (int i = 0; i < 100 && running(tools.dir() / c.tool) > 0; ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(running(tools.dir() / c.tool), 0);
+    if (c.ignores_term) EXPECT_TRUE(fs::exists(tools.file("asked")));
+    EXPECT_EQ(running(tools.dir() / c.tool), std::vector<pid_t>{});
   }
 }
 #endif

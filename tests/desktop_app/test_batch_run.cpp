@@ -124,7 +124,7 @@ class BatchRunTest : public QObject {
     QCOMPARE(app->progress_label->text(), label);
     QVERIFY(app->start_btn->isEnabled());
     QVERIFY(!app->stop_btn->isEnabled());
-    QVERIFY(app->batch->_active_procs.snapshot().empty());
+    QCOMPARE(app->batch->stop_requested.subscribed(), std::size_t{0});  // no ffmpeg left running
   }
 
  private slots:
@@ -161,12 +161,12 @@ class BatchRunTest : public QObject {
     if (rules) app->rules->range_list = {{1.0, 2.0}};
     app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
     new QTreeWidgetItem(app->tree, {"left from the last run"});
-    app->batch->stop_requested = true;
+    app->batch->stop_requested.cancel();
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
 
     QCOMPARE(app->tree->topLevelItemCount(), 0);
-    QVERIFY(!app->batch->stop_requested);
+    QVERIFY(!app->batch->stop_requested.cancelled());
     QVERIFY(!app->processing);
     QVERIFY(app->start_btn->isEnabled());
     QCOMPARE(app->progress_label->text(), QString("—"));
@@ -331,8 +331,7 @@ class BatchRunTest : public QObject {
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(app->progress_label->text(), QString("删时间段处理中…10.0%"), 30000);
     QCOMPARE(app->progress->value(), 100);
-    const auto procs = app->batch->_active_procs.snapshot();
-    QCOMPARE(procs.size(), std::size_t{1});
+    QCOMPARE(app->batch->stop_requested.subscribed(), std::size_t{1});  // the job's ffmpeg
 
     // A second start while running changes nothing.
     app->start();
@@ -340,16 +339,14 @@ class BatchRunTest : public QObject {
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "处理中…"}));
 
     QTest::mouseClick(app->stop_btn, Qt::LeftButton);
-    QVERIFY(app->batch->stop_requested);
+    QVERIFY(app->batch->stop_requested.cancelled());
     wait_for_idle(30000);
 
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", "已停止"}));
     QCOMPARE(row_state(row(1)), (RowState{"—", "—", "已停止"}));
+    QCOMPARE(ffmpeg_running(), 0);
     verify_idle_with("已停止");
-    QVERIFY(app->batch->stop_requested);  // stays raised until the next start
-    auto ended = std::async(std::launch::async, [&] { return procs[0]->wait(); });
-    QCOMPARE(ended.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    QCOMPARE(ended.get(), -SIGTERM);
+    QVERIFY(app->batch->stop_requested.cancelled());  // stays raised until the next start
     QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t{1});  // no frame job, no second video
   }
 
@@ -358,19 +355,21 @@ class BatchRunTest : public QObject {
   // temporary file nor an output, and then the window closes; no keeps the
   // window and the run.
   void closing_during_a_run_data() {
-    QTest::addColumn<bool>("fake_ffmpeg");
+    QTest::addColumn<QString>("fake_ffmpeg");  // empty: the real one
     QTest::addColumn<bool>("yes");
-    QTest::newRow("hanging ffmpeg, yes") << true << true;
-    QTest::newRow("real ffmpeg, yes") << false << true;
-    QTest::newRow("hanging ffmpeg, no") << true << false;
+    const QString hanging = QString(HANGING_FFMPEG).arg(600000);
+    QTest::newRow("hanging ffmpeg, yes") << hanging << true;
+    QTest::newRow("deaf hanging ffmpeg, yes") << "ignore-term\n" + hanging << true;
+    QTest::newRow("real ffmpeg, yes") << QString() << true;
+    QTest::newRow("hanging ffmpeg, no") << hanging << false;
   }
   void closing_during_a_run() {
-    QFETCH(bool, fake_ffmpeg);
+    QFETCH(QString, fake_ffmpeg);
     QFETCH(bool, yes);
     std::optional<vidprune::testing::FakeTools> tools;
-    if (fake_ffmpeg) {
+    if (!fake_ffmpeg.isEmpty()) {
       tools.emplace();
-      tools->install("ffmpeg", QString(HANGING_FFMPEG).arg(600000).toStdString());
+      tools->install("ffmpeg", fake_ffmpeg.toStdString());
     }
     app->inputs = {fixture("wide1080.mp4")};
     app->rules->range_list = {{2.0, 4.0}};
@@ -421,7 +420,7 @@ class BatchRunTest : public QObject {
     app->rules->frame_points = {1.0};
 
     app->start();  // no event is processed before App goes in the first case
-    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(!app->batch->_active_procs.snapshot().empty(), 30000);
+    if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(app->batch->stop_requested.subscribed() > 0, 30000);
     const std::weak_ptr<vidprune::RunControls> worker_link = app->batch->controls;
     history.reset();
     app->close();

@@ -144,8 +144,8 @@ class MainWindowTest : public QObject {
     // Fields that no widget shows.
     QVERIFY(app->inputs.empty());
     QVERIFY(!app->processing);
-    QVERIFY(!app->batch->stop_requested);
-    QVERIFY(app->batch->_active_procs.snapshot().empty());
+    QVERIFY(!app->batch->stop_requested.cancelled());
+    QCOMPARE(app->batch->stop_requested.subscribed(), std::size_t{0});  // no ffmpeg left running
     QVERIFY(!app->_pv_win);
     QCOMPARE(app->_pv_status_var.get(), std::string("未打开独立预览"));
     QCOMPARE(app->_pv_zoom_var.get(), std::string("适应窗口"));

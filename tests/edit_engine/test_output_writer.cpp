@@ -145,8 +145,7 @@ TEST_F(OutputWriterTest, AFailedRenameSaysWhyAndLeavesNoTemporaryFile) {
 class JobOutputTest : public OutputWriterTest {
  protected:
   std::string out = utf8_path(dir / "out");
-  StopFlag stop{false};
-  ProcessRegistry registry;
+  CancelToken stop;
 };
 
 // Runs one job on the source, with or without audio.
@@ -176,7 +175,7 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(native_path(out));
-    stop = false;
+    stop.reset();
     const fs::path final_path = native_path(out) / native_path(c.output);
     ASSERT_EQ(c.job(src, false, {}).output_path, utf8_path(final_path));
     const std::string complete = read_file(final_path);
@@ -188,20 +187,18 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
     Names while_writing;
     const RunHooks stopping{.on_progress =
                                 [&](double) {
-                                  if (stop) return;
+                                  if (stop.cancelled()) return;
                                   while_writing = listing(native_path(out));
-                                  stop = true;
-                                  for (const auto& p : registry.snapshot()) p->terminate();
+                                  stop.cancel();
                                 },
-                            .cancel_event = &stop,
-                            .proc_registry = &registry};
+                            .cancel_event = &stop};
     EXPECT_THROW(c.job(src, false, stopping), std::runtime_error);
     EXPECT_EQ(while_writing.size(), 2u) << ::testing::PrintToString(while_writing);
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
 
     if (!c.fails_with_audio) continue;
-    stop = false;
+    stop.reset();
     EXPECT_THROW(c.job(src, true, {}), std::runtime_error);
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);

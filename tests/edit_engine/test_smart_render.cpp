@@ -156,20 +156,19 @@ TEST_F(SmartRunTest, OneBarRisesAcrossAllPiecesToItsEnd) {
 }
 
 TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
-  StopFlag stop{false};
-  ProcessRegistry registry;
-  std::size_t registered = 0;
+  CancelToken stop;
+  std::size_t watching = 0;
   // Stop as soon as a piece reports progress, while the runs side by side
-  // are still registered.
+  // are watching the stop.
   const RunHooks hooks{[&](double) {
-                         registered = std::max(registered, registry.snapshot().size());
-                         stop = true;
+                         watching = std::max(watching, stop.subscribed());
+                         stop.cancel();
                        },
-                       &stop, &registry};
+                       &stop};
   const TimeRange ranges[] = {{2.2, 2.6}};
   EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks), std::runtime_error);
-  EXPECT_GE(registered, 1u);
-  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_GE(watching, 1u);
+  EXPECT_EQ(stop.subscribed(), 0u);
   EXPECT_TRUE(fs::is_empty(out));
 }
 

@@ -68,8 +68,7 @@ class VideoSequenceTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(out); }
   std::string out = temp_folder();
   RecordingHost rec;
-  StopFlag stop{false};
-  ProcessRegistry registry;
+  CancelToken stop;
 };
 
 TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmentJob) {
@@ -80,7 +79,7 @@ TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmen
   rec.on_progress = [&](const std::string& label) {
     if (label.starts_with("删时间段")) rec.frames = {1.0};
   };
-  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop, registry);
+  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop);
 
   const std::string final_path = out + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
   const std::string done_status = "完成 → " + final_path;
@@ -120,7 +119,7 @@ TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints
   ASSERT_FALSE(message.empty());
   const std::string status = utf8_prefix(message, 180);
 
-  const RowTexts last = process_video(src, rec.host(), stop, registry);
+  const RowTexts last = process_video(src, rec.host(), stop);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
                                  "status " + status}));
   EXPECT_EQ(rec.labels.back(), "删时间段处理中…0.0%");
@@ -133,7 +132,7 @@ TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints
 
 TEST_F(VideoSequenceTest, NoRulesLeftGivesTheSourceItselfAsTheResult) {
   rec.settings = {out, true};
-  const RowTexts last = process_video("/videos/clip.mp4", rec.host(), stop, registry);
+  const RowTexts last = process_video("/videos/clip.mp4", rec.host(), stop);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "take frames",
                                  "row —|—|完成 → /videos/clip.mp4"}));
   EXPECT_EQ(last.status, "完成 → /videos/clip.mp4");
@@ -142,8 +141,8 @@ TEST_F(VideoSequenceTest, NoRulesLeftGivesTheSourceItselfAsTheResult) {
 TEST_F(VideoSequenceTest, AStopRaisedBeforeTheVideoRunsNoJob) {
   rec.settings = {out, true};
   rec.ranges = {{1, 2}};
-  stop = true;
-  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop, registry);
+  stop.cancel();
+  const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop);
   EXPECT_EQ(rec.events, Strings{"status 已停止"});
   EXPECT_EQ(last.action, "—");
   EXPECT_EQ(last.detail, "—");
@@ -158,29 +157,25 @@ TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
   rec.settings = {out, true};
   rec.ranges = {{1, 2}};
   rec.frames = {1.0};
-  // As the stop button does it: raise the flag, terminate what is registered.
-  const auto press_stop = [&] {
-    stop = true;
-    for (const auto& p : registry.snapshot()) p->terminate();
-  };
+  const auto press_stop = [&] { stop.cancel(); };
 
   rec.on_progress = [&](const std::string&) { press_stop(); };
-  RowTexts last = process_video("clip.mp4", rec.host(), stop, registry);
+  RowTexts last = process_video("clip.mp4", rec.host(), stop);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
                                  "status 已停止"}));
   EXPECT_EQ(rec.labels.front(), "删时间段处理中…10.0%");
   EXPECT_EQ(last.detail, "1 段");
   EXPECT_EQ(last.status, "已停止");
-  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_EQ(stop.subscribed(), 0u);
 
   // The segment job has returned when the flag goes up: no frame job, stopped.
-  stop = false;
+  stop.reset();
   rec.events.clear();
   rec.frames.clear();
   rec.on_progress = [](const std::string&) {};
   tools.install("ffmpeg", "touch $LAST\nerr time=00:00:03.00\\r\n");
   rec.on_reset = press_stop;
-  last = process_video("clip.mp4", rec.host(), stop, registry);
+  last = process_video("clip.mp4", rec.host(), stop);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",
                                  "reset —", "take frames", "status 已停止"}));
   EXPECT_EQ(last.action, "删时间段");

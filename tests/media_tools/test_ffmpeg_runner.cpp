@@ -19,23 +19,24 @@ namespace {
 using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
-constexpr int TERMINATED = WIN ? 1 : -SIGTERM;
+// The hang guard of a test that waits for a run's end: never reached when
+// the code under test works.
+constexpr auto HANG_GUARD = 60s;
 const std::string STOPPED = "\n用户已停止处理。";
 
 class FfmpegRunnerTest : public ::testing::Test {
  protected:
   testing::FakeTools tools;
-  ProcessRegistry registry;
   std::vector<double> calls;  // every progress call, the final one included
   RunHooks hooks() {
-    return {.on_progress = [this](double f) { calls.push_back(f); }, .proc_registry = &registry};
+    return {.on_progress = [this](double f) { calls.push_back(f); }};
   }
-  // Hooks that raise `stop` at the first progress call.
-  RunHooks stopping_at_first_progress(StopFlag& stop) {
+  // Hooks that stop the token at the first progress call.
+  RunHooks stopping_at_first_progress(CancelToken& stop) {
     RunHooks h = hooks();
     h.on_progress = [this, &stop](double f) {
       calls.push_back(f);
-      stop = true;
+      stop.cancel();
     };
     h.cancel_event = &stop;
     return h;
@@ -83,7 +84,6 @@ TEST_F(FfmpegRunnerTest, CollectsTheLogAndEndsWithOneFinalCall) {
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_EQ(r.log, "a\nb\nc\nlast");  // stdout goes to the null device
     EXPECT_EQ(calls, std::vector<double>{c.final_call});
-    EXPECT_TRUE(registry.snapshot().empty());
   }
 }
 
@@ -132,18 +132,19 @@ TEST_F(FfmpegRunnerTest, AFailingCallbackDoesNotStopTheRun) {
   EXPECT_EQ(called, 3);
 }
 
-TEST_F(FfmpegRunnerTest, AStopFlagAlreadySetTerminatesAtTheFirstPass) {
-  tools.install("ffmpeg", "sleep 5000\n");
-  StopFlag stop{true};
+TEST_F(FfmpegRunnerTest, AStopAlreadyRaisedEndsTheRunAtItsStart) {
+  tools.install("ffmpeg", "sleep 60000\n");
+  CancelToken stop;
+  stop.cancel();
   RunHooks h = hooks();
   h.cancel_event = &stop;
-  const auto start = std::chrono::steady_clock::now();
-  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
-  EXPECT_EQ(r.exit_code, 255);
+  auto run = std::async(std::launch::async, [&] { return run_ffmpeg_with_progress({"ffmpeg"}, 10, h); });
+  ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+  const FfmpegRunResult r = run.get();
+  EXPECT_EQ(r.exit_code, STOPPED_EXIT);
   EXPECT_EQ(r.log, STOPPED);
   EXPECT_TRUE(calls.empty());
-  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_EQ(stop.subscribed(), 0u);
 }
 
 #ifndef _WIN32
@@ -152,66 +153,58 @@ TEST_F(FfmpegRunnerTest, AfterAStopTheRestOfTheLogIsStillRead) {
   tools.install("ffmpeg",
                 "ignore-term\nerr time=00:00:01.00\\r\nsleep 100\n"
                 "err time=00:00:09.00\\r\nerr tail\\n\nexit 0\n");
-  StopFlag stop{false};
+  CancelToken stop;
   const RunHooks h = stopping_at_first_progress(stop);
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
-  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.exit_code, STOPPED_EXIT);
   EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:09.00\ntail\n" + STOPPED);
   EXPECT_EQ(calls, (std::vector<double>{0.1, 0.9}));  // no final call
-  EXPECT_TRUE(registry.snapshot().empty());
+  EXPECT_EQ(stop.subscribed(), 0u);
 }
 
-TEST_F(FfmpegRunnerTest, AStoppedFfmpegThatDoesNotEndIsKilledAfterAGracePeriod) {
-  // As an ffmpeg that hangs in its own exit path: a stop must still end.
-  tools.install("ffmpeg", "ignore-term\nerr time=00:00:01.00\\r\nsleep 60000\nerr never\\n\n");
-  StopFlag stop{false};
-  const RunHooks h = stopping_at_first_progress(stop);
-  const auto start = std::chrono::steady_clock::now();
-  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
-  EXPECT_EQ(r.exit_code, 255);
-  EXPECT_EQ(r.log, "time=00:00:01.00\n" + STOPPED);
-  EXPECT_TRUE(registry.snapshot().empty());
-}
 #endif
 
+// The desktop's stop button and the command line's interrupt: a stop from
+// another thread while the run waits for ffmpeg's next line. One that ends
+// when asked and one that ignores the request and writes nothing more (as
+// ffmpeg hung in its own exit path) both end the run as a stop.
 TEST_F(FfmpegRunnerTest, AStopFromAnotherThreadEndsTheRun) {
-  tools.install("ffmpeg", "err time=00:00:01.00\\r\nsleep 5000\nerr never\\n\n");
-  StopFlag stop{false};
-  std::promise<void> started;
-  RunHooks h = hooks();
-  h.on_progress = [&](double f) {
-    if (calls.empty()) started.set_value();
-    calls.push_back(f);
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"ends when asked", "err time=00:00:01.00\\r\nsleep 60000\nerr never\\n\n"},
+      {"ignores the request and goes silent", "ignore-term\nerr time=00:00:01.00\\r\nsleep 60000\nerr never\\n\n"},
   };
-  h.cancel_event = &stop;
-  // The stop operation of the desktop program: raise the flag, then terminate
-  // every registered process from a snapshot.
-  std::thread stopper([&] {
-    started.get_future().wait();
-    std::this_thread::sleep_for(100ms);
-    stop = true;
-    for (const auto& p : registry.snapshot()) p->terminate();
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
-  stopper.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 4s);
-  EXPECT_TRUE(registry.snapshot().empty());
-  EXPECT_EQ(r.log.find("never"), std::string::npos);
-  // The read usually wakes at the end of the stream before the flag is
-  // tested again: the terminated status and a final 0.0. If the loop saw the
-  // flag first, the run is a stop.
-  if (r.exit_code == 255) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (WIN && std::string(c.script).starts_with("ignore-term")) continue;  // Windows has no request to ignore
+    tools.install("ffmpeg", c.script);
+    calls.clear();
+    CancelToken stop;
+    std::promise<void> started;
+    RunHooks h = hooks();
+    h.on_progress = [&](double f) {
+      if (calls.empty()) started.set_value();
+      calls.push_back(f);
+    };
+    h.cancel_event = &stop;
+    std::thread stopper([&] {
+      started.get_future().wait();
+      stop.cancel();
+    });
+    auto run = std::async(std::launch::async, [&] { return run_ffmpeg_with_progress({"ffmpeg"}, 10, h); });
+    ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+    stopper.join();
+    const FfmpegRunResult r = run.get();
+    EXPECT_EQ(r.exit_code, STOPPED_EXIT);
     EXPECT_EQ(r.log, "time=00:00:01.00\n" + STOPPED);
-    EXPECT_EQ(calls, std::vector<double>{0.1});
-  } else {
-    EXPECT_EQ(r.exit_code, TERMINATED);
-    EXPECT_EQ(calls, (std::vector<double>{0.1, 0.0}));
+    EXPECT_EQ(calls, std::vector<double>{0.1});  // no final call
+    EXPECT_EQ(stop.subscribed(), 0u);
   }
 }
 
-TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsAndRegistersNothing) {
+TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsBeforeAnyProgress) {
   const std::string path = tools.dir().string();  // holds no ffmpeg
 #ifdef _WIN32
   _putenv_s("PATH", path.c_str());
@@ -219,7 +212,6 @@ TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsAndRegistersNothing) {
   setenv("PATH", path.c_str(), 1);
 #endif
   EXPECT_THROW(run_ffmpeg_with_progress({"ffmpeg", "-i", "x"}, 10, hooks()), SpawnError);
-  EXPECT_TRUE(registry.snapshot().empty());
   EXPECT_TRUE(calls.empty());
 }
 

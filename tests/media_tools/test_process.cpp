@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -20,7 +21,6 @@
 
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
-#include "media_tools/process/process_registry.h"
 #include "tests/tools/fake_tools.h"
 
 namespace vidprune {
@@ -31,6 +31,10 @@ using namespace std::chrono_literals;
 
 // The exit status of a terminated child.
 constexpr int TERMINATED = WIN ? 1 : -SIGTERM;
+
+// The hang guard of a test that waits for a child's end: never reached when
+// the code under test works.
+constexpr auto HANG_GUARD = 60s;
 
 class ProcessTest : public ::testing::Test {
  protected:
@@ -94,18 +98,26 @@ TEST_F(ProcessTest, MissingProgramFailsWithTheSystemsTextAndLeavesNoChild) {
 
 #ifndef _WIN32
 TEST_F(ProcessTest, DroppingAnUnwaitedChildLeavesNoZombie) {
-  tools.install("ffmpeg", "when long sleep 300\n");
-  const auto dropped_at = Clock::now();
-  _popen_hidden({"ffmpeg"});          // ends at once
-  _popen_hidden({"ffmpeg", "long"});  // still running when dropped
-  EXPECT_LT(Clock::now() - dropped_at, 200ms);  // dropping does not wait
+  tools.install("ffmpeg", "when long sleep 600000\n");
+  // Dropping does not wait: the long child outlives the hang guard.
+  auto drop = std::async(std::launch::async, [] {
+    _popen_hidden({"ffmpeg"});          // ends at once
+    _popen_hidden({"ffmpeg", "long"});  // still running when dropped
+  });
+  ASSERT_EQ(drop.wait_for(HANG_GUARD), std::future_status::ready);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::error_code ec;
+    if (std::filesystem::read_symlink(entry.path() / "exe", ec) == tools.dir() / "ffmpeg")
+      ::kill(std::stoi(entry.path().filename()), SIGKILL);
+  }
   // Both get reaped once they end: soon no child of ours exists at all, not
   // even a zombie. (WNOWAIT: looking must not reap them for the launcher.)
+  const auto deadline = Clock::now() + HANG_GUARD;
   bool any_child = true;
-  for (int i = 0; i < 100 && any_child; ++i) {
+  while (any_child && Clock::now() < deadline) {
     siginfo_t info{};
     any_child = ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
-    if (any_child) std::this_thread::sleep_for(50ms);
+    if (any_child) std::this_thread::sleep_for(20ms);
   }
   EXPECT_FALSE(any_child);
   EXPECT_EQ(errno, ECHILD);
@@ -144,26 +156,71 @@ TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
 }
 #endif
 
-TEST_F(ProcessTest, RunCmdIsInTheRegistryWhileItRunsAndAStopEndsIt) {
-  tools.install("ffprobe", "sleep 20000\n");
-  ProcessRegistry registry;
-  std::atomic<bool> stop{false};
-  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, {&stop, &registry}).exit_code; });
-  for (int i = 0; i < 500 && registry.snapshot().empty(); ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_EQ(registry.snapshot().size(), 1u);
-  // What a stop does: raise the flag, terminate what is registered.
-  stop = true;
-  for (const auto& p : registry.snapshot()) p->terminate();
-  ASSERT_EQ(run.wait_for(5s), std::future_status::ready);
-  EXPECT_EQ(run.get(), TERMINATED);
-  EXPECT_TRUE(registry.snapshot().empty());
 
-  // A stop raised before the child was registered ends it at once.
-  const auto started = Clock::now();
-  EXPECT_EQ(run_cmd({"ffprobe"}, {&stop, &registry}).exit_code, TERMINATED);
-  EXPECT_LT(Clock::now() - started, 5s);
-  EXPECT_TRUE(registry.snapshot().empty());
+// Waits on `started` (a file the child touches), then stops the token.
+void cancel_once_started(const std::string& started, CancelToken& token) {
+  const auto deadline = Clock::now() + HANG_GUARD;
+  while (!std::filesystem::exists(started) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  token.cancel();
 }
+
+TEST_F(ProcessTest, AStopEndsRunCmdAsStoppedAlsoWhenTheChildIgnoresIt) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"a child that ends when asked", "touch $DIR/started\nsleep 60000\n"},
+      // Silent and deaf to the end request: only the kill after the grace
+      // period ends it.
+      {"a child that ignores the end request", "ignore-term\ntouch $DIR/started\nsleep 60000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(tools.file("started"));
+    tools.install("ffprobe", c.script);
+    CancelToken token;
+    auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, &token).exit_code; });
+    cancel_once_started(tools.file("started"), token);
+    ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+    EXPECT_EQ(run.get(), STOPPED_EXIT);
+    EXPECT_EQ(token.subscribed(), 0u);
+  }
+}
+
+TEST_F(ProcessTest, AStopRaisedBeforeTheStartEndsRunCmdAtOnce) {
+  tools.install("ffprobe", "sleep 60000\n");
+  CancelToken token;
+  token.cancel();
+  auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, &token).exit_code; });
+  ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
+  EXPECT_EQ(run.get(), STOPPED_EXIT);
+}
+
+#ifndef _WIN32
+TEST_F(ProcessTest, StopAsksThenKillsAfterTheGracePeriod) {
+  const struct {
+    const char* name;
+    const char* script;
+    std::chrono::milliseconds grace;
+    int status;
+  } cases[] = {
+      {"ends when asked", "err started\\n\nsleep 60000\n", HANG_GUARD, -SIGTERM},
+      {"ignores the request and goes silent", "ignore-term\nerr started\\n\nsleep 60000\n", 100ms, -SIGKILL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tools.install("ffmpeg", c.script);
+    const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
+    ASSERT_EQ(p->read_line(StdStream::Err), "started\n");
+    p->stop(c.grace);  // nobody reads: the kill is armed by the stop alone
+    p->stop(c.grace);
+    auto ended = std::async(std::launch::async, [&] { return p->wait(); });
+    ASSERT_EQ(ended.wait_for(HANG_GUARD), std::future_status::ready);
+    EXPECT_EQ(ended.get(), c.status);
+    p->stop(c.grace);  // after the end: harmless
+  }
+}
+#endif
 
 TEST_F(ProcessTest, RunCmdDrainsBothStreamsAtOnce) {
   // stderr first, then stdout, then stderr again: reading either stream alone
@@ -216,18 +273,18 @@ TEST_F(ProcessTest, ReadLineSplitsAndDecodesText) {
 }
 
 TEST_F(ProcessTest, LineEndedByCrArrivesBeforeTheNextWrite) {
-  tools.install("ffmpeg", "err frame=1 time=00:00:01.00\\r\nsleep 3000\nerr done\\n\n");
+  // The child writes nothing more until it is ended.
+  tools.install("ffmpeg", "err frame=1 time=00:00:01.00\\r\nsleep 600000\nerr done\\n\n");
   const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
-  const auto start = Clock::now();
-  EXPECT_EQ(p->read_line(StdStream::Err), "frame=1 time=00:00:01.00\n");
-  EXPECT_LT(Clock::now() - start, 2500ms);  // well before the child writes again
+  auto line = std::async(std::launch::async, [&] { return p->read_line(StdStream::Err); });
+  EXPECT_EQ(line.wait_for(HANG_GUARD), std::future_status::ready);
   p->terminate();
+  EXPECT_EQ(line.get(), "frame=1 time=00:00:01.00\n");
   EXPECT_EQ(p->wait(), TERMINATED);
 }
 
 TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
-  tools.install("ffmpeg", "when long sleep 30000\nout done\n");
-  const auto start = Clock::now();
+  tools.install("ffmpeg", "when long sleep 600000\nout done\n");
   // Long children are started on one thread while short ones start and end
   // on another: a pipe end inherited by a long child would hold a short
   // child's stream open until the long one ends.
@@ -236,14 +293,16 @@ TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
     for (int i = 0; i < 8; ++i) ps.push_back(_popen_hidden({"ffmpeg", "long"}));
     return ps;
   });
-  for (int i = 0; i < 8; ++i) {
-    const auto p = _popen_hidden({"ffmpeg", "short"});
-    EXPECT_EQ(p->read_all(StdStream::Out), "done");
-    EXPECT_EQ(p->wait(), 0);
-  }
-  // Well before the long children wake; generous, since starting a process
-  // under Wine takes a good part of a second.
-  EXPECT_LT(Clock::now() - start, 20s);
+  // Each short child's stream ends with the child, while the long ones go on
+  // until they are ended.
+  auto shorts = std::async(std::launch::async, [] {
+    for (int i = 0; i < 8; ++i) {
+      const auto p = _popen_hidden({"ffmpeg", "short"});
+      EXPECT_EQ(p->read_all(StdStream::Out), "done");
+      EXPECT_EQ(p->wait(), 0);
+    }
+  });
+  EXPECT_EQ(shorts.wait_for(HANG_GUARD), std::future_status::ready);
   for (const auto& p : longs.get()) {
     p->terminate();
     EXPECT_EQ(p->wait(), TERMINATED);
@@ -251,16 +310,14 @@ TEST_F(ProcessTest, PipesOfOneChildDoNotLeakIntoAnother) {
 }
 
 TEST_F(ProcessTest, TerminateEndsAReadBlockedInAnotherThread) {
-  tools.install("ffmpeg", "err started\\n\nsleep 5000\n");
+  tools.install("ffmpeg", "err started\\n\nsleep 600000\n");
   const auto p = _popen_hidden({"ffmpeg"}, {.out = StreamChoice::Null});
   ASSERT_EQ(p->read_line(StdStream::Err), "started\n");
-  const auto start = Clock::now();
   auto reader = std::async(std::launch::async, [&] { return p->read_line(StdStream::Err); });
-  std::this_thread::sleep_for(100ms);
   p->terminate();
+  ASSERT_EQ(reader.wait_for(HANG_GUARD), std::future_status::ready);
   EXPECT_EQ(reader.get(), std::nullopt);
   EXPECT_EQ(p->wait(), TERMINATED);
-  EXPECT_LT(Clock::now() - start, 4s);
 }
 
 TEST_F(ProcessTest, TerminateTwiceOrAfterTheEndIsHarmless) {

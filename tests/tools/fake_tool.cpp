@@ -12,8 +12,9 @@
 //   exit CODE            end with that exit status (the script's end exits 0)
 //   startup FILE         write how we were started as one JSON line to FILE
 //                        (Windows)
-//   ignore-term          go on after the termination signal (POSIX; as ffmpeg
-//                        does while it finishes its output)
+//   ignore-term [FILE]   go on after the termination signal (POSIX; as ffmpeg
+//                        does while it finishes its output or hangs in its
+//                        exit path); with FILE, create it when the signal comes
 //   fds FILE             write the descriptors we were started with as one JSON
 //                        array line to FILE (POSIX)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
@@ -42,6 +43,9 @@
 #include <shellapi.h>
 
 #include "media_tools/text/windows_text.h"
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -84,6 +88,14 @@ std::string startup_record() {
 }
 #else
 fs::path own_path() { return fs::read_symlink("/proc/self/exe"); }
+
+// Where ignore-term tells that the termination signal came ("": nowhere).
+char g_term_seen[4096];
+
+extern "C" void note_term(int) {
+  const int fd = ::open(g_term_seen, O_WRONLY | O_CREAT, 0644);  // async-signal-safe
+  if (fd >= 0) ::close(fd);
+}
 
 std::vector<std::string> arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
@@ -209,7 +221,12 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
 #endif
   } else if (command == "ignore-term") {
 #ifndef _WIN32
-    std::signal(SIGTERM, SIG_IGN);
+    if (rest.empty() || rest.size() >= sizeof g_term_seen) {
+      std::signal(SIGTERM, SIG_IGN);
+    } else {
+      rest.copy(g_term_seen, rest.size());
+      std::signal(SIGTERM, note_term);
+    }
 #endif
   } else if (command == "exit") {
     return std::stoi(rest);

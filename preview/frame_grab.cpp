@@ -10,7 +10,7 @@
 
 namespace vidprune {
 
-Image grab_frame_png(const std::string& path, double t, int width_limit) {
+Image grab_frame_png(const std::string& path, double t, int width_limit, const CancelToken* cancel) {
   if (t < 0) t = 0.0;
   // ffmpeg scales the frame down before encoding it, never up; -2 keeps the
   // aspect ratio with an even height.
@@ -18,7 +18,8 @@ Image grab_frame_png(const std::string& path, double t, int width_limit) {
   const CmdResult r = run_cmd({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
                                "-ss", format_fixed(t, 3), "-i", tool_file_arg(path), "-an", "-sn",
                                "-frames:v", "1", "-vf", scale, "-f", "image2pipe",
-                               "-vcodec", "mjpeg", "-q:v", "4", "-"});
+                               "-vcodec", "mjpeg", "-q:v", "4", "-"},
+                              cancel);
   if (r.exit_code != 0 || r.out.empty()) throw std::runtime_error(utf8_drop_invalid(r.err));
   Image im = decode_jpeg(r.out);
   // A safety net: the scale filter already keeps the frame within the limit.

@@ -3,14 +3,10 @@
 #include <QLabel>
 #include <QTimer>
 
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "desktop_app/widgets/image_pixmap.h"
 #include "media_tools/text/text.h"
-#include "preview/frame_grab.h"
 
 namespace vidprune {
 namespace {
@@ -22,7 +18,14 @@ constexpr std::size_t PREVIEW_ERROR_CHARS = 120;
 PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
     : label_(label),
       shown_(std::move(shown)),
-      frames_([post = poster_.channel(), self = this] { post([self] { self->on_frames_arrived(); }); }) {}
+      frames_([post = poster_.channel(), self = this] { post([self] { self->on_frames_arrived(); }); }),
+      // `self` is used by the posted task alone, which runs on the UI thread
+      // and only while the controller exists.
+      grabs_([post = poster_.channel(), self = this](long long seq, std::optional<Image> picture, std::string message) {
+        post([self, seq, picture = std::move(picture), message = std::move(message)] {
+          self->_show_preview_result(seq, picture, message);
+        });
+      }) {}
 
 void PreviewController::_schedule_preview(const std::string& path, double t, int delay_ms) {
   // Each call replaces the pending request, so a drag grabs only once it rests.
@@ -43,6 +46,7 @@ void PreviewController::_start_preview_task(const std::string& path, double t) {
   path_ = path;
   request_t_ = t;
   wait_.reset();
+  grabs_.stop_all();  // their pictures are not wanted any more
   if (auto picture = frames_.find(path, t, PREVIEW_BOX)) {
     _show_preview_result(seq, picture, "");
     return;
@@ -55,33 +59,7 @@ void PreviewController::_start_preview_task(const std::string& path, double t) {
   start_grab(seq, t);
 }
 
-void PreviewController::start_grab(long long seq, double t) {
-  // The thread sees only its own copies; `self` is used by the posted task
-  // alone, which runs on the UI thread and only while the controller exists.
-  const auto grab = [post = poster_.channel(), self = this, path = path_, t, seq] {
-    std::optional<Image> picture;
-    std::string message;
-    try {
-      Image im = grab_frame_png(path, t, PREVIEW_BOX.width);
-      try {
-        im = shrink_to_fit(im, PREVIEW_BOX.width, PREVIEW_BOX.height);
-      } catch (const std::exception&) {
-        // shown unshrunk
-      }
-      picture = std::move(im);
-    } catch (const std::exception& e) {
-      message = e.what();
-    }
-    post([self, seq, picture = std::move(picture), message = std::move(message)] {
-      self->_show_preview_result(seq, picture, message);
-    });
-  };
-  try {
-    std::thread(grab).detach();
-  } catch (const std::system_error& e) {
-    _show_preview_result(seq, std::nullopt, e.what());
-  }
-}
+void PreviewController::start_grab(long long seq, double t) { grabs_.request({seq, path_, t, PREVIEW_BOX}); }
 
 void PreviewController::on_frames_arrived() {
   if (wait_ && wait_->seq == seq_) {

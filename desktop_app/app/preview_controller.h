@@ -1,7 +1,8 @@
 #pragma once
 // The main preview's pictures: which request is the latest, where its
 // picture comes from (the frame cache at once, a decode on its way, or a
-// grab on a background thread), the delayed request of a drag, and the
+// grab on the small pool of grab threads, which stops the grabs of older
+// requests), the delayed request of a drag, and the
 // picture last shown, which also feeds the detached preview window.
 //
 // Used on the UI thread only. Background threads reach it by posting through
@@ -15,6 +16,7 @@
 
 #include "desktop_app/app/ui_poster.h"
 #include "preview/frame_cache.h"
+#include "preview/grab_pool.h"
 #include "preview/image/image.h"
 
 class QLabel;
@@ -69,6 +71,7 @@ class PreviewController : public QObject {
   std::function<void()> shown_;
   UiPoster poster_{this};  // before the cache, whose decoding threads post through it
   FrameCache frames_;
+  GrabPool grabs_;
   long long seq_ = 0;
   QPointer<QTimer> _preview_after_id;
   std::string path_;                    // of the latest request

@@ -16,8 +16,10 @@
 
 #include "desktop_app/widgets/seconds_slider.h"
 #include "edit_engine/rules/time_text.h"
+#include "child_processes.h"
 #include "loaded_video.h"
 #include "recording_app.h"
+#include "tests/tools/fake_tools.h"
 #include "tests/preview/index_picture.h"
 
 using vidprune::Image;
@@ -322,11 +324,41 @@ class PreviewTest : public QObject {
     QCOMPARE(app->preview->_preview_seq(), seq);
   }
 
-  void closing_the_window_while_a_grab_runs() {
-    load("wide1080.mp4");
-    app->preview->_start_preview_task(app->current_path, 5.0);
-    app.reset();  // the thread posts to an App that is gone
-    QTest::qWait(3000);
+  // Requests in a row while the grabs hang (an ffmpeg that ignores the end
+  // request, so that no thread comes free early): two grab threads at most,
+  // the grabs of older requests are ended, and the newest request's picture
+  // is the one shown.
+  void grabs_are_bounded_and_the_newest_wins() {
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath("last.jpg");
+    QImage picture(64, 36, QImage::Format_RGB888);
+    picture.fill(Qt::gray);
+    QVERIFY(picture.save(jpeg, "JPEG"));
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", "when image2pipe args $DIR/grabs.jsonl\n"
+                            "when 9.000 cat " + jpeg.toStdString() + "\n"
+                            "when 9.000 exit 0\n"
+                            "ignore-term\n"
+                            "sleep 600000\n");
+    for (int k = 1; k <= 9; ++k) app->preview->_start_preview_task("/share/a.mp4", k);
+    QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 30000);
+    QCOMPARE(app->preview->shown_t(), 9.0);
+    QCOMPARE(app->preview->_last_im()->width, 64);
+    const auto grabs = tools.recorded_args("grabs.jsonl");
+    QVERIFY(grabs.size() <= 3);  // what both threads took first, then the newest
+    QVERIFY(std::find(grabs.back().begin(), grabs.back().end(), "9.000") != grabs.back().end());
+    QTRY_COMPARE_WITH_TIMEOUT(vidprune::testing::tools_running("ffmpeg"), 0, 30000);
+  }
+
+  // Closing the window ends the grab under way, whose thread would post to
+  // a window that is gone.
+  void closing_the_window_ends_the_grabs() {
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", "when image2pipe touch $DIR/grab.started\nsleep 600000\n");
+    app->preview->_start_preview_task("/share/a.mp4", 5.0);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(q(tools.file("grab.started"))), 20000);
+    app.reset();
+    QCOMPARE(vidprune::testing::tools_running("ffmpeg"), 0);
   }
 
   // Right and Left steps over the index-coded video, each waited for and in

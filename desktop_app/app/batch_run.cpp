@@ -19,7 +19,7 @@ namespace vidprune {
 struct BatchRun::Link {
   BatchRun* run;  // dereferenced only by tasks that run on the UI thread
   PostToUi post;
-  std::shared_ptr<RunControls> controls;
+  std::shared_ptr<CancelToken> stop;
 
   void progress(double p, std::string msg) const {
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
@@ -71,7 +71,7 @@ BatchRun::BatchRun(BatchView view, BatchSource source, std::function<void(std::f
                    std::function<void()> ended)
     : view_(view), source_(std::move(source)), start_thread_(std::move(start_thread)), ended_(std::move(ended)) {}
 
-BatchRun::Link BatchRun::link() { return {this, poster_.channel(), controls}; }
+BatchRun::Link BatchRun::link() { return {this, poster_.channel(), stop_token}; }
 
 void BatchRun::start(const std::vector<std::string>& paths) {
   for (std::size_t i = 0; i < paths.size(); ++i)
@@ -101,7 +101,7 @@ void BatchRun::stop() {
 void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
 
 void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) {
-  RunControls& controls = *link.controls;
+  const CancelToken& stop = *link.stop;
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const std::string id = row_id(i);
@@ -118,13 +118,13 @@ void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) 
           .report_progress = [&link](double p, const std::string& label) { link.progress(p, label); },
           .reset_progress = [&link](const std::string& label) { link.reset(label); },
       };
-      process_video(paths[i], host, controls.stop_requested);
+      process_video(paths[i], host, stop);
     }
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
   link.post([run = link.run] { run->ended_(); });
-  link.reset(controls.stop_requested.cancelled() ? "已停止" : "已空闲");
+  link.reset(stop.cancelled() ? "已停止" : "已空闲");
 }
 
 }  // namespace vidprune

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop_app/app/run_controls.h"
+#include "media_tools/process/cancel_token.h"
 #include "desktop_app/app/ui_poster.h"
 #include "edit_engine/video_sequence.h"
 
@@ -77,9 +77,9 @@ class BatchRun : public QObject {
   UiPoster poster_{this};
 
  public:
-  // Shared with the worker, which may outlive the window.
-  const std::shared_ptr<RunControls> controls = std::make_shared<RunControls>();
-  CancelToken& stop_requested = controls->stop_requested;
+  // The run's stop, shared with the worker, which may outlive the window.
+  const std::shared_ptr<CancelToken> stop_token = std::make_shared<CancelToken>();
+  CancelToken& stop_requested = *stop_token;
 };
 
 }  // namespace vidprune

@@ -421,12 +421,12 @@ class BatchRunTest : public QObject {
 
     app->start();  // no event is processed before App goes in the first case
     if (wait_for_ffmpeg) QTRY_VERIFY_WITH_TIMEOUT(app->batch->stop_requested.subscribed() > 0, 30000);
-    const std::weak_ptr<vidprune::RunControls> worker_link = app->batch->controls;
+    const std::weak_ptr<vidprune::CancelToken> worker_link = app->batch->stop_token;
     history.reset();
     app->close();
     app.reset();
 
-    // The worker holds the stop flag and registry until it ends.
+    // The worker holds the stop until it ends.
     QTRY_VERIFY_WITH_TIMEOUT(worker_link.expired(), 30000);
     QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t(wait_for_ffmpeg ? 1 : 0));
   }

@@ -8,7 +8,7 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/segment_job.h"
-#include "edit_engine/jobs/source_streams.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/output/output_writer.h"
 #include "edit_engine/rules/time_text.h"
 #include "media_tools/text/text.h"
@@ -82,8 +82,8 @@ std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, dou
 
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks, bool copy_audio) {
-  const SourceFacts src = probe_source(src_path, hooks);
+                                const RunHooks& hooks, bool copy_audio, const SourceFacts* facts) {
+  const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
   const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
 
@@ -94,11 +94,10 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     kept = kept_spans_for_drops(drop, frame_count(src.duration, src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
-  const SourceStreams streams = probe_streams(src_path, hooks.cancel_event);
-  const bool audio_in_step = keep_audio && !copy_audio && on_grid && streams.has_audio;
+  const bool audio_in_step = keep_audio && !copy_audio && on_grid && src.has_audio;
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +
-                         even_size_crop(streams);
+                         even_size_crop(src);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
 
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edit_engine/jobs/job_result.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
@@ -26,9 +27,11 @@ std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, dou
 // out_root/<stem>_删单帧<ext>. With keep_audio the audio of the kept frames
 // is cut at the same instants and re-encoded, or, with copy_audio, copied
 // unchanged (it then runs ahead of the picture by one frame per dropped
-// frame). Throws std::runtime_error with a message for the user.
+// frame). The source is probed unless its facts come along. Throws
+// std::runtime_error with a message for the user.
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks = {}, bool copy_audio = false);
+                                const RunHooks& hooks = {}, bool copy_audio = false,
+                                const SourceFacts* facts = nullptr);
 
 }  // namespace vidprune

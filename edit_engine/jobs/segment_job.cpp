@@ -7,7 +7,7 @@
 #include "edit_engine/rules/frame_grid.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
-#include "edit_engine/jobs/source_streams.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/output/output_writer.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -109,8 +109,8 @@ std::string build_audio_concat(std::span<const TimeRange> keep_segs) {
 
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks) {
-  const SourceFacts src = probe_source(src_path, hooks);
+                                const RunHooks& hooks, const SourceFacts* facts) {
+  const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
   auto [cut, keep] = cut_ranges(ranges, src.duration);
   // Without a frame rate there is no grid; the cut points stay as given.
@@ -122,7 +122,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
   }
 
-  const ConcatOptions options{even_size_crop(probe_streams(src_path, hooks.cancel_event)),
+  const ConcatOptions options{even_size_crop(src),
                               !keep_audio && one_frame_stretch ? src.fps : 0.0};
   const ConcatFilter filter = build_concat_filter(keep, keep_audio, options);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);

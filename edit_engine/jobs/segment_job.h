@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "edit_engine/jobs/job_result.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/rules/time_ranges.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
@@ -47,9 +48,10 @@ RangeCut cut_ranges(std::span<const TimeRange> ranges, double duration);
 // The cut points are moved onto the frame grid first (each range removes the
 // frames that start inside it), so that picture and sound are cut at the
 // same instants and no frame is doubled or lost at a join.
-// Throws std::runtime_error with a message for the user.
+// The source is probed unless its facts come along. Throws
+// std::runtime_error with a message for the user.
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks = {});
+                                const RunHooks& hooks = {}, const SourceFacts* facts = nullptr);
 
 }  // namespace vidprune

@@ -10,6 +10,7 @@
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
 #include "media_tools/ffmpeg/probe.h"
+#include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
@@ -45,13 +46,13 @@ void run_step(const std::vector<std::string>& cmd, double seconds, const RunHook
 
 // The frames a piece file holds and the checksum of its parameter sets.
 std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                               "-show_data_hash", "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash",
-                               "-of", "json", path},
-                              cancel);
-  if (r.exit_code != 0) throw SmartFailure(utf8_drop_invalid(r.err));
+  const nlohmann::json answer =
+      run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_data_hash",
+                        "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash", "-of", "json",
+                        tool_file_arg(path)},
+                       cancel);
   try {
-    const nlohmann::json stream = nlohmann::json::parse(r.out).at("streams").at(0);
+    const nlohmann::json stream = answer.at("streams").at(0);
     return {std::stoll(stream.at("nb_read_packets").get<std::string>()), stream.value("extradata_hash", "")};
   } catch (const std::exception&) {
     throw SmartFailure("ffprobe 的输出不是有效的 JSON");

@@ -1,36 +1,14 @@
 #include "edit_engine/output/output_writer.h"
 
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/replace_file.h"
+#include "edit_engine/output/scratch_files.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
-namespace {
-
-// Tells this process's temporary names from another's: a random tag drawn
-// once, then a counter.
-std::string unique_tag() {
-  static const unsigned process_tag = std::random_device{}();
-  static std::atomic<unsigned> counter{0};
-  char tag[32];
-  std::snprintf(tag, sizeof tag, "%08x-%u", process_tag, counter++);
-  return tag;
-}
-
-void remove_quietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(native_path(path), ignored);
-}
-
-}  // namespace
-
 std::string temporary_output_path(std::string_view final_path) {
   const std::string name = file_name_of(final_path);
   const std::string stem = stem_of(final_path);

@@ -12,6 +12,7 @@
 #include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 
 TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
   std::random_device random;
-  const std::string out = (fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()))).string();
+  const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random())));
   const TimeRange ranges[] = {{0.5, 1}};
   const double frames[] = {0.5};
   const struct {

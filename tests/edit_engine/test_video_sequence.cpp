@@ -19,6 +19,7 @@
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -53,7 +54,7 @@ struct RecordingHost {
 
 std::string temp_folder() {
   std::random_device random;
-  return (fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random()))).string();
+  return utf8_path(fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random())));
 }
 
 bool all_match(const Strings& labels, const std::string& pattern) {

@@ -7,10 +7,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/process/platform.h"
@@ -262,11 +268,22 @@ bool appears(const std::string& file) {
   return fs::exists(file);
 }
 
-// Sends the signal to the one vidprune-cli this test started.
+// Sends the signal to the one vidprune-cli this test started (other tests
+// may run the program at the same time).
 void signal_cli(int sig) {
-  const std::vector<pid_t> clis = running(fs::canonical(VIDPRUNE_CLI));
-  ASSERT_EQ(clis.size(), 1u);
-  ::kill(clis.front(), sig);
+  std::vector<pid_t> ours;
+  for (const pid_t pid : running(fs::canonical(VIDPRUNE_CLI))) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string rest;
+    std::getline(stat, rest);
+    // "PID (NAME) STATE PPID ...": the parent follows the name's last ")".
+    std::istringstream fields(rest.substr(rest.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == ::getpid()) ours.push_back(pid);
+  }
+  ASSERT_EQ(ours.size(), 1u);
+  ::kill(ours.front(), sig);
 }
 
 // Every video gets its line whichever way the run was interrupted, the

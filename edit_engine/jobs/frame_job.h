@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/jobs/filter_graph.h"
 #include "edit_engine/jobs/job_result.h"
 #include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
-
-// select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index. From 100
-// indices on, ffmpeg's expression parser refuses a flat sum: the runs of
-// consecutive indices are then searched through a balanced tree of
-// if(lt(n\,M)\,…\,…), which keeps the expression shallow at any count.
-std::string build_select_expr(std::span<const std::int64_t> drop_indices);
 
 // The distinct frame indices (ascending) that the instants name in a video
 // of that duration and frame rate; instants outside it name none.

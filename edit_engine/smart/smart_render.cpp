@@ -4,6 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "edit_engine/jobs/filter_graph.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/parallel_runs.h"
@@ -59,14 +60,9 @@ std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const 
 
 // The select filter that keeps the spans of a piece, by timestamp.
 std::string select_filter(const KeyframeIndex& ix, const Piece& piece) {
-  std::string terms;
-  for (const FrameSpan& s : piece.kept) {
-    if (!terms.empty()) terms += '+';
-    terms += "between(pts\\," + std::to_string(ix.frame_pts[s.begin]) + "\\," +
-             std::to_string(ix.frame_pts[s.end - 1]) + ")";
-  }
-  return "select='" + terms + "',setpts=N*" + std::to_string(ix.rate_den) + "/(" + std::to_string(ix.rate_num) +
-         "*TB)";
+  std::vector<PtsSpan> spans;
+  for (const FrameSpan& s : piece.kept) spans.push_back({ix.frame_pts[s.begin], ix.frame_pts[s.end - 1]});
+  return build_pts_select(spans, ix.rate_num, ix.rate_den);
 }
 
 class Renderer {
@@ -181,18 +177,13 @@ class Renderer {
   }
 
   void make_audio(const RunHooks& hooks) {
-    std::string graph, labels;
-    const std::vector<FrameSpan> spans = all_kept();
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      const std::string n = std::to_string(i);
-      graph += "[0:a:0]atrim=start=" + seconds_text(frame_us(ix_, spans[i].begin)) +
-               ":end=" + seconds_text(frame_us(ix_, spans[i].end)) + ",asetpts=PTS-STARTPTS[a" + n + "];";
-      labels += "[a" + n + "]";
-    }
+    std::vector<TimeRange> spans;
+    for (const FrameSpan& s : all_kept())
+      spans.push_back({static_cast<double>(frame_us(ix_, s.begin)) / 1e6, static_cast<double>(frame_us(ix_, s.end)) / 1e6});
     // AAC's default coder takes about three times as long over float
     // samples finer than 16 bits (as decoded AAC is) as over 16-bit ones;
     // at 192 kb/s the finer steps are far below what it keeps anyway.
-    graph += labels + "concat=n=" + std::to_string(spans.size()) + ":v=0:a=1,aformat=sample_fmts=s16[aout]";
+    const std::string graph = build_s16_audio_join(spans);
     const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", tool_file_arg(src_), "-filter_complex", graph,
                                           "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
                                           tool_file_arg(work_.file("audio.m4a"))};

@@ -169,7 +169,7 @@ TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
   EXPECT_EQ(last.status, "已停止");
   EXPECT_EQ(stop.subscribed(), 0u);
 
-  // The segment job has returned when the flag goes up: no frame job, stopped.
+  // The segment job has returned when the stop comes: no frame job, stopped.
   stop.reset();
   rec.events.clear();
   rec.frames.clear();

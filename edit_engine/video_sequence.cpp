@@ -65,16 +65,17 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     const std::vector<TimeRange> ranges = host.take_ranges();
     if (!ranges.empty())
       run_job("删时间段", "段", ranges.size(), [&](const std::string& src, const RunHooks& hooks) {
-        const auto job = settings.smart ? smart_delete_ranges : process_delete_ranges;
-        return job(src, ranges, settings.keep_audio, settings.out_dir, hooks);
+        if (settings.smart) return smart_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
+        return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
       });
 
     // Taken only now, so that an edit made while the segment job ran is used.
     const std::vector<double> frames = host.take_frames();
     if (!frames.empty())
       run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
-        const auto job = settings.smart ? smart_delete_frames : process_delete_frames;
-        return job(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
+        if (settings.smart)
+          return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
+        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
       });
 
     if (stop.cancelled()) {

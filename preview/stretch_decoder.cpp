@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -47,7 +48,7 @@ std::vector<std::string> stretch_command(const StretchRequest& request) {
   }
   const std::string scale = "scale=" + std::to_string(request.size.width) + ":" +
                             std::to_string(request.size.height) + ":flags=lanczos,showinfo";
-  cmd.insert(cmd.end(), {"-i", request.path, "-an", "-sn", "-vf", scale, "-fps_mode", "passthrough", "-f",
+  cmd.insert(cmd.end(), {"-i", tool_file_arg(request.path), "-an", "-sn", "-vf", scale, "-fps_mode", "passthrough", "-f",
                          "rawvideo", "-pix_fmt", "rgb24", "-"});
   return cmd;
 }

@@ -3,9 +3,11 @@
 // hold 128 KiB, a whole command line on Windows 32,767 characters, and a
 // graph for thousands of rules passes both.
 #include <cstddef>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "edit_engine/output/scratch_files.h"
 
 namespace vidprune {
 
@@ -16,21 +18,19 @@ inline constexpr std::size_t FILTER_TEXT_LIMIT = 8192;
 // "-filter_complex") longer than FILTER_TEXT_LIMIT moved into a file in a
 // fresh temporary folder and named by "-filter_script:v" or
 // "-filter_complex_script" instead. Shorter texts leave the command as it
-// is. The folder is removed with the object.
+// is. The folder is removed with the object, and also when the
+// constructor throws.
 class FilterScript {
  public:
   // Throws std::runtime_error with a message for the user when the file
   // cannot be written.
   explicit FilterScript(std::vector<std::string> cmd);
-  ~FilterScript();
-  FilterScript(const FilterScript&) = delete;
-  FilterScript& operator=(const FilterScript&) = delete;
 
   const std::vector<std::string>& command() const { return _cmd; }
 
  private:
   std::vector<std::string> _cmd;
-  std::filesystem::path _folder;  // empty when nothing was moved
+  std::optional<ScratchFolder> _folder;  // none when nothing was moved
 };
 
 }  // namespace vidprune

@@ -8,67 +8,13 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/segment_job.h"
-#include "edit_engine/jobs/source_streams.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/output/output_writer.h"
 #include "edit_engine/rules/time_text.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
 
 namespace vidprune {
-
-namespace {
-
-// ffmpeg 5.1 parses a sum of at most 99 terms.
-constexpr std::size_t flat_sum_limit = 99;
-// Runs tested together in one leaf of the search tree.
-constexpr std::size_t runs_per_leaf = 4;
-
-std::string run_term(const FrameSpan& run) {
-  if (run.end - run.begin == 1) return "eq(n\\," + std::to_string(run.begin) + ")";
-  return "between(n\\," + std::to_string(run.begin) + "\\," + std::to_string(run.end - 1) + ")";
-}
-
-// 1 for a frame inside one of the runs, 0 otherwise.
-std::string search_tree(std::span<const FrameSpan> runs) {
-  if (runs.size() <= runs_per_leaf) {
-    std::string sum;
-    for (const FrameSpan& run : runs) {
-      if (!sum.empty()) sum += '+';
-      sum += run_term(run);
-    }
-    return sum;
-  }
-  const std::size_t mid = runs.size() / 2;
-  return "if(lt(n\\," + std::to_string(runs[mid].begin) + ")\\," + search_tree(runs.first(mid)) + "\\," +
-         search_tree(runs.subspan(mid)) + ")";
-}
-
-std::vector<FrameSpan> runs_of(std::span<const std::int64_t> indices) {
-  std::vector<std::int64_t> sorted(indices.begin(), indices.end());
-  std::sort(sorted.begin(), sorted.end());
-  std::vector<FrameSpan> runs;
-  for (std::int64_t i : sorted) {
-    if (!runs.empty() && i <= runs.back().end) {
-      runs.back().end = std::max(runs.back().end, i + 1);
-    } else {
-      runs.push_back({i, i + 1});
-    }
-  }
-  return runs;
-}
-
-}  // namespace
-
-std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
-  if (drop_indices.empty()) return "select='1'";
-  if (drop_indices.size() > flat_sum_limit) return "select='not(" + search_tree(runs_of(drop_indices)) + ")'";
-  std::string terms;
-  for (std::int64_t i : drop_indices) {
-    if (!terms.empty()) terms += '+';
-    terms += "eq(n\\," + std::to_string(i) + ")";
-  }
-  return "select='not(" + terms + ")'";
-}
 
 std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, double duration, double fps) {
   // Instants at or within 1e-6 s of the end name no frame of the video.
@@ -82,8 +28,8 @@ std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, dou
 
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks, bool copy_audio) {
-  const SourceFacts src = probe_source(src_path, hooks);
+                                const RunHooks& hooks, bool copy_audio, const SourceFacts* facts) {
+  const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
   const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
 
@@ -94,11 +40,10 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     kept = kept_spans_for_drops(drop, frame_count(src.duration, src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
-  const SourceStreams streams = probe_streams(src_path, hooks.cancel_event);
-  const bool audio_in_step = keep_audio && !copy_audio && on_grid && streams.has_audio;
+  const bool audio_in_step = keep_audio && !copy_audio && on_grid && src.has_audio;
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +
-                         even_size_crop(streams);
+                         even_size_crop(src);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
 
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};

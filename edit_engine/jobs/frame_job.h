@@ -7,16 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/jobs/filter_graph.h"
 #include "edit_engine/jobs/job_result.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
-
-// select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index. From 100
-// indices on, ffmpeg's expression parser refuses a flat sum: the runs of
-// consecutive indices are then searched through a balanced tree of
-// if(lt(n\,M)\,…\,…), which keeps the expression shallow at any count.
-std::string build_select_expr(std::span<const std::int64_t> drop_indices);
 
 // The distinct frame indices (ascending) that the instants name in a video
 // of that duration and frame rate; instants outside it name none.
@@ -26,9 +22,11 @@ std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, dou
 // out_root/<stem>_删单帧<ext>. With keep_audio the audio of the kept frames
 // is cut at the same instants and re-encoded, or, with copy_audio, copied
 // unchanged (it then runs ahead of the picture by one frame per dropped
-// frame). Throws std::runtime_error with a message for the user.
+// frame). The source is probed unless its facts come along. Throws
+// std::runtime_error with a message for the user.
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
-                                const RunHooks& hooks = {}, bool copy_audio = false);
+                                const RunHooks& hooks = {}, bool copy_audio = false,
+                                const SourceFacts* facts = nullptr);
 
 }  // namespace vidprune

@@ -28,15 +28,6 @@ std::size_t extension_start(std::string_view name) {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8_path(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 void create_output_folder(std::string_view out_root) {
   std::error_code ec;
   if (out_root.empty())

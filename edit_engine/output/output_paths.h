@@ -3,16 +3,12 @@
 // the platform's form: on Windows both "\" and "/" separate components,
 // elsewhere only "/".
 #include <array>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-namespace vidprune {
+#include "media_tools/text/utf8_path.h"
 
-// A filesystem path from UTF-8 text (on Windows it must become UTF-16, which
-// the char8_t form guarantees whatever the code page), and back.
-std::filesystem::path native_path(std::string_view utf8);
-std::string utf8_path(const std::filesystem::path& path);
+namespace vidprune {
 
 // The video extensions that loading accepts, lower case.
 inline constexpr std::array<std::string_view, 8> VIDEO_EXTS = {

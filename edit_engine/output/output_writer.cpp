@@ -1,49 +1,57 @@
 #include "edit_engine/output/output_writer.h"
 
-#include <atomic>
-#include <cstdio>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/replace_file.h"
+#include "edit_engine/output/scratch_files.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
 
-// Tells this process's temporary names from another's: a random tag drawn
-// once, then a counter.
-std::string unique_tag() {
-  static const unsigned process_tag = std::random_device{}();
-  static std::atomic<unsigned> counter{0};
-  char tag[32];
-  std::snprintf(tag, sizeof tag, "%08x-%u", process_tag, counter++);
-  return tag;
+// The temporary names of a final path: its folder (as written), the name's
+// start up to the tag, and its end.
+struct PartName {
+  std::string folder;
+  std::string head;
+  std::string ext;
+};
+
+PartName part_name(std::string_view final_path) {
+  const std::string name = file_name_of(final_path);
+  const std::string stem = stem_of(final_path);
+  // Only the start of the stem: the temporary name must not be longer than
+  // the file system takes when the final name still fits.
+  // No dot before the tag: a final name without extension keeps none.
+  return {std::string(final_path.substr(0, final_path.size() - name.size())),
+          "." + utf8_prefix(stem, 16) + "~vidprune-part-", name.substr(stem.size())};
 }
 
-void remove_quietly(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(native_path(path), ignored);
+// Part files of this final name that an earlier run left behind (a crash,
+// a killed program): nothing else removes them.
+void remove_stale_parts(std::string_view final_path) {
+  const PartName part = part_name(final_path);
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(native_path(part.folder.empty() ? "." : part.folder), ec)) {
+    const std::string name = utf8_path(entry.path().filename());
+    if (name.starts_with(part.head) && name.ends_with(part.ext) && name.size() > part.head.size() + part.ext.size())
+      remove_quietly(utf8_path(entry.path()));
+  }
 }
 
 }  // namespace
 
 std::string temporary_output_path(std::string_view final_path) {
-  const std::string name = file_name_of(final_path);
-  const std::string stem = stem_of(final_path);
-  const std::string_view folder = final_path.substr(0, final_path.size() - name.size());
-  const std::string_view ext = std::string_view(name).substr(stem.size());
-  // Only the start of the stem: the temporary name must not be longer than
-  // the file system takes when the final name still fits.
-  // No dot before the tag: a final name without extension keeps none.
-  return std::string(folder) + "." + utf8_prefix(stem, 16) + "~vidprune-part-" + unique_tag() +
-         std::string(ext);
+  const PartName part = part_name(final_path);
+  return part.folder + part.head + unique_tag() + part.ext;
 }
 
 void write_output(const std::string& final_path, const FileWriter& write) {
+  remove_stale_parts(final_path);
   const std::string temp = temporary_output_path(final_path);
   try {
     write(temp);

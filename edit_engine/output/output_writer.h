@@ -19,7 +19,8 @@ using FileWriter = std::function<void(const std::string& temp_path)>;
 // have, unique within this process and across processes.
 std::string temporary_output_path(std::string_view final_path);
 
-// Runs `write` on a temporary path beside `final_path` and renames the
+// Removes the part files of `final_path` that an earlier run left behind,
+// then runs `write` on a temporary path beside `final_path` and renames the
 // result over `final_path` (replacing a file that is there). When `write`
 // throws, the temporary file is removed and the exception goes on; when the
 // rename fails, the temporary file is removed and std::runtime_error says

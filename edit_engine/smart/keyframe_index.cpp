@@ -5,6 +5,8 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
@@ -98,15 +100,14 @@ KeyframeIndex parse_keyframe_index(const json& probe) {
 }
 
 KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash", "CRC32",
-                               "-show_entries",
-                               "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,extradata_hash:packet=pts,flags,pos,size",
-                               "-of", "json", path},
-                              cancel);
-  if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
+  const json answer = run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash",
+                                        "CRC32", "-show_entries",
+                                        "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
+                                        "r_frame_rate,extradata_hash:packet=pts,flags,pos,size",
+                                        "-of", "json", tool_file_arg(path)},
+                                       cancel);
   try {
-    return parse_keyframe_index(json::parse(utf8_drop_invalid(r.out)));
+    return parse_keyframe_index(answer);
   } catch (const json::exception&) {
     throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
   }

@@ -23,14 +23,13 @@ struct Probed {
   std::optional<SmartSource> smart;  // none: the full job
 };
 
-// The job's own probes and smart rendering's, side by side. A source the
-// job refuses fails here as it would in the full job. Sound to keep needs
-// an audio stream, in the full job and here.
+// The job's own probe and smart rendering's keyframe index, side by side. A
+// source the job refuses fails here as it would in the full job. Sound to
+// keep needs an audio stream, in the full job and here.
 Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks) {
   Probed probed;
-  const auto with = [](const CancelToken& stop) { return RunHooks{{}, &stop}; };
-  run_in_parallel({[&](const CancelToken& stop) { probed.facts = probe_source(src_path, with(stop)); },
-                   [&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, with(stop)); }},
+  run_in_parallel({[&](const CancelToken& stop) { probed.facts = probe_source(src_path, &stop); },
+                   [&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, {{}, &stop}); }},
                   hooks.cancel_event, 2);
   if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
   return probed;
@@ -67,7 +66,7 @@ JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeR
     if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
       return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true};
   }
-  return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks);
+  return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks, &src.facts);
 }
 
 JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
@@ -81,7 +80,7 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
     if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
       return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true};
   }
-  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio);
+  return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio, &src.facts);
 }
 
 }  // namespace vidprune

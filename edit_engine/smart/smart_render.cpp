@@ -1,22 +1,22 @@
 #include "edit_engine/smart/smart_render.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
+#include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
 #include "media_tools/ffmpeg/probe.h"
+#include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A run or a check that failed: the full re-encode takes over.
 struct SmartFailure : std::runtime_error {
@@ -45,13 +45,13 @@ void run_step(const std::vector<std::string>& cmd, double seconds, const RunHook
 
 // The frames a piece file holds and the checksum of its parameter sets.
 std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
-                               "-show_data_hash", "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash",
-                               "-of", "json", path},
-                              cancel);
-  if (r.exit_code != 0) throw SmartFailure(utf8_drop_invalid(r.err));
+  const nlohmann::json answer =
+      run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_data_hash",
+                        "CRC32", "-show_entries", "stream=nb_read_packets,extradata_hash", "-of", "json",
+                        tool_file_arg(path)},
+                       cancel);
   try {
-    const nlohmann::json stream = nlohmann::json::parse(r.out).at("streams").at(0);
+    const nlohmann::json stream = answer.at("streams").at(0);
     return {std::stoll(stream.at("nb_read_packets").get<std::string>()), stream.value("extradata_hash", "")};
   } catch (const std::exception&) {
     throw SmartFailure("ffprobe 的输出不是有效的 JSON");
@@ -60,20 +60,15 @@ std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const 
 
 // The select filter that keeps the spans of a piece, by timestamp.
 std::string select_filter(const KeyframeIndex& ix, const Piece& piece) {
-  std::string terms;
-  for (const FrameSpan& s : piece.kept) {
-    if (!terms.empty()) terms += '+';
-    terms += "between(pts\\," + std::to_string(ix.frame_pts[s.begin]) + "\\," +
-             std::to_string(ix.frame_pts[s.end - 1]) + ")";
-  }
-  return "select='" + terms + "',setpts=N*" + std::to_string(ix.rate_den) + "/(" + std::to_string(ix.rate_num) +
-         "*TB)";
+  std::vector<PtsSpan> spans;
+  for (const FrameSpan& s : piece.kept) spans.push_back({ix.frame_pts[s.begin], ix.frame_pts[s.end - 1]});
+  return build_pts_select(spans, ix.rate_num, ix.rate_den);
 }
 
 class Renderer {
  public:
   Renderer(const std::string& src, const SmartSource& source, const SmartPlan& plan, bool keep_audio,
-           const std::string& out_path, const fs::path& work, const RunHooks& hooks)
+           const std::string& out_path, const ScratchFolder& work, const RunHooks& hooks)
       : src_(src), ix_(source.index), source_(source), plan_(plan), keep_audio_(keep_audio),
         out_path_(out_path), work_(work), hooks_(hooks), bar_(hooks.on_progress) {}
 
@@ -130,7 +125,7 @@ class Renderer {
 
   std::string timescale() const { return std::to_string(ix_.tb_den); }
 
-  std::string piece_path(std::size_t i) const { return (work_ / (std::to_string(i) + ".mp4")).string(); }
+  std::string piece_path(std::size_t i) const { return work_.file(std::to_string(i) + ".mp4"); }
 
   // Every copied piece in one run: each from its cut point, as many packets
   // as it has frames.
@@ -138,13 +133,13 @@ class Renderer {
     std::vector<std::string> cmd = {"ffmpeg", "-y"};
     std::int64_t longest = 0;
     for (const std::size_t i : copies) {
-      cmd.insert(cmd.end(), {"-ss", pts_seconds(ix_, ix_.frame_pts[plan_.pieces[i].first]), "-i", src_});
+      cmd.insert(cmd.end(), {"-ss", pts_seconds(ix_, ix_.frame_pts[plan_.pieces[i].first]), "-i", tool_file_arg(src_)});
       longest = std::max(longest, plan_.pieces[i].kept_frames());
     }
     for (std::size_t k = 0; k < copies.size(); ++k) {
       cmd.insert(cmd.end(), {"-map", std::to_string(k) + ":v:0", "-c", "copy", "-frames:v",
                              std::to_string(plan_.pieces[copies[k]].kept_frames()), "-video_track_timescale",
-                             timescale(), piece_path(copies[k])});
+                             timescale(), tool_file_arg(piece_path(copies[k]))});
     }
     run_step(cmd, seconds_of(longest), hooks);
   }
@@ -156,9 +151,9 @@ class Renderer {
     const std::string path = piece_path(i);
     const std::vector<std::string> cmd = {
         "ffmpeg", "-y", "-noaccurate_seek", "-ss", pts_seconds(ix_, ix_.frame_pts[piece.first]), "-copyts",
-        "-i", src_, "-map", "0:v:0", "-vf", select_filter(ix_, piece), "-fps_mode", "passthrough",
+        "-i", tool_file_arg(src_), "-map", "0:v:0", "-vf", select_filter(ix_, piece), "-fps_mode", "passthrough",
         "-frames:v", std::to_string(piece.kept_frames()), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-        "-x264-params", source_.x264_params, "-video_track_timescale", timescale(), path};
+        "-x264-params", source_.x264_params, "-video_track_timescale", timescale(), tool_file_arg(path)};
     run_step(cmd, seconds_of(piece.kept_frames()), hooks);
   }
 
@@ -182,30 +177,25 @@ class Renderer {
   }
 
   void make_audio(const RunHooks& hooks) {
-    std::string graph, labels;
-    const std::vector<FrameSpan> spans = all_kept();
-    for (std::size_t i = 0; i < spans.size(); ++i) {
-      const std::string n = std::to_string(i);
-      graph += "[0:a:0]atrim=start=" + seconds_text(frame_us(ix_, spans[i].begin)) +
-               ":end=" + seconds_text(frame_us(ix_, spans[i].end)) + ",asetpts=PTS-STARTPTS[a" + n + "];";
-      labels += "[a" + n + "]";
-    }
+    std::vector<TimeRange> spans;
+    for (const FrameSpan& s : all_kept())
+      spans.push_back({static_cast<double>(frame_us(ix_, s.begin)) / 1e6, static_cast<double>(frame_us(ix_, s.end)) / 1e6});
     // AAC's default coder takes about three times as long over float
     // samples finer than 16 bits (as decoded AAC is) as over 16-bit ones;
     // at 192 kb/s the finer steps are far below what it keeps anyway.
-    graph += labels + "concat=n=" + std::to_string(spans.size()) + ":v=0:a=1,aformat=sample_fmts=s16[aout]";
-    const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", src_, "-filter_complex", graph,
+    const std::string graph = build_s16_audio_join(spans);
+    const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", tool_file_arg(src_), "-filter_complex", graph,
                                           "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
-                                          (work_ / "audio.m4a").string()};
+                                          tool_file_arg(work_.file("audio.m4a"))};
     run_step(cmd, seconds_of(plan_.frames), hooks);
   }
 
   // The concat demuxer's list with each piece's exact length, so that no
   // rounding accumulates over the joins.
   void join(const RunHooks& hooks) {
-    const fs::path list = work_ / "pieces.ffconcat";
+    const std::string list = work_.file("pieces.ffconcat");
     {
-      std::ofstream out(list, std::ios::binary);
+      std::ofstream out(native_path(list), std::ios::binary);
       out << "ffconcat version 1.0\n";
       std::int64_t frames = 0;
       for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
@@ -215,14 +205,14 @@ class Renderer {
       }
       if (!out) throw SmartFailure("无法写入片段列表");
     }
-    std::vector<std::string> cmd = {"ffmpeg", "-y", "-f", "concat", "-i", list.string()};
-    if (keep_audio_) cmd.insert(cmd.end(), {"-i", (work_ / "audio.m4a").string()});
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-f", "concat", "-i", tool_file_arg(list)};
+    if (keep_audio_) cmd.insert(cmd.end(), {"-i", tool_file_arg(work_.file("audio.m4a"))});
     cmd.insert(cmd.end(), {"-map", "0:v:0"});
     if (keep_audio_) cmd.insert(cmd.end(), {"-map", "1:a:0"});
     cmd.insert(cmd.end(), {"-c", "copy"});
-    const std::string ext = utf8_lower(fs::path(out_path_).extension().string());
+    const std::string ext = ext_of(out_path_);
     if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") cmd.insert(cmd.end(), {"-video_track_timescale", timescale()});
-    cmd.push_back(out_path_);
+    cmd.push_back(tool_file_arg(out_path_));
     run_step(cmd, seconds_of(plan_.frames), hooks);
   }
 
@@ -265,7 +255,7 @@ class Renderer {
     std::vector<std::string> cmd = {"ffmpeg", "-xerror"};
     for (const FrameSpan& w : windows) {
       cmd.insert(cmd.end(), {"-ss", seconds_text(frame_us(ix_, w.begin)), "-t",
-                             seconds_text(frame_us(ix_, w.end) - frame_us(ix_, w.begin)), "-i", out_path_});
+                             seconds_text(frame_us(ix_, w.end) - frame_us(ix_, w.begin)), "-i", tool_file_arg(out_path_)});
     }
     for (std::size_t i = 0; i < windows.size(); ++i) cmd.insert(cmd.end(), {"-map", std::to_string(i) + ":v:0"});
     cmd.insert(cmd.end(), {"-f", "null", "-"});
@@ -278,33 +268,10 @@ class Renderer {
   const SmartPlan& plan_;
   bool keep_audio_;
   const std::string& out_path_;
-  fs::path work_;
+  const ScratchFolder& work_;
   const RunHooks& hooks_;
   SharedBar bar_;
 };
-
-// A folder beside the output for the pieces, removed with everything in it.
-class WorkFolder {
- public:
-  explicit WorkFolder(const std::string& out_path) {
-    std::random_device random;
-    path_ = fs::path(out_path).parent_path() / (".vidprune-smart-" + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void remove_quietly(const std::string& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
 
 }  // namespace
 
@@ -314,8 +281,9 @@ bool smart_render(const std::string& src, const SmartSource& source, std::span<c
   const std::optional<SmartPlan> plan = plan_pieces(source.index.splits, frame_count, kept);
   if (!plan) return false;
   try {
-    WorkFolder work(out_path);
-    Renderer(src, source, *plan, keep_audio, out_path, work.path(), hooks).run();
+    // Beside the output, for the pieces; removed with everything in it.
+    const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
+    Renderer(src, source, *plan, keep_audio, out_path, work, hooks).run();
     return true;
   } catch (const SpawnError&) {
     remove_quietly(out_path);

@@ -1,5 +1,6 @@
 #include "media_tools/ffmpeg/probe.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -78,11 +79,23 @@ std::optional<double> rate_from_text(const std::string& rate) {
   return static_cast<double>(*num) / static_cast<double>(*den);
 }
 
+// A container that holds one picture, not a video: ffmpeg's single-image
+// readers are named "<codec>_pipe", its image-sequence reader "image2".
+bool is_image_format(const std::string& format_names) {
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(format_names.find(',', begin), format_names.size());
+    const std::string_view name = std::string_view(format_names).substr(begin, end - begin);
+    if (name == "image2" || (name.size() > 5 && name.ends_with("_pipe"))) return true;
+    if (end == format_names.size()) return false;
+    begin = end + 1;
+  }
+}
+
 }  // namespace
 
-json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel) {
-  const CmdResult r =
-      run_cmd({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)}, cancel);
+json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel) {
+  const CmdResult r = run_cmd(cmd, cancel);
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));
@@ -91,9 +104,20 @@ json ffprobe_json(const std::string& path, const std::string& entries, const Can
   }
 }
 
-double get_duration(const std::string& path, const CancelToken* cancel) {
-  const json probe = ffprobe_json(path, "format=duration", cancel);
-  const json& root = require_object(probe);
+json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel) {
+  return run_ffprobe_json({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "json", tool_file_arg(path)},
+                          cancel);
+}
+
+MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
+  return MediaFacts(ffprobe_json(path,
+                                 "format=duration,format_name:stream=codec_type,codec_name,avg_frame_rate,width,"
+                                 "height:stream_disposition=attached_pic",
+                                 cancel));
+}
+
+double MediaFacts::duration() const {
+  const json& root = require_object(answer_);
   const auto format = root.find("format");
   if (format == root.end() || !format->is_object() || !format->contains("duration"))
     throw std::runtime_error("ffprobe 没有给出视频时长");
@@ -105,22 +129,60 @@ double get_duration(const std::string& path, const CancelToken* cancel) {
   return *seconds;
 }
 
-double get_avg_fps(const std::string& path, const CancelToken* cancel) {
+double MediaFacts::avg_fps() const {
   constexpr double kFallback = 25.0;
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=avg_frame_rate,codec_type", cancel));
+  const std::vector<json> videos = video_streams(answer_);
   if (videos.empty()) return kFallback;
   const json rate = videos.front().value("avg_frame_rate", json("0/1"));
   if (!rate.is_string()) return kFallback;
   return rate_from_text(rate.get<std::string>()).value_or(kFallback);
 }
 
-std::string get_vcodec(const std::string& path, const CancelToken* cancel) {
-  const std::vector<json> videos = video_streams(ffprobe_json(path, "stream=codec_name,codec_type", cancel));
+std::string MediaFacts::vcodec() const {
+  const std::vector<json> videos = video_streams(answer_);
   if (videos.empty()) return "h264";
   const auto name = videos.front().find("codec_name");
   if (name == videos.front().end()) throw std::runtime_error("ffprobe 没有给出视频流的编码名称");
   if (!name->is_string()) throw std::runtime_error("ffprobe 给出的视频编码名称不是文本：" + name->dump());
   return utf8_lower(name->get<std::string>());
+}
+
+bool MediaFacts::has_moving_picture() const {
+  for (const json& s : video_streams(answer_))
+    if (s.value("disposition", json::object()).value("attached_pic", 0) == 0) return true;
+  return false;
+}
+
+bool MediaFacts::is_still_image() const {
+  return is_image_format(answer_.value("format", json::object()).value("format_name", ""));
+}
+
+bool MediaFacts::has_audio() const {
+  for (const json& s : answer_.value("streams", json::array()))
+    if (s.is_object() && s.value("codec_type", "") == "audio") return true;
+  return false;
+}
+
+int MediaFacts::width() const {
+  const std::vector<json> videos = video_streams(answer_);
+  return videos.empty() ? 0 : videos.front().value("width", 0);
+}
+
+int MediaFacts::height() const {
+  const std::vector<json> videos = video_streams(answer_);
+  return videos.empty() ? 0 : videos.front().value("height", 0);
+}
+
+double get_duration(const std::string& path, const CancelToken* cancel) {
+  return MediaFacts(ffprobe_json(path, "format=duration", cancel)).duration();
+}
+
+double get_avg_fps(const std::string& path, const CancelToken* cancel) {
+  return MediaFacts(ffprobe_json(path, "stream=avg_frame_rate,codec_type", cancel)).avg_fps();
+}
+
+std::string get_vcodec(const std::string& path, const CancelToken* cancel) {
+  return MediaFacts(ffprobe_json(path, "stream=codec_name,codec_type", cancel)).vcodec();
 }
 
 EncoderChoice choose_encoder(std::string_view codec_name) {

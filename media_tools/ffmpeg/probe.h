@@ -7,13 +7,43 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "media_tools/process/process.h"
 
 namespace vidprune {
 
+// Runs ffprobe with the arguments (they ask for "-of json") and reads its
+// answer: ffprobe's own error text when it fails, a message when the answer
+// is no JSON. Every ffprobe answer of the program is read here.
+nlohmann::json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel = nullptr);
+
 // ffprobe's JSON for the entries (for example "format=duration").
 nlohmann::json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel = nullptr);
+
+// What a source is, read from one ffprobe answer. Each reader gives what the
+// get_ function of the same name gives and throws where it throws.
+class MediaFacts {
+ public:
+  explicit MediaFacts(nlohmann::json answer) : answer_(std::move(answer)) {}
+
+  double duration() const;     // as get_duration
+  double avg_fps() const;      // as get_avg_fps
+  std::string vcodec() const;  // as get_vcodec
+  bool has_moving_picture() const;  // a video stream other than cover art
+  bool is_still_image() const;      // a container of a single picture
+  bool has_audio() const;
+  int width() const;  // of the first video stream; 0 when unknown
+  int height() const;
+
+ private:
+  nlohmann::json answer_;
+};
+
+// Everything the program asks of a source, in one ffprobe run: what the
+// jobs, smart rendering's source check and loading a video need.
+MediaFacts probe_media(const std::string& path, const CancelToken* cancel = nullptr);
 
 // The container's duration in seconds.
 double get_duration(const std::string& path, const CancelToken* cancel = nullptr);

@@ -7,10 +7,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/process/platform.h"
@@ -18,6 +24,7 @@
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -79,7 +86,7 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   const std::string bad = tools.file("bad.mp4");
   const CmdResult r = run_cli({"--range", "0:10", "0：12.5", clip, bad});
   EXPECT_EQ(r.exit_code, 1);
-  const std::string out_path = tools.dir().string() + sep + "clip_删时间段.mp4";
+  const std::string out_path = utf8_path(tools.dir()) + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, clip + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n" +  //
                        bad + "\t删时间段\t1 段\tError opening input: Invalid data found\\nConversion failed!\n");
   // The failure's whole message; no progress bar when standard error is no terminal.
@@ -231,7 +238,7 @@ TEST_F(CliTest, MissingToolsExitThreeWithTheStartUpMessage) {
   const std::string head = "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n";
   for (const auto& c : cases) {
     testing::FakeTools only;
-    set_path(only.dir().string());  // restored when `only` goes
+    set_path(utf8_path(only.dir()));  // restored when `only` goes
     if (c.ffmpeg) only.install("ffmpeg", c.ffmpeg);
     if (c.ffprobe) only.install("ffprobe", c.ffprobe);
     const CmdResult r = run_cli({"--range", "1", "2", clip});
@@ -261,11 +268,22 @@ bool appears(const std::string& file) {
   return fs::exists(file);
 }
 
-// Sends the signal to the one vidprune-cli this test started.
+// Sends the signal to the one vidprune-cli this test started (other tests
+// may run the program at the same time).
 void signal_cli(int sig) {
-  const std::vector<pid_t> clis = running(fs::canonical(VIDPRUNE_CLI));
-  ASSERT_EQ(clis.size(), 1u);
-  ::kill(clis.front(), sig);
+  std::vector<pid_t> ours;
+  for (const pid_t pid : running(fs::canonical(VIDPRUNE_CLI))) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string rest;
+    std::getline(stat, rest);
+    // "PID (NAME) STATE PPID ...": the parent follows the name's last ")".
+    std::istringstream fields(rest.substr(rest.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (fields >> state >> parent && parent == ::getpid()) ours.push_back(pid);
+  }
+  ASSERT_EQ(ours.size(), 1u);
+  ::kill(ours.front(), sig);
 }
 
 // Every video gets its line whichever way the run was interrupted, the
@@ -318,9 +336,9 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
 TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   std::random_device random;
   const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
-  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:01", "--out", out.string(),
+  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:01", "--out", utf8_path(out),
                                testing::fixture("index25.mp4")});
-  const std::string final_path = out.string() + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
+  const std::string final_path = utf8_path(out) + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, testing::fixture("index25.mp4") +
                        "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
@@ -335,9 +353,9 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   const std::string sep(1, PATH_SEPARATORS[0]);
   const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
 
-  const CmdResult smart = run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", out.string(), h264});
+  const CmdResult smart = run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
   EXPECT_EQ(smart.exit_code, 0) << smart.err;
-  const std::string smart_path = out.string() + sep + "index25_gop50_删时间段_删单帧.mp4";
+  const std::string smart_path = utf8_path(out) + sep + "index25_gop50_删时间段_删单帧.mp4";
   EXPECT_EQ(smart.out, h264 + "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " +
                            smart_path + "\n");
   // Frames 55..64 cut; 7.3 s of the cut file is its frame 182, source frame 192.
@@ -345,9 +363,9 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
             testing::joined({testing::span_of(0, 55), testing::span_of(65, 192), testing::span_of(193, 300)}));
 
   // MPEG-4 part 2 is left to the full re-encode.
-  const CmdResult full = run_cli({"--smart", "--range", "2.2", "2.6", "--out", out.string(), mpeg4});
+  const CmdResult full = run_cli({"--smart", "--range", "2.2", "2.6", "--out", utf8_path(out), mpeg4});
   EXPECT_EQ(full.exit_code, 0) << full.err;
-  const std::string full_path = out.string() + sep + "index25_gop50_mpeg4_删时间段.mp4";
+  const std::string full_path = utf8_path(out) + sep + "index25_gop50_mpeg4_删时间段.mp4";
   EXPECT_EQ(full.out, mpeg4 + "\t删时间段\t1段 @ 25.000fps（完整重编码）\t完成 → " + full_path + "\n");
   EXPECT_EQ(testing::frame_indices(full_path), testing::joined({testing::span_of(0, 55), testing::span_of(65, 300)}));
   fs::remove_all(out);

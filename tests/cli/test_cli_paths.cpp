@@ -11,6 +11,7 @@
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -69,7 +70,7 @@ TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {
     const std::string final_path = c.out_dir + "/" + stem + "_删时间段_删单帧.mp4";
     EXPECT_EQ(r.out, c.video + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
     // Frames 10..19 cut, then the first frame of the cut file.
-    EXPECT_EQ(testing::frame_indices(fs::absolute(final_path).string()),
+    EXPECT_EQ(testing::frame_indices(utf8_path(fs::absolute(native_path(final_path)))),
               testing::joined({testing::span_of(1, 10), testing::span_of(20, 50)}));
     EXPECT_TRUE(fs::exists(c.out_dir + "/" + stem + "_删时间段.mp4"));
   }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <random>
+#include <stdexcept>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +66,39 @@ TEST(FilterScript, MovesOnlyFilterTextsPastTheLimitIntoAFileThatGoesWithIt) {
     EXPECT_FALSE(fs::exists(folder));
   }
 }
+
+#ifndef _WIN32
+// The script's folder is made, then writing the file in it fails: the
+// constructor throws and the folder goes with it. The temporary folder is
+// so deep that the folder's path fits the system's limit and the file's
+// does not.
+TEST(FilterScript, AFolderMadeBeforeAFailedWriteIsRemoved) {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path() / ("vidprune-deep-" + std::to_string(random()));
+  fs::path deep = base;
+  constexpr std::size_t LENGTH = 4060;  // + "/vidprune-filter-" + tag fits 4095; + "/filter5.txt" does not
+  while (deep.native().size() + 101 < LENGTH) deep /= std::string(100, 'd');
+  deep /= std::string(LENGTH - deep.native().size() - 1, 'e');
+  ASSERT_EQ(deep.native().size(), LENGTH);
+  fs::create_directories(deep);
+  const char* old = std::getenv("TMPDIR");
+  const std::string old_value = old ? old : "";
+  setenv("TMPDIR", deep.c_str(), 1);
+
+  const std::string past_limit(FILTER_TEXT_LIMIT + 1, 'x');
+  std::string message;
+  try {
+    const FilterScript script({"ffmpeg", "-i", "a.mp4", "-vf", past_limit, "out.mp4"});
+  } catch (const std::runtime_error& e) {
+    message = e.what();
+  }
+  if (old) setenv("TMPDIR", old_value.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_TRUE(message.starts_with("无法写入临时滤镜文件：")) << message;
+  EXPECT_TRUE(fs::is_empty(deep));
+  fs::remove_all(base);
+}
+#endif
 
 }  // namespace
 }  // namespace vidprune

@@ -8,9 +8,11 @@
 
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -19,7 +21,7 @@ namespace fs = std::filesystem;
 
 TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
   std::random_device random;
-  const std::string out = (fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()))).string();
+  const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random())));
   const TimeRange ranges[] = {{0.5, 1}};
   const double frames[] = {0.5};
   const struct {
@@ -39,8 +41,13 @@ TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
     }
     EXPECT_FALSE(fs::exists(out));
   }
-  // A real video passes the same check.
-  EXPECT_NO_THROW(require_video_stream(testing::fixture("audiofirst.mkv")));
+  // A real video passes the same check; its one probe tells all the jobs need.
+  const SourceFacts facts = probe_source(testing::fixture("audiofirst.mkv"));
+  EXPECT_GT(facts.duration, 0.0);
+  EXPECT_GT(facts.fps, 0.0);
+  EXPECT_TRUE(facts.has_audio);
+  EXPECT_GT(facts.width, 0);
+  EXPECT_GT(facts.height, 0);
 }
 
 }  // namespace

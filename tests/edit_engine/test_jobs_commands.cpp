@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/process/platform.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/tools/fake_tools.h"
@@ -334,6 +336,33 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_EQ(calls, (std::vector<double>{0.0, 0.0}));  // the runner's final report of a failure
   EXPECT_TRUE(fs::is_directory(out));                 // made before ffmpeg ran; it stays
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
+}
+
+// A job probes its source once; with smart rendering on, the keyframe index
+// is the one run more, and a fallback to the full job (the fake source is no
+// smart one) uses the facts already read.
+TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
+  const TimeRange ranges[] = {{1, 2}};
+  const double instants[] = {1};
+  using Job = std::function<JobResult()>;
+  const struct {
+    const char* name;
+    Job job;
+    std::size_t runs;
+  } cases[] = {
+      {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); }, 1},
+      {"frame job", [&] { return process_delete_frames(src, instants, true, out); }, 1},
+      {"smart segment job", [&] { return smart_delete_ranges(src, ranges, true, out); }, 2},
+      {"smart frame job", [&] { return smart_delete_frames(src, instants, true, out); }, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    install();
+    tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n" + testing::probe_script());
+    fs::remove(tools.file("ffprobe.json"));
+    EXPECT_FALSE(c.job().smart);
+    EXPECT_EQ(tools.recorded_args("ffprobe.json").size(), c.runs);
+  }
 }
 
 }  // namespace

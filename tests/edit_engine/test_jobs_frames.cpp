@@ -17,6 +17,7 @@
 #include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -31,7 +32,7 @@ class JobFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device random;
-    out = (fs::temp_directory_path() / ("vidprune-jobs-" + std::to_string(random()))).string();
+    out = utf8_path(fs::temp_directory_path() / ("vidprune-jobs-" + std::to_string(random())));
   }
   void TearDown() override { fs::remove_all(out); }
   std::string out;
@@ -107,7 +108,7 @@ TEST_F(JobFramesTest, FrameJobOnASegmentOutputTakesInstantsOnThatTimeline) {
   // 1.0 s of the cut file is its frame 25, which was source frame 50.
   const double instants[] = {1.0};
   const JobResult r = process_delete_frames(cut.output_path, instants, true, out);
-  EXPECT_EQ(fs::path(r.output_path).filename().string(), "index25_删时间段_删单帧.mp4");
+  EXPECT_EQ(utf8_path(native_path(r.output_path).filename()), "index25_删时间段_删单帧.mp4");
   EXPECT_EQ(frame_indices(r.output_path), joined({span_of(0, 25), span_of(51, 250)}));
   EXPECT_EQ(stream_types(r.output_path), (std::vector<std::string>{"video", "audio"}));
   EXPECT_NEAR(stream_duration(r.output_path, "a"), 224 / 25.0, 0.1);

@@ -125,6 +125,27 @@ TEST_F(OutputWriterTest, OnlyAWriterThatReturnsReplacesTheFinalFile) {
   }
 }
 
+// A crash leaves its part file beside the output; the next write of that
+// output removes it, and only it.
+TEST_F(OutputWriterTest, PartFilesLeftByAnEarlierRunGoBeforeTheWrite) {
+  const std::string final_path = utf8_path(dir / native_path("clip_删单帧.mp4"));
+  const std::string stale = temporary_output_path(final_path);
+  write_file(native_path(stale), "half");
+  const Names others = {"other_删单帧.mp4", utf8_path(native_path(temporary_output_path(
+                                                utf8_path(dir / native_path("other_删单帧.mp4")))).filename()),
+                        utf8_path(native_path(temporary_output_path(utf8_path(dir / "clip_删单帧.mkv"))).filename())};
+  for (const std::string& name : others) write_file(dir / native_path(name), "keep");
+  Names while_writing;
+  write_output(final_path, [&](const std::string& temp) {
+    while_writing = listing(dir);
+    write_file(native_path(temp), "new");
+  });
+  EXPECT_FALSE(while_writing.contains(utf8_path(native_path(stale).filename())));
+  Names expected = others;
+  expected.insert("clip_删单帧.mp4");
+  EXPECT_EQ(listing(dir), expected);
+}
+
 TEST_F(OutputWriterTest, AFailedRenameSaysWhyAndLeavesNoTemporaryFile) {
   // A non-empty folder under the final name cannot be replaced by a file.
   const fs::path final_path = dir / native_path("clip_删单帧.mp4");

@@ -18,6 +18,7 @@
 #include "edit_engine/smart/smart_jobs.h"
 #include "edit_engine/smart/smart_plan.h"
 #include "media_tools/process/process.h"
+#include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
 
 namespace vidprune {
@@ -89,9 +90,10 @@ class SmartRenderTest : public ::testing::TestWithParam<SmartCase> {
  protected:
   void SetUp() override {
     std::random_device random;
-    out = (fs::temp_directory_path() / ("vidprune-smart-" + std::to_string(random()))).string();
+    out = utf8_path(fs::temp_directory_path() / ("vidprune-smart-" + std::to_string(random())));
+    fs::create_directories(native_path(out));
   }
-  void TearDown() override { fs::remove_all(out); }
+  void TearDown() override { fs::remove_all(native_path(out)); }
   std::string out;
 };
 
@@ -112,8 +114,8 @@ TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {
 
   // Only the result is left in the folder: no pieces, no list.
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(out)) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{fs::path(r.output_path).filename().string()});
+  for (const auto& entry : fs::directory_iterator(native_path(out))) names.push_back(utf8_path(entry.path().filename()));
+  EXPECT_EQ(names, std::vector<std::string>{utf8_path(native_path(r.output_path).filename())});
 }
 
 // Keyframes at frames 0, 50, 100, ..., 250; frame i shows at i/25 s.
@@ -169,7 +171,27 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
   EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks), std::runtime_error);
   EXPECT_GE(watching, 1u);
   EXPECT_EQ(stop.subscribed(), 0u);
-  EXPECT_TRUE(fs::is_empty(out));
+  EXPECT_TRUE(fs::is_empty(native_path(out)));
+}
+
+// Names that ffmpeg would read as an option or a protocol, as relative paths
+// in the current folder and written into a folder named the same way: every
+// run of smart rendering (index, pieces, sound, list, join, checks) reads
+// the named files, so the cut goes the smart way exactly as for "a.mp4".
+TEST_F(SmartRunTest, AMisreadableNameGoesTheSmartWayExactly) {
+  const fs::path before = fs::current_path();
+  fs::current_path(native_path(out));
+  for (const std::string name : {"a.mp4", "x:1.mp4", "-x.mp4"}) {
+    SCOPED_TRACE(name);
+    fs::copy_file(native_path(fixture("index25_gop50.mp4")), native_path(name));
+    const TimeRange ranges[] = {{2.2, 2.6}};
+    const JobResult r = smart_delete_ranges(name, ranges, true, "-o");
+    EXPECT_TRUE(r.smart);
+    const std::string result = utf8_path(fs::absolute(native_path(r.output_path)));
+    EXPECT_EQ(frame_indices(result), without({{55, 65}}));
+    EXPECT_EQ(decode_errors(result), "");
+  }
+  fs::current_path(before);
 }
 
 // Sound that is to be kept needs an audio stream: without one, smart
@@ -184,9 +206,9 @@ TEST_F(SmartRunTest, KeepingSoundThatIsNotThereIsTheFullJobsToRefuse) {
   std::iota(first_225.begin(), first_225.end(), 0);
   EXPECT_EQ(frame_indices(r.output_path), first_225);
 
-  fs::remove_all(out);
+  fs::remove_all(native_path(out));
   EXPECT_THROW(smart_delete_ranges(src, ranges, true, out, {}), std::runtime_error);
-  EXPECT_TRUE(!fs::exists(out) || fs::is_empty(out));
+  EXPECT_TRUE(!fs::exists(native_path(out)) || fs::is_empty(native_path(out)));
 }
 
 // A range that begins on a clean end of a group's packets copies the head

@@ -19,6 +19,7 @@
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -53,7 +54,7 @@ struct RecordingHost {
 
 std::string temp_folder() {
   std::random_device random;
-  return (fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random()))).string();
+  return utf8_path(fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random())));
 }
 
 bool all_match(const Strings& labels, const std::string& pattern) {
@@ -168,7 +169,7 @@ TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
   EXPECT_EQ(last.status, "已停止");
   EXPECT_EQ(stop.subscribed(), 0u);
 
-  // The segment job has returned when the flag goes up: no frame job, stopped.
+  // The segment job has returned when the stop comes: no frame job, stopped.
   stop.reset();
   rec.events.clear();
   rec.frames.clear();

@@ -12,6 +12,7 @@
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "media_tools/process/platform.h"
 #include "tests/tools/fake_tools.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -205,7 +206,7 @@ TEST_F(FfmpegRunnerTest, AStopFromAnotherThreadEndsTheRun) {
 }
 
 TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsBeforeAnyProgress) {
-  const std::string path = tools.dir().string();  // holds no ffmpeg
+  const std::string path = utf8_path(tools.dir());  // holds no ffmpeg
 #ifdef _WIN32
   _putenv_s("PATH", path.c_str());
 #else
@@ -353,7 +354,7 @@ TEST(SummarizeFfmpegError, KeepsFfmpegsOwnErrorLines) {
 // The real ffmpeg refusing an output: its muxer's own reason reaches the
 // summary.
 TEST(FfmpegRunnerWithRealFfmpeg, AMuxersRefusalReachesTheSummary) {
-  const std::string out = (std::filesystem::temp_directory_path() / "vidprune-refused.webm").string();
+  const std::string out = utf8_path(std::filesystem::temp_directory_path() / "vidprune-refused.webm");
   const FfmpegRunResult r = run_ffmpeg_with_progress(
       {"ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "mpeg4", out}, 1.0);
   std::filesystem::remove(out);

@@ -128,9 +128,16 @@ std::string unescape(const std::string& s) {
   return out;
 }
 
+// A UTF-8 path, also on Windows, and back.
+fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string utf8_of(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string substitute(std::string s, const std::vector<std::string>& args, const fs::path& dir) {
   const std::pair<std::string, std::string> vars[] = {
-      {"$LAST", args.empty() ? "" : args.back()}, {"$DIR", dir.string()}};
+      {"$LAST", args.empty() ? "" : args.back()}, {"$DIR", utf8_of(dir)}};
   for (const auto& [name, value] : vars)
     for (std::size_t at = s.find(name); at != std::string::npos; at = s.find(name, at + value.size()))
       s.replace(at, name.size(), value);
@@ -147,9 +154,6 @@ std::string repeated(const std::string& text, long long n) {
   for (; n > 0; --n) s += text;
   return s;
 }
-
-// A UTF-8 path, also on Windows.
-fs::path path_of(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 std::FILE* stream_named(const std::string& name) { return name == "err" ? stderr : stdout; }
 
@@ -247,7 +251,7 @@ int main(int argc, char** argv) {
   script_path += ".script";
   std::ifstream script(script_path);
   if (!script) {
-    write(stderr, "fake_tool: no script " + script_path.string() + "\n");
+    write(stderr, "fake_tool: no script " + utf8_of(script_path) + "\n");
     return 98;
   }
   for (std::string line; std::getline(script, line);) {

@@ -1,0 +1,57 @@
+#pragma once
+// The filter graphs of the jobs and of smart rendering, as pure functions of
+// what they keep: trim and concat for stretches of time, select for single
+// frames or spans of timestamps, and the sound cut along with them.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "edit_engine/rules/time_ranges.h"
+
+namespace vidprune {
+
+struct ConcatFilter {
+  std::string graph;
+  std::string video_label;                // "[vout]"
+  std::optional<std::string> audio_label;  // "[aout]" with audio
+};
+
+struct ConcatOptions {
+  // Filters added to each stretch's video chain (",crop=320:240:0:0").
+  std::string stretch_filters;
+  // Without audio, concat takes the length of a stretch from its frames, and
+  // a one-frame stretch seems to last no time: a frame rate given (> 0)
+  // renumbers the joined frames at that rate instead.
+  double renumber_fps = 0.0;
+};
+
+// The trim/concat filter graph for the stretches to keep (at least one).
+ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with_audio = true,
+                                 const ConcatOptions& options = {});
+
+// The audio alone cut to the given stretches and joined:
+// [0:a]atrim=…,asetpts=PTS-STARTPTS[a0];…;[a0][a1]…concat=n=…:v=0:a=1[aout]
+std::string build_audio_concat(std::span<const TimeRange> keep_segs);
+
+// select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index. From 100
+// indices on, ffmpeg's expression parser refuses a flat sum: the runs of
+// consecutive indices are then searched through a balanced tree of
+// if(lt(n\,M)\,…\,…), which keeps the expression shallow at any count.
+std::string build_select_expr(std::span<const std::int64_t> drop_indices);
+
+// A span of a stream's timestamps, both ends kept.
+struct PtsSpan {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
+// select='between(pts\,A\,B)+…',setpts=N*DEN/(NUM*TB): the frames whose
+// timestamps lie in the spans, renumbered at the rate NUM/DEN.
+std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_num, std::int64_t rate_den);
+
+// The first audio stream cut to the spans and joined, as 16-bit samples:
+// [0:a:0]atrim=…,asetpts=PTS-STARTPTS[a0];…concat=n=…:v=0:a=1,aformat=sample_fmts=s16[aout]
+std::string build_s16_audio_join(std::span<const TimeRange> spans);
+
+}  // namespace vidprune

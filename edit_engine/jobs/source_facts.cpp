@@ -1,0 +1,26 @@
+#include "edit_engine/jobs/source_facts.h"
+
+#include <stdexcept>
+
+namespace vidprune {
+
+SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
+  const MediaFacts media = probe_media(path, cancel);
+  if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
+  if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
+  SourceFacts facts;
+  facts.duration = media.duration();
+  facts.fps = media.avg_fps();
+  facts.encoder = choose_encoder(media.vcodec());
+  facts.has_audio = media.has_audio();
+  facts.width = media.width();
+  facts.height = media.height();
+  return facts;
+}
+
+std::string even_size_crop(const SourceFacts& src) {
+  if (src.width <= 1 || src.height <= 1 || (src.width % 2 == 0 && src.height % 2 == 0)) return "";
+  return ",crop=" + std::to_string(src.width / 2 * 2) + ":" + std::to_string(src.height / 2 * 2) + ":0:0";
+}
+
+}  // namespace vidprune

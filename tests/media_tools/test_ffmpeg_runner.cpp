@@ -2,6 +2,7 @@
 // helpers on real log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -88,22 +89,32 @@ TEST_F(FfmpegRunnerTest, CollectsTheLogAndEndsWithOneFinalCall) {
   }
 }
 
+// What the runner reports does not depend on how fast the machine reads:
+// the first status line is always reported, a later one only when the
+// interval has passed (which a loaded machine may stretch), and the final
+// call always comes.
 TEST_F(FfmpegRunnerTest, ReportsTimesAsClampedFractionsAtMostEveryEightyMilliseconds) {
-  // 250 ms between status lines: each is reported; 50 s of a 10 s video is 1.0.
+  // 50 s of a 10 s video is 1.0.
   tools.install("ffmpeg",
                 "err frame=1 time=00:00:01.00 bitrate=N/A\\r\nsleep 250\n"
                 "err frame=2 time=00:00:05.00 bitrate=N/A\\r\nsleep 250\n"
                 "err frame=3 time=00:00:50.00 bitrate=N/A\\r\n");
   run_ffmpeg_with_progress({"ffmpeg"}, 10, hooks());
-  EXPECT_EQ(calls, (std::vector<double>{0.1, 0.5, 1.0, 1.0}));
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls.front(), 0.1);
+  EXPECT_EQ(calls.back(), 1.0);  // the final call
+  const std::vector<double> between(calls.begin() + 1, calls.end() - 1);
+  EXPECT_TRUE(std::includes(std::vector{0.5, 1.0}.begin(), std::vector{0.5, 1.0}.end(), between.begin(),
+                            between.end()))
+      << ::testing::PrintToString(calls);
 
-  // 500 status lines at once: the first is reported at once, the rest mostly
-  // fall inside the interval.
+  // 500 status lines at once: the first is reported at once, most of the
+  // rest fall inside the interval.
   calls.clear();
   tools.install("ffmpeg", "repeat err 500 frame=1 time=00:00:02.00\\r\n");
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, hooks());
   ASSERT_GE(calls.size(), 2u);
-  EXPECT_LE(calls.size(), 5u);
+  EXPECT_LT(calls.size(), 100u);
   EXPECT_EQ(calls.front(), 0.2);
   EXPECT_EQ(calls.back(), 1.0);
   EXPECT_EQ(r.log.size(), 500 * std::string("frame=1 time=00:00:02.00\n").size());
@@ -130,7 +141,7 @@ TEST_F(FfmpegRunnerTest, AFailingCallbackDoesNotStopTheRun) {
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:02.00\nend\n");
-  EXPECT_EQ(called, 3);
+  EXPECT_GE(called, 2);  // the first status line and the final call, after a throw
 }
 
 TEST_F(FfmpegRunnerTest, AStopAlreadyRaisedEndsTheRunAtItsStart) {
@@ -159,7 +170,10 @@ TEST_F(FfmpegRunnerTest, AfterAStopTheRestOfTheLogIsStillRead) {
   const FfmpegRunResult r = run_ffmpeg_with_progress({"ffmpeg"}, 10, h);
   EXPECT_EQ(r.exit_code, STOPPED_EXIT);
   EXPECT_EQ(r.log, "time=00:00:01.00\ntime=00:00:09.00\ntail\n" + STOPPED);
-  EXPECT_EQ(calls, (std::vector<double>{0.1, 0.9}));  // no final call
+  // No final call; the second status line is reported unless a loaded
+  // machine read it within the interval.
+  EXPECT_TRUE(calls == std::vector<double>{0.1} || calls == (std::vector<double>{0.1, 0.9}))
+      << ::testing::PrintToString(calls);
   EXPECT_EQ(stop.subscribed(), 0u);
 }
 

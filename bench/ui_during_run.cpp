@@ -29,6 +29,7 @@
 #include "desktop_app/app/app.h"
 #include "tests/desktop_app/console_app.h"
 #include "media_tools/process/process.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace {
 
@@ -58,13 +59,13 @@ int main(int argc, char** argv) {
 
   const auto dir = std::filesystem::temp_directory_path() / "vidprune-ui-during-run";
   std::filesystem::create_directories(dir);
-  const std::string video = (dir / ("示例视频_" + std::to_string(seconds) + "s.mp4")).string();
+  const std::string video = vidprune::utf8_path(dir / vidprune::native_path("示例视频_" + std::to_string(seconds) + "s.mp4"));
   if (!std::filesystem::exists(video) && !make_video(video, seconds)) return 1;
 
   vidprune::ConsoleApp app;
   app.show();
   app._set_current_file(video);
-  app.out_dir.set((dir / "输出").string());
+  app.out_dir.set(vidprune::utf8_path(dir / vidprune::native_path("输出")));
   app.rules->range_list = {{2.0, 3.5}};
   app.rules->_refresh_ranges_box();
   app.rules->frame_points = {1.0, 1.04};

@@ -93,19 +93,21 @@ TEST_F(WindowsLauncherTest, TheChildIsStartedHiddenWithoutAConsoleWindow) {
 // its own child: a launch at that moment must not pass it on, or the pipe
 // stays open for as long as our child runs.
 TEST_F(WindowsLauncherTest, AnInheritableHandleOfOursDoesNotReachTheChild) {
-  tools.install("ffmpeg", "sleep 5000\n");
+  tools.install("ffmpeg", "sleep 120000\n");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE read_end = nullptr, write_end = nullptr;
   ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
   const auto child = _popen_hidden({"ffmpeg"});
   CloseHandle(write_end);
-  // With the write end closed here and nowhere else, the read ends at once.
+  // With the write end closed here and nowhere else, the read ends at once;
+  // held by the child, it would end only with the child, long after the
+  // guard (which only keeps a loaded machine from failing the test).
   auto read = std::async(std::launch::async, [&] {
     char byte;
     DWORD n = 0;
     return ReadFile(read_end, &byte, 1, &n, nullptr) ? ERROR_SUCCESS : GetLastError();
   });
-  const bool ended = read.wait_for(3s) == std::future_status::ready;
+  const bool ended = read.wait_for(60s) == std::future_status::ready;
   child->terminate();
   EXPECT_TRUE(ended) << "the child holds our pipe open";
   EXPECT_EQ(read.get(), static_cast<DWORD>(ERROR_BROKEN_PIPE));

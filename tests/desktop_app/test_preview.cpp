@@ -82,21 +82,10 @@ int zombie_children() {
 // raw pictures (the frame cache's decodes, not the grabs, which are never
 // ended early).
 int decodes_running_on(const QString& file) {
-  int found = 0;
-  QDir proc("/proc");
-  for (const QString& pid : proc.entryList(QDir::Dirs)) {
-    QFile stat("/proc/" + pid + "/stat");
-    QFile cmdline("/proc/" + pid + "/cmdline");
-    if (!stat.open(QIODevice::ReadOnly) || !cmdline.open(QIODevice::ReadOnly)) continue;
-    const QString text = QString::fromUtf8(stat.readAll());
-    const QStringList rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    const QList<QByteArray> args = cmdline.readAll().split('\0');
+  return vidprune::testing::children_running([&](const QList<QByteArray>& args) {
     const bool reads_it = std::any_of(args.begin(), args.end(), [&](const QByteArray& a) { return a.endsWith(file.toUtf8()); });
-    if (rest.size() > 1 && rest[0] != "Z" && rest[1].toLongLong() == getpid() && !args.isEmpty() &&
-        args[0] == "ffmpeg" && reads_it && args.contains("rawvideo"))
-      ++found;
-  }
-  return found;
+    return args[0] == "ffmpeg" && reads_it && args.contains("rawvideo");
+  });
 }
 
 Image solid(int w, int h) { return Image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 3, 128)}; }

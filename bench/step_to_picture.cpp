@@ -204,10 +204,10 @@ int main(int argc, char** argv) {
   // The cache filled: move the preview's neighbourhood along the whole video.
   const vidprune::Size box{480, 270};
   for (double t = 0; t < app.current_dur; t += 1.0) {
-    app.preview->cache().prefetch(app.current_path, t, box);
+    app.preview->cache().prefetch(t, box);
     QElapsedTimer wait;
     wait.start();
-    while (!app.preview->cache().find(app.current_path, std::min(t + 1.0, app.current_dur - 0.05), box) &&
+    while (!app.preview->cache().find(std::min(t + 1.0, app.current_dur - 0.05), box) &&
            wait.elapsed() < 10000)
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "media_tools/process/process.h"
 #include "preview/frame_store.h"
-#include "media_tools/ffmpeg/probe.h"
 #include "preview/stretch_decoder.h"
 
 namespace vidprune {
@@ -29,17 +29,6 @@ struct Decode {
   std::int64_t last_pts = 0;  // of the last frame delivered
   std::shared_ptr<Process> process;
 };
-
-// The first video stream's picture size.
-std::optional<Size> probe_size(const std::string& path) {
-  const nlohmann::json probe = ffprobe_json(path, "stream=codec_type,width,height");
-  for (const auto& s : probe.value("streams", nlohmann::json::array())) {
-    if (s.value("codec_type", "") != "video") continue;
-    const int w = s.value("width", 0), h = s.value("height", 0);
-    if (w > 0 && h > 0) return Size{w, h};
-  }
-  return std::nullopt;
-}
 
 double floor_ms(double t) { return std::floor(t * 1000) / 1000; }
 
@@ -59,21 +48,19 @@ struct FrameCacheState {
   std::condition_variable calls_done;
   FrameStore store;
   const double window;
-  std::string path;
+  CachedVideo video;
   std::uint64_t generation = 0;  // a new video: older decodes add nothing any more
-  std::optional<Size> source;
   TimeBase time_base;
   std::optional<std::int64_t> last_frame;  // pts of the video's last frame, once a decode reached it
   double last_t = 0.0;
   std::vector<std::shared_ptr<Decode>> decodes;
 
-  void switch_to(const std::string& video) {
-    if (video == path && !video.empty()) return;
+  void switch_to(const CachedVideo& next) {
+    if (next.path == video.path && next.size == video.size && !next.path.empty()) return;
     ++generation;
     end_if([](const Decode&) { return true; });
     store.clear();
-    path = video;
-    source.reset();
+    video = next;
     time_base = {};
     last_frame.reset();
     last_t = 0.0;
@@ -81,7 +68,7 @@ struct FrameCacheState {
 
   void end(const std::shared_ptr<Decode>& d) {
     d->ended = true;
-    if (d->process) d->process->terminate();
+    if (d->process) d->process->stop(END_GRACE);
     moved_on.notify_all();
     std::erase(decodes, d);
   }
@@ -90,6 +77,8 @@ struct FrameCacheState {
     for (const auto& d : std::vector(decodes))
       if (pred(*d)) end(d);
   }
+
+  bool decodable() const { return !video.path.empty() && video.size.width > 0 && video.size.height > 0; }
 
   std::shared_ptr<Decode> running(Size box, bool keep_open) const {
     for (const auto& d : decodes)
@@ -123,46 +112,34 @@ namespace {
 
 using State = FrameCacheState;
 
-void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>& d, const std::string& path,
+void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>& d, const CachedVideo& video,
                 std::uint64_t generation) {
   try {
-    std::optional<Size> source;
-    {
+    bool reached_end = true;
+    const StretchRequest request{video.path, d->from, std::nullopt, grab_size(video.size, d->box)};
+    const auto started = [&](const std::shared_ptr<Process>& p) {
       std::lock_guard lock(st->mutex);
-      source = st->source;
-    }
-    if (!source) {
-      source = probe_size(path);
-      std::lock_guard lock(st->mutex);
-      if (st->generation == generation) st->source = source;
-    }
-    bool reached_end = source.has_value();
-    if (source) {
-      const StretchRequest request{path, d->from, std::nullopt, grab_size(*source, d->box)};
-      const auto started = [&](const std::shared_ptr<Process>& p) {
-        std::lock_guard lock(st->mutex);
-        d->process = p;
-        if (d->ended) p->terminate();
-      };
-      const auto deliver = [&](DecodedFrame f) {
-        std::unique_lock lock(st->mutex);
-        if (d->ended || st->generation != generation) return reached_end = false;
-        if (st->time_base != f.time_base) {
-          st->store.clear();
-          st->time_base = f.time_base;
-        }
-        const std::int64_t shown_from = d->delivered ? d->last_pts + 1 : grab_tick(d->from, f.time_base);
-        st->store.put(d->box, {f.pts, shown_from, std::move(f.picture)});
-        d->delivered = true;
-        d->last_pts = f.pts;
-        const double at = tick_seconds(f.pts, f.time_base);
-        st->tell_arrived(lock);
-        if (!d->keep_open && at >= d->horizon) return reached_end = false;
-        st->moved_on.wait(lock, [&] { return d->ended || at < d->horizon; });
-        return reached_end = !d->ended;
-      };
-      decode_stretch(request, started, deliver);
-    }
+      d->process = p;
+      if (d->ended) p->stop(END_GRACE);
+    };
+    const auto deliver = [&](DecodedFrame f) {
+      std::unique_lock lock(st->mutex);
+      if (d->ended || st->generation != generation) return reached_end = false;
+      if (st->time_base != f.time_base) {
+        st->store.clear();
+        st->time_base = f.time_base;
+      }
+      const std::int64_t shown_from = d->delivered ? d->last_pts + 1 : grab_tick(d->from, f.time_base);
+      st->store.put(d->box, {f.pts, shown_from, std::move(f.picture)});
+      d->delivered = true;
+      d->last_pts = f.pts;
+      const double at = tick_seconds(f.pts, f.time_base);
+      st->tell_arrived(lock);
+      if (!d->keep_open && at >= d->horizon) return reached_end = false;
+      st->moved_on.wait(lock, [&] { return d->ended || at < d->horizon; });
+      return reached_end = !d->ended;
+    };
+    decode_stretch(request, started, deliver);
     std::lock_guard lock(st->mutex);
     if (reached_end && d->delivered && d->keep_open && st->generation == generation) st->last_frame = d->last_pts;
   } catch (const std::exception&) {
@@ -183,7 +160,7 @@ void start_decode(const std::shared_ptr<State>& st, double from, double horizon,
   d->keep_open = keep_open;
   st->decodes.push_back(d);
   try {
-    std::thread(run_decode, st, d, st->path, st->generation).detach();
+    std::thread(run_decode, st, d, st->video, st->generation).detach();
   } catch (const std::system_error&) {
     std::erase(st->decodes, d);
   }
@@ -197,25 +174,28 @@ FrameCache::FrameCache(std::function<void()> arrived, std::size_t byte_limit, do
 FrameCache::~FrameCache() {
   std::unique_lock lock(state_->mutex);
   state_->closed = true;
-  state_->switch_to("");
+  state_->switch_to({});
   // The decodes are only asked to end; a callback already running is
   // waited for, so none runs once this returns.
   state_->calls_done.wait(lock, [&] { return state_->calls_under_way == 0; });
 }
 
-std::optional<Image> FrameCache::find(const std::string& path, double t, Size box) {
+void FrameCache::set_video(const CachedVideo& video) {
   std::lock_guard lock(state_->mutex);
-  state_->switch_to(path);
+  state_->switch_to(video);
+}
+
+std::optional<Image> FrameCache::find(double t, Size box) {
+  std::lock_guard lock(state_->mutex);
   if (state_->time_base.den == 0) return std::nullopt;
   if (const Image* im = state_->store.find(box, grab_tick(t, state_->time_base))) return *im;
   return std::nullopt;
 }
 
-bool FrameCache::expect(const std::string& path, double t, Size box) {
+bool FrameCache::expect(double t, Size box) {
   FrameCacheState& st = *state_;
   std::lock_guard lock(st.mutex);
-  st.switch_to(path);
-  if (st.path.empty()) return false;
+  if (!st.decodable()) return false;
   for (const auto& d : st.decodes) {
     if (d->box != box || !st.will_deliver(*d, t)) continue;
     if (d->keep_open && t + st.window > d->horizon) {
@@ -228,11 +208,10 @@ bool FrameCache::expect(const std::string& path, double t, Size box) {
   return false;
 }
 
-void FrameCache::prefetch(const std::string& path, double t, Size box) {
+void FrameCache::prefetch(double t, Size box) {
   FrameCacheState& st = *state_;
   std::lock_guard lock(st.mutex);
-  st.switch_to(path);
-  if (st.path.empty()) return;
+  if (!st.decodable()) return;
   const int direction = t > st.last_t ? 1 : t < st.last_t ? -1 : 0;
   st.last_t = t;
   const double w = st.window;

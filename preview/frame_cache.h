@@ -1,7 +1,7 @@
 #pragma once
 // The preview's frame cache: pictures of the frames around the preview's
 // position, decoded behind the written grab by one ffmpeg per stretch and
-// kept per video within a byte bound. A lookup answers with exactly the
+// kept for one video within a byte bound. A lookup answers with exactly the
 // frame the grab would show for the instant, or with nothing; the grab stays
 // the way to every picture that is not held.
 //
@@ -19,6 +19,13 @@ namespace vidprune {
 
 struct FrameCacheState;
 
+// The video the cache holds pictures of: its file and the picture size of
+// its first video stream, as the caller probed them.
+struct CachedVideo {
+  std::string path;
+  Size size;
+};
+
 class FrameCache {
  public:
   static constexpr std::size_t BYTE_LIMIT = 256u << 20;
@@ -35,24 +42,26 @@ class FrameCache {
   FrameCache(const FrameCache&) = delete;
   FrameCache& operator=(const FrameCache&) = delete;
 
-  // Every call names the video: a call for another video than the one
-  // before forgets every picture and ends every decode first, so nothing of
-  // the old video can show up.
+  // The video the calls below are about. Another video than the one before
+  // forgets every picture and ends every decode first, so nothing of the old
+  // video can show up. Without a picture size (no video stream) nothing is
+  // decoded and nothing is held.
+  void set_video(const CachedVideo& video);
 
   // The picture a grab of the video at t would show, shrunk as the preview
   // shrinks it into `box` (width limit box.width, then fit inside box), when
   // it is held.
-  std::optional<Image> find(const std::string& path, double t, Size box);
+  std::optional<Image> find(double t, Size box);
 
   // For an instant whose picture is not held: true when a running decode
   // will deliver it (`arrived` tells when); otherwise every decode that
   // cannot serve t is ended, so that the grab has the machine, and false.
-  bool expect(const std::string& path, double t, Size box);
+  bool expect(double t, Size box);
 
   // The preview shows t: decode the stretch around it if nothing holds or
   // decodes it, keep a forward decode ahead of t, and extend the held
   // stretch backwards when t comes near its start while moving back.
-  void prefetch(const std::string& path, double t, Size box);
+  void prefetch(double t, Size box);
 
   // Ends the decodes that make pictures of this size.
   void end_decodes(Size box);

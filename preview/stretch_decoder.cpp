@@ -88,10 +88,7 @@ void decode_stretch(const StretchRequest& request, const std::function<void(cons
     std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
     if (bytes.size() != frame_bytes) break;
     DecodedFrame frame{e.pts, tb, Image{request.size.width, request.size.height, {bytes.begin(), bytes.end()}}};
-    if (!deliver(std::move(frame))) {
-      process->terminate();
-      break;
-    }
+    if (!deliver(std::move(frame))) break;
   }
   process->stop(END_GRACE);  // ended already, or blocked on a pipe nobody reads any more
   process->wait();

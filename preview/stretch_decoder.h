@@ -60,11 +60,10 @@ struct DecodedFrame {
 // Runs the decode on the calling thread until ffmpeg has ended: `deliver`
 // gets every frame in order and returns false to end the decode early.
 // `started` gets the process as soon as it runs, so that another thread can
-// terminate it. A failed decode simply delivers fewer frames (the grab is
+// stop it. A failed decode simply delivers fewer frames (the grab is
 // what reports errors). Throws SpawnError when ffmpeg cannot be started.
-void decode_stretch(const StretchRequest& request,
-                           const std::function<void(const std::shared_ptr<Process>&)>& started,
-                           const std::function<bool(DecodedFrame)>& deliver);
+void decode_stretch(const StretchRequest& request, const std::function<void(const std::shared_ptr<Process>&)>& started,
+                    const std::function<bool(DecodedFrame)>& deliver);
 
 // The size of the picture the grab gives for a source of the given size
 // with the width limit box.width (ffmpeg's scale with an even height), then

@@ -64,6 +64,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   inputs = {path};
   current_dur = facts.duration;
   current_fps = facts.fps;
+  preview->set_video({path, facts.size});
   cur_sec = 0.0;
   _set_time_entry(0.0);
   slider->set_seconds_range(0.0, std::max(0.0001, current_dur));

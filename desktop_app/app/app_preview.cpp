@@ -59,7 +59,7 @@ void App::refresh_preview(bool update_slider, std::optional<double> t_override) 
     _slider_updating = false;
   }
   _set_time_entry(t);
-  preview->_start_preview_task(current_path, t);
+  preview->_start_preview_task(t);
 }
 
 void App::on_slider(double seconds) {
@@ -67,7 +67,7 @@ void App::on_slider(double seconds) {
   const double t = clamp_to_video(seconds, current_dur);
   cur_sec = t;
   _set_time_entry(t);
-  if (drag_preview.get()) preview->_schedule_preview(current_path, t);
+  if (drag_preview.get()) preview->_schedule_preview(t);
 }
 
 void App::on_slider_release() {

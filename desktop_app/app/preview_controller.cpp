@@ -27,32 +27,41 @@ PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
         });
       }) {}
 
-void PreviewController::_schedule_preview(const std::string& path, double t, int delay_ms) {
+void PreviewController::set_video(const CachedVideo& video) {
+  drop_scheduled();
+  path_ = video.path;
+  frames_.set_video(video);
+}
+
+void PreviewController::drop_scheduled() {
+  if (!_preview_after_id) return;
+  _preview_after_id->stop();
+  _preview_after_id->deleteLater();
+  _preview_after_id = nullptr;
+}
+
+void PreviewController::_schedule_preview(double t, int delay_ms) {
   // Each call replaces the pending request, so a drag grabs only once it rests.
-  if (_preview_after_id) {
-    _preview_after_id->stop();
-    _preview_after_id->deleteLater();
-  }
+  drop_scheduled();
   auto* timer = new QTimer(this);
   timer->setSingleShot(true);
-  QObject::connect(timer, &QTimer::timeout, this, [this, path, t] { _start_preview_task(path, t); });
+  QObject::connect(timer, &QTimer::timeout, this, [this, t] { _start_preview_task(t); });
   timer->start(delay_ms);
   _preview_after_id = timer;
 }
 
-void PreviewController::_start_preview_task(const std::string& path, double t) {
-  if (path.empty()) return;
+void PreviewController::_start_preview_task(double t) {
+  if (path_.empty()) return;
   const long long seq = ++seq_;
-  path_ = path;
   request_t_ = t;
   wait_.reset();
   grabs_.stop_all();  // their pictures are not wanted any more
-  if (auto picture = frames_.find(path, t, PREVIEW_BOX)) {
+  if (auto picture = frames_.find(t, PREVIEW_BOX)) {
     _show_preview_result(seq, picture, "");
     return;
   }
   label_->setText("加载预览…");  // also removes the picture
-  if (frames_.expect(path, t, PREVIEW_BOX)) {
+  if (frames_.expect(t, PREVIEW_BOX)) {
     wait_ = PendingPicture{seq, t};
     return;
   }
@@ -64,9 +73,9 @@ void PreviewController::start_grab(long long seq, double t) { grabs_.request({se
 void PreviewController::on_frames_arrived() {
   if (wait_ && wait_->seq == seq_) {
     const PendingPicture wait = *wait_;
-    if (auto picture = frames_.find(path_, wait.t, PREVIEW_BOX)) {
+    if (auto picture = frames_.find(wait.t, PREVIEW_BOX)) {
       _show_preview_result(wait.seq, picture, "");
-    } else if (!frames_.expect(path_, wait.t, PREVIEW_BOX)) {
+    } else if (!frames_.expect(wait.t, PREVIEW_BOX)) {
       // The decode ended without it (a failure, the end of the video): the
       // grab shows the frame or says why there is none.
       wait_.reset();
@@ -84,7 +93,7 @@ void PreviewController::_show_preview_result(long long seq, const std::optional<
     last_im_ = *picture;
     shown_t_ = request_t_;
     label_->setPixmap(to_pixmap(*picture));  // also removes the text
-    frames_.prefetch(path_, request_t_, PREVIEW_BOX);
+    frames_.prefetch(request_t_, PREVIEW_BOX);
   } else {
     last_im_.reset();
     label_->setText(QString::fromStdString("预览失败：" + utf8_prefix(message, PREVIEW_ERROR_CHARS)));
@@ -97,9 +106,9 @@ bool PreviewController::scheduled() const { return _preview_after_id != nullptr;
 std::optional<Image> PreviewController::picture_for(Size box) {
   if (window_box_ && *window_box_ != box) frames_.end_decodes(*window_box_);
   window_box_ = box;
-  std::optional<Image> big = frames_.find(path_, shown_t_, box);
+  std::optional<Image> big = frames_.find(shown_t_, box);
   window_has_picture_ = big.has_value();
-  if (!big) frames_.prefetch(path_, shown_t_, box);
+  if (!big) frames_.prefetch(shown_t_, box);
   return big;
 }
 

@@ -34,10 +34,13 @@ class PreviewController : public QObject {
   // size arrived in the cache.
   PreviewController(QLabel* label, std::function<void()> shown);
 
+  // The video the requests below are about; a delayed request for the one
+  // before is dropped.
+  void set_video(const CachedVideo& video);
   // The picture of the video at t, for the latest request only.
-  void _start_preview_task(const std::string& path, double t);
+  void _start_preview_task(double t);
   // The same after delay_ms, replacing a delayed request still pending.
-  void _schedule_preview(const std::string& path, double t, int delay_ms = 160);
+  void _schedule_preview(double t, int delay_ms = 160);
   // A request's outcome: shown when seq is the latest request's.
   void _show_preview_result(long long seq, const std::optional<Image>& picture, const std::string& message);
 
@@ -61,6 +64,7 @@ class PreviewController : public QObject {
  private:
   void start_grab(long long seq, double t);
   void on_frames_arrived();
+  void drop_scheduled();
 
   struct PendingPicture {
     long long seq;
@@ -74,7 +78,7 @@ class PreviewController : public QObject {
   GrabPool grabs_;
   long long seq_ = 0;
   QPointer<QTimer> _preview_after_id;
-  std::string path_;                    // of the latest request
+  std::string path_;                    // of the video
   double request_t_ = 0.0;              // instant of the latest request
   std::optional<PendingPicture> wait_;  // the latest request, waiting for a decode
   std::optional<Image> last_im_;

@@ -36,9 +36,8 @@ void VideoLoader::load(const std::string& path) {
   };
   const auto body = [path, probe, report] {
     try {
-      VideoFacts facts;
-      facts.duration = get_duration(path, &probe->stop);
-      facts.fps = get_avg_fps(path, &probe->stop);
+      const MediaFacts media = probe_media(path, &probe->stop);
+      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()}};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

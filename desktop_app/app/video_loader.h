@@ -1,5 +1,5 @@
 #pragma once
-// Reading a video's facts (duration and frame rate) on a thread of its own,
+// Reading a video's facts (one ffprobe run) on a thread of its own,
 // so that a probe that hangs (a file on an unreachable share) never freezes
 // the window. A new load ends the probe under way, and so does destroying the
 // loader; only the latest load reports, on the UI thread.
@@ -10,12 +10,15 @@
 #include <string>
 
 #include "desktop_app/app/ui_poster.h"
+#include "preview/image/image.h"
 
 namespace vidprune {
 
+// What the window shows of a video, and its picture size for the frame cache.
 struct VideoFacts {
   double duration = 0.0;
   double fps = 25.0;
+  Size size;  // of the first video stream; 0 x 0 without one
 };
 
 class VideoLoader : public QObject {

@@ -173,18 +173,6 @@ int MediaFacts::height() const {
   return videos.empty() ? 0 : videos.front().value("height", 0);
 }
 
-double get_duration(const std::string& path, const CancelToken* cancel) {
-  return MediaFacts(ffprobe_json(path, "format=duration", cancel)).duration();
-}
-
-double get_avg_fps(const std::string& path, const CancelToken* cancel) {
-  return MediaFacts(ffprobe_json(path, "stream=avg_frame_rate,codec_type", cancel)).avg_fps();
-}
-
-std::string get_vcodec(const std::string& path, const CancelToken* cancel) {
-  return MediaFacts(ffprobe_json(path, "stream=codec_name,codec_type", cancel)).vcodec();
-}
-
 EncoderChoice choose_encoder(std::string_view codec_name) {
   const std::string codec = utf8_lower(codec_name);
   if (codec == "hevc" || codec == "h265") return {"libx265", "yuv420p"};

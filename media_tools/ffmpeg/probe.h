@@ -1,5 +1,5 @@
 #pragma once
-// Media facts from ffprobe. Each call is one ffprobe run; failures throw
+// Media facts from ffprobe. Each probe is one ffprobe run; failures throw
 // std::runtime_error with a message for the user (ffprobe's own error text
 // when it fails), or SpawnError when ffprobe cannot be started. A probe can
 // hang (a file on an unreachable share): with a token, a stop ends it.
@@ -22,15 +22,20 @@ nlohmann::json run_ffprobe_json(const std::vector<std::string>& cmd, const Cance
 // ffprobe's JSON for the entries (for example "format=duration").
 nlohmann::json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel = nullptr);
 
-// What a source is, read from one ffprobe answer. Each reader gives what the
-// get_ function of the same name gives and throws where it throws.
+// What a source is, read from one ffprobe answer. A reader whose fact is
+// missing or unreadable throws, with a message for the user, where no
+// fallback is named.
 class MediaFacts {
  public:
   explicit MediaFacts(nlohmann::json answer) : answer_(std::move(answer)) {}
 
-  double duration() const;     // as get_duration
-  double avg_fps() const;      // as get_avg_fps
-  std::string vcodec() const;  // as get_vcodec
+  // The container's duration in seconds.
+  double duration() const;
+  // The average frame rate of the first video stream: 25.0 when there is no
+  // video stream or its rate text cannot be read, 0.0 for "0/0" or no rate.
+  double avg_fps() const;
+  // The first video stream's codec name in lower case; "h264" without video.
+  std::string vcodec() const;
   bool has_moving_picture() const;  // a video stream other than cover art
   bool is_still_image() const;      // a container of a single picture
   bool has_audio() const;
@@ -42,18 +47,9 @@ class MediaFacts {
 };
 
 // Everything the program asks of a source, in one ffprobe run: what the
-// jobs, smart rendering's source check and loading a video need.
+// jobs, smart rendering's source check, loading a video and the preview's
+// frame cache need.
 MediaFacts probe_media(const std::string& path, const CancelToken* cancel = nullptr);
-
-// The container's duration in seconds.
-double get_duration(const std::string& path, const CancelToken* cancel = nullptr);
-
-// The average frame rate of the first video stream: 25.0 when there is no
-// video stream or its rate text cannot be read, 0.0 for "0/0" or no rate.
-double get_avg_fps(const std::string& path, const CancelToken* cancel = nullptr);
-
-// The first video stream's codec name in lower case; "h264" without video.
-std::string get_vcodec(const std::string& path, const CancelToken* cancel = nullptr);
 
 struct EncoderChoice {
   std::string encoder;

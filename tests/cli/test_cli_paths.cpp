@@ -60,7 +60,7 @@ TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.video);
     fs::copy_file("short.mp4", c.video);
-    EXPECT_NEAR(get_duration(c.video), 2.0, 0.1);
+    EXPECT_NEAR(probe_media(c.video).duration(), 2.0, 0.1);
 
     // "--" ends the options, as for any command-line program.
     const CmdResult r = run_cmd(

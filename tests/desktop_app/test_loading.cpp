@@ -80,7 +80,7 @@ class LoadingTest : public QObject {
     QCOMPARE(app->inputs, Paths{path});
     QCOMPARE(app->current_path, path);
     QCOMPARE(app->current_fps, 30000.0 / 1001.0);
-    const double dur = vidprune::get_duration(path);
+    const double dur = vidprune::probe_media(path).duration();
     QCOMPARE(app->current_dur, dur);
     QCOMPARE(app->file_name_var.get(), std::string("ntsc.mp4"));
     QCOMPARE(app->file_info_var.get(), "时长：" + vidprune::format_time(dur) + "    帧率：29.970 fps");
@@ -93,6 +93,26 @@ class LoadingTest : public QObject {
     QCOMPARE(app->preview_label->text(), QString());
     QCOMPARE(app->preview->_last_im()->width, 480);
     QVERIFY(app->shown.empty());
+  }
+
+  // The window's facts and the frame cache's picture size come from one
+  // ffprobe run: a recording ffprobe answers for the real video, and the
+  // first frame and the cache's first decoded pictures come after it.
+  void loading_runs_ffprobe_once() {
+    const std::string path = fixture("plain.mp4");
+    vidprune::testing::FakeTools tools;
+    tools.install("ffprobe",
+                  "args $DIR/probes.jsonl\n"
+                  "out {\"format\": {\"duration\": \"5.000000\", \"format_name\": \"mov,mp4,m4a,3gp,3g2,mj2\"}, "
+                  "\"streams\": [{\"codec_type\": \"video\", \"codec_name\": \"h264\", \"avg_frame_rate\": \"25/1\", "
+                  "\"width\": 320, \"height\": 240}, {\"codec_type\": \"audio\", \"codec_name\": \"aac\"}]}\n");
+    LOAD_AND_WAIT(app, path);
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->cache().bytes() > 0, 20000);
+    QCOMPARE(app->current_dur, 5.0);
+    QCOMPARE(app->current_fps, 25.0);
+    const auto probes = tools.recorded_args("probes.jsonl");
+    QCOMPARE(probes.size(), 1u);
+    QCOMPARE(probes[0].back(), path);
   }
 
   void dialog_choices_data() {
@@ -157,7 +177,7 @@ class LoadingTest : public QObject {
     QVERIFY(!app->shown[0].text.empty());
     // The video loaded before stays, with everything shown for it.
     QCOMPARE(app->current_path, good);
-    QCOMPARE(app->current_dur, vidprune::get_duration(good));
+    QCOMPARE(app->current_dur, vidprune::probe_media(good).duration());
     QCOMPARE(app->current_fps, 25.0);
     QCOMPARE(app->file_name_var.get(), std::string("plain.mp4"));
     QCOMPARE(app->file_info_var.get(), info);

@@ -206,9 +206,9 @@ class PreviewTest : public QObject {
 
   void only_the_latest_request_is_shown() {
     load("plain.mp4");
-    app->preview->_start_preview_task(app->current_path, 1.0);
+    app->preview->_start_preview_task(1.0);
     const long long older = app->preview->_preview_seq();
-    app->preview->_start_preview_task(app->current_path, 2.0);
+    app->preview->_start_preview_task(2.0);
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
 
     // A failure of the latest request: at most 120 characters of its message.
@@ -232,7 +232,7 @@ class PreviewTest : public QObject {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a video");
     file.close();
-    app->current_path = bad.toStdString();  // as after a failed probe
+    app->preview->set_video({bad.toStdString(), {320, 240}});  // a video ffmpeg cannot read (any more)
     app->refresh_preview();
     QTRY_VERIFY_WITH_TIMEOUT(app->preview_label->text().startsWith("预览失败："), 20000);
     QVERIFY(app->preview_label->text().size() > 5);
@@ -329,7 +329,8 @@ class PreviewTest : public QObject {
                             "when 9.000 exit 0\n"
                             "ignore-term\n"
                             "sleep 600000\n");
-    for (int k = 1; k <= 9; ++k) app->preview->_start_preview_task("/share/a.mp4", k);
+    app->preview->set_video({"/share/a.mp4", {}});
+    for (int k = 1; k <= 9; ++k) app->preview->_start_preview_task(k);
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 30000);
     QCOMPARE(app->preview->shown_t(), 9.0);
     QCOMPARE(app->preview->_last_im()->width, 64);
@@ -344,7 +345,8 @@ class PreviewTest : public QObject {
   void closing_the_window_ends_the_grabs() {
     vidprune::testing::FakeTools tools;
     tools.install("ffmpeg", "when image2pipe touch $DIR/grab.started\nsleep 600000\n");
-    app->preview->_start_preview_task("/share/a.mp4", 5.0);
+    app->preview->set_video({"/share/a.mp4", {}});
+    app->preview->_start_preview_task(5.0);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(q(tools.file("grab.started"))), 20000);
     app.reset();
     QCOMPARE(vidprune::testing::tools_running("ffmpeg"), 0);

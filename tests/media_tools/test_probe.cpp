@@ -15,39 +15,39 @@ const std::string FIXTURES = VIDPRUNE_FIXTURE_DIR;
 
 // ---- the real ffprobe on generated videos ----
 
-TEST(ProbeRealFiles, ReadsDurationRateAndCodec) {
+TEST(ProbeRealFiles, ReadsDurationRateCodecAndPictureSize) {
   struct Case {
     std::string file;
     double duration, fps;
     std::string codec;
+    int width, height;
   };
   const Case cases[] = {
-      {"plain.mp4", 5.0, 25.0, "h264"},
-      {"noaudio.mp4", 4.0, 25.0, "h264"},
-      {"ntsc.mp4", 3.0, 30000.0 / 1001.0, "h264"},
-      {"audiofirst.mkv", 2.0, 24.0, "h264"},    // the first stream is audio
-      {"audioonly.m4a", 2.0, 25.0, "h264"},     // no video: the fallbacks
-      {"目录 含空格/视频 片段.mp4", 2.0, 25.0, "h264"},
+      {"plain.mp4", 5.0, 25.0, "h264", 320, 240},
+      {"noaudio.mp4", 4.0, 25.0, "h264", 320, 240},
+      {"ntsc.mp4", 3.0, 30000.0 / 1001.0, "h264", 640, 360},
+      {"audiofirst.mkv", 2.0, 24.0, "h264", 320, 240},  // the first stream is audio
+      {"audioonly.m4a", 2.0, 25.0, "h264", 0, 0},       // no video: the fallbacks
+      {"目录 含空格/视频 片段.mp4", 2.0, 25.0, "h264", 320, 240},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string path = FIXTURES + "/" + c.file;
-    EXPECT_NEAR(get_duration(path), c.duration, 0.1);
-    EXPECT_EQ(get_avg_fps(path), c.fps);
-    EXPECT_EQ(get_vcodec(path), c.codec);
+    const MediaFacts facts = probe_media(FIXTURES + "/" + c.file);
+    EXPECT_NEAR(facts.duration(), c.duration, 0.1);
+    EXPECT_EQ(facts.avg_fps(), c.fps);
+    EXPECT_EQ(facts.vcodec(), c.codec);
+    EXPECT_EQ(facts.width(), c.width);
+    EXPECT_EQ(facts.height(), c.height);
   }
-  EXPECT_EQ(get_avg_fps(FIXTURES + "/ntsc.mp4"), 29.97002997002997);
+  EXPECT_EQ(probe_media(FIXTURES + "/ntsc.mp4").avg_fps(), 29.97002997002997);
 }
 
 TEST(ProbeRealFiles, AFileFfprobeCannotOpenFailsWithFfprobesOwnText) {
   const std::string path = FIXTURES + "/no such file.mp4";
-  for (const auto& probe : {get_duration, get_avg_fps}) {
-    const std::string message = error_of([&] { probe(path, {}); });
-    EXPECT_NE(message.find(path), std::string::npos) << message;
-    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
-    EXPECT_EQ(message.back(), '\n') << "the text is passed on untrimmed";
-  }
-  EXPECT_NE(error_of([&] { get_vcodec(path); }).find("No such file"), std::string::npos);
+  const std::string message = error_of([&] { probe_media(path); });
+  EXPECT_NE(message.find(path), std::string::npos) << message;
+  EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+  EXPECT_EQ(message.back(), '\n') << "the text is passed on untrimmed";
 }
 
 // ---- a fake ffprobe printing scripted output ----
@@ -61,6 +61,9 @@ class ProbeScripted : public ::testing::Test {
     tools.install("ffprobe", "out " + line + "\n");
   }
 
+  // The facts of the scripted answer.
+  static MediaFacts facts() { return probe_media("x.mp4"); }
+
   testing::FakeTools tools;
 };
 
@@ -69,15 +72,14 @@ TEST_F(ProbeScripted, RunsTheEightTextCommand) {
                 "args " + tools.file("args.json") +
                     "\nout {\"format\": {\"duration\": \"1.0\"}, \"streams\": [{\"codec_type\": \"video\", "
                     "\"codec_name\": \"h264\", \"avg_frame_rate\": \"25/1\"}]}\n");
-  get_duration("a b.mp4");
-  get_avg_fps("a b.mp4");
-  get_vcodec("a b.mp4");
+  probe_media("a b.mp4");
   ffprobe_json("视频.mkv", "format=size");
   using Args = std::vector<std::string>;
   const std::vector<Args> want = {
-      {"-v", "error", "-show_entries", "format=duration", "-of", "json", "a b.mp4"},
-      {"-v", "error", "-show_entries", "stream=avg_frame_rate,codec_type", "-of", "json", "a b.mp4"},
-      {"-v", "error", "-show_entries", "stream=codec_name,codec_type", "-of", "json", "a b.mp4"},
+      {"-v", "error", "-show_entries",
+       "format=duration,format_name:stream=codec_type,codec_name,avg_frame_rate,width,height:stream_disposition="
+       "attached_pic",
+       "-of", "json", "a b.mp4"},
       {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
   };
   EXPECT_EQ(tools.recorded_args("args.json"), want);
@@ -88,7 +90,7 @@ TEST_F(ProbeScripted, AFailedRunCarriesTheWholeErrorTextDecoded) {
   tools.install("ffprobe", "err  x.mp4: Invalid data\\xff found\\r\\n\\n\nexit 1\n");
   EXPECT_EQ(error_of([] { ffprobe_json("x.mp4", "format=duration"); }), " x.mp4: Invalid data found\r\n\n");
   tools.install("ffprobe", "out {}\nexit 2\n");
-  EXPECT_EQ(error_of([] { get_duration("x.mp4"); }), "");
+  EXPECT_EQ(error_of([] { facts(); }), "");
 }
 
 TEST_F(ProbeScripted, OutputThatIsNotJsonIsAnError) {
@@ -112,7 +114,7 @@ TEST_F(ProbeScripted, DurationIsTheDecimalTextOfFormatDuration) {
   };
   for (const Case& c : cases) {
     answer(c.json);
-    EXPECT_EQ(get_duration("x.mp4"), c.seconds) << c.json;
+    EXPECT_EQ(facts().duration(), c.seconds) << c.json;
   }
 }
 
@@ -124,7 +126,7 @@ TEST_F(ProbeScripted, DurationThatIsMissingOrNotANumberIsAnError) {
         R"({"format": {"duration": "+-1"}})", R"({"format": {"duration": null}})",
         R"({"format": {"duration": true}})"}) {
     answer(json);
-    EXPECT_NE(error_of([] { get_duration("x.mp4"); }), "") << json;
+    EXPECT_NE(error_of([] { facts().duration(); }), "") << json;
   }
 }
 
@@ -162,10 +164,10 @@ TEST_F(ProbeScripted, FrameRateOfTheFirstVideoStream) {
   };
   for (const Case& c : cases) {
     answer(R"({"streams": )" + c.streams + "}");
-    EXPECT_EQ(get_avg_fps("x.mp4"), c.fps) << c.streams;
+    EXPECT_EQ(facts().avg_fps(), c.fps) << c.streams;
   }
   answer("{}");
-  EXPECT_EQ(get_avg_fps("x.mp4"), 25.0) << "no streams member";
+  EXPECT_EQ(facts().avg_fps(), 25.0) << "no streams member";
 }
 
 TEST_F(ProbeScripted, CodecOfTheFirstVideoStreamInLowerCase) {
@@ -182,11 +184,11 @@ TEST_F(ProbeScripted, CodecOfTheFirstVideoStreamInLowerCase) {
   };
   for (const Case& c : cases) {
     answer(R"({"streams": )" + c.streams + "}");
-    EXPECT_EQ(get_vcodec("x.mp4"), c.codec) << c.streams;
+    EXPECT_EQ(facts().vcodec(), c.codec) << c.streams;
   }
   for (const std::string streams : {R"([{"codec_type": "video"}])", R"([{"codec_type": "video", "codec_name": 7}])"}) {
     answer(R"({"streams": )" + streams + "}");
-    EXPECT_NE(error_of([] { get_vcodec("x.mp4"); }), "") << streams;
+    EXPECT_NE(error_of([] { facts().vcodec(); }), "") << streams;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "media_tools/ffmpeg/probe.h"
 #include "preview/frame_cache.h"
 #include "preview/frame_grab.h"
 #include "preview/frame_store.h"
@@ -168,12 +169,27 @@ struct Arrivals {
 
 // The picture the cache gives for t, decoding as the preview does when it
 // holds none: waits for a decode on its way, else starts one around t.
-std::optional<Image> cached_picture(FrameCache& cache, Arrivals& arrivals, const std::string& path, double t,
-                                    Size box) {
-  if (auto im = cache.find(path, t, box)) return im;
-  if (!cache.expect(path, t, box)) cache.prefetch(path, t, box);
-  arrivals.wait_for([&] { return cache.find(path, t, box) || !cache.expect(path, t, box); });
-  return cache.find(path, t, box);
+std::optional<Image> cached_picture(FrameCache& cache, Arrivals& arrivals, double t, Size box) {
+  if (auto im = cache.find(t, box)) return im;
+  if (!cache.expect(t, box)) cache.prefetch(t, box);
+  arrivals.wait_for([&] { return cache.find(t, box) || !cache.expect(t, box); });
+  return cache.find(t, box);
+}
+
+// The fixture as the preview tells the cache about it: its probed size.
+CachedVideo probed(const std::string& file) {
+  const std::string path = FIXTURES + "/" + file;
+  const MediaFacts facts = probe_media(path);
+  return {path, {facts.width(), facts.height()}};
+}
+
+TEST(FrameCache, AVideoWithoutAPictureSizeGetsNoDecodes) {
+  Arrivals arrivals;
+  FrameCache cache([&] { arrivals(); });
+  cache.set_video({FIXTURES + "/audioonly.m4a", {}});
+  cache.prefetch(1.0, {480, 270});
+  EXPECT_FALSE(cache.expect(1.0, {480, 270}));
+  EXPECT_FALSE(cache.find(1.0, {480, 270}));
 }
 
 TEST(FrameCacheReal, ShowsTheFrameTheGrabShowsForEveryInstant) {
@@ -193,6 +209,7 @@ TEST(FrameCacheReal, ShowsTheFrameTheGrabShowsForEveryInstant) {
     const std::string path = FIXTURES + "/" + c.file;
     Arrivals arrivals;
     FrameCache cache([&] { arrivals(); }, FrameCache::BYTE_LIMIT, 1.0);
+    cache.set_video(probed(c.file));
     std::vector<double> instants = {0.0, (c.frames - 1) / c.fps};
     for (const auto& [first, last] : c.spans)
       for (int k = first; k < last; ++k) {
@@ -208,7 +225,7 @@ TEST(FrameCacheReal, ShowsTheFrameTheGrabShowsForEveryInstant) {
       } catch (const std::exception&) {
         // past the last frame: the cache must hold nothing either
       }
-      const std::optional<Image> cached = cached_picture(cache, arrivals, path, t, box);
+      const std::optional<Image> cached = cached_picture(cache, arrivals, t, box);
       ASSERT_EQ(cached.has_value(), grabbed.has_value());
       if (!grabbed) continue;
       EXPECT_EQ(Size(cached->width, cached->height), Size(grabbed->width, grabbed->height));
@@ -222,7 +239,8 @@ TEST(FrameCacheReal, PictureOfTheFullHdFixtureHasTheGrabsSize) {
   const std::string path = FIXTURES + "/wide1080.mp4";
   Arrivals arrivals;
   FrameCache cache([&] { arrivals(); }, FrameCache::BYTE_LIMIT, 0.2);
-  const auto cached = cached_picture(cache, arrivals, path, 11.0, box);
+  cache.set_video(probed("wide1080.mp4"));
+  const auto cached = cached_picture(cache, arrivals, 11.0, box);
   ASSERT_TRUE(cached);
   const Image grabbed = shrink_to_fit(grab_frame_png(path, 11.0, box.width), box.width, box.height);
   EXPECT_EQ(Size(cached->width, cached->height), Size(grabbed.width, grabbed.height));
@@ -231,18 +249,35 @@ TEST(FrameCacheReal, PictureOfTheFullHdFixtureHasTheGrabsSize) {
 TEST(FrameCacheReal, StaysWithinItsByteBound) {
   constexpr Size box{320, 64};
   constexpr std::size_t limit = 20 * 320 * 64 * 3;
-  const std::string path = FIXTURES + "/index25.mp4";
   Arrivals arrivals;
   FrameCache cache([&] { arrivals(); }, limit, 2.0);
+  cache.set_video(probed("index25.mp4"));
   // Stepping through 4 s holds far more than 20 frames' worth on the way.
   for (int k = 0; k < 100; k += 5) {
-    const auto im = cached_picture(cache, arrivals, path, k / 25.0, box);
+    const auto im = cached_picture(cache, arrivals, k / 25.0, box);
     ASSERT_TRUE(im);
     EXPECT_EQ(index_shown(*im), k);
     EXPECT_LE(cache.bytes(), limit);
   }
 }
 
+// Told another video, the cache shows nothing of the one before: at 1 s
+// index25 shows frame 25, index30 (30000/1001 fps) frame 30, the first at or
+// after the instant.
+TEST(FrameCacheReal, ForgetsTheVideoBeforeWhenToldAnother) {
+  constexpr Size box{320, 64};
+  Arrivals arrivals;
+  FrameCache cache([&] { arrivals(); }, FrameCache::BYTE_LIMIT, 0.5);
+  cache.set_video(probed("index25.mp4"));
+  const auto first = cached_picture(cache, arrivals, 1.0, box);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(index_shown(*first), 25);
+  cache.set_video(probed("index30.mp4"));
+  EXPECT_FALSE(cache.find(1.0, box));
+  const auto second = cached_picture(cache, arrivals, 1.0, box);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(index_shown(*second), 30);
+}
 
 // The cache is destroyed while its decodes deliver, and the target of its
 // news dies with it, as the preview dies with the window: no call may reach
@@ -264,12 +299,13 @@ TEST(FrameCacheReal, NoNewsReachesItsTargetAfterItIsDestroyed) {
                      FrameCache::BYTE_LIMIT, 2.0};
   };
   constexpr Size box{480, 270};
-  const std::string path = FIXTURES + "/index25.mp4";
+  const CachedVideo video = probed("index25.mp4");
   std::vector<std::shared_ptr<Record>> records;
   for (int round = 0; round < 5; ++round) {
     const auto record = records.emplace_back(std::make_shared<Record>());
     auto viewer = std::make_unique<Viewer>(record);
-    viewer->cache.prefetch(path, 1.0 + round, box);
+    viewer->cache.set_video(video);
+    viewer->cache.prefetch(1.0 + round, box);
     ASSERT_TRUE(viewer->arrivals.wait_for([&] {
       std::lock_guard lock(viewer->arrivals.mutex);
       return viewer->arrivals.count > 0;

@@ -3,7 +3,6 @@
 // real ffmpeg end to end.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +10,6 @@
 #include <sstream>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -30,7 +28,6 @@ namespace vidprune {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using Strings = std::vector<std::string>;
 
 CmdResult run_cli(Strings args) {
@@ -261,13 +258,6 @@ std::vector<pid_t> running(const fs::path& exe) {
   return pids;
 }
 
-// Waits for the file a tool creates; false when the hang guard passed first.
-bool appears(const std::string& file) {
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (!fs::exists(file) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  return fs::exists(file);
-}
-
 // Sends the signal to the one vidprune-cli this test started (other tests
 // may run the program at the same time).
 void signal_cli(int sig) {
@@ -317,11 +307,11 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
     tools.install("ffmpeg", c.tool == "ffmpeg" ? hanging : "exit 0\n");
     const std::string second = tools.file("second.mp4");
     const auto cli = _popen_hidden({VIDPRUNE_CLI, "--range", "1", "2", clip, second}, {.err = StreamChoice::Null});
-    ASSERT_TRUE(appears(tools.file("hanging")));
+    ASSERT_TRUE(tools.made("hanging"));
 
     signal_cli(c.sig);
     if (c.second) {
-      ASSERT_TRUE(appears(tools.file("asked")));
+      ASSERT_TRUE(tools.made("asked"));
       signal_cli(c.sig);
     }
     const std::string out = cli->read_all(StdStream::Out);

@@ -157,13 +157,6 @@ TEST_F(ProcessTest, ChildGetsOnlyTheThreeStandardStreams) {
 #endif
 
 
-// Waits on `started` (a file the child touches), then stops the token.
-void cancel_once_started(const std::string& started, CancelToken& token) {
-  const auto deadline = Clock::now() + HANG_GUARD;
-  while (!std::filesystem::exists(started) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  token.cancel();
-}
-
 TEST_F(ProcessTest, AStopEndsRunCmdAsStoppedAlsoWhenTheChildIgnoresIt) {
   const struct {
     const char* name;
@@ -180,7 +173,8 @@ TEST_F(ProcessTest, AStopEndsRunCmdAsStoppedAlsoWhenTheChildIgnoresIt) {
     tools.install("ffprobe", c.script);
     CancelToken token;
     auto run = std::async(std::launch::async, [&] { return run_cmd({"ffprobe"}, &token).exit_code; });
-    cancel_once_started(tools.file("started"), token);
+    EXPECT_TRUE(tools.made("started"));
+    token.cancel();
     ASSERT_EQ(run.wait_for(HANG_GUARD), std::future_status::ready);
     EXPECT_EQ(run.get(), STOPPED_EXIT);
     EXPECT_EQ(token.subscribed(), 0u);

@@ -4,6 +4,7 @@
 // PATH is restored and the folder removed when the object goes.
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -58,6 +60,15 @@ class FakeTools {
 
   // A file in the folder, as UTF-8 text for scripts and commands.
   std::string file(const std::string& name) const { return utf8(dir_ / name); }
+
+  // Waits until a fake tool has made the file in the folder ("touch" in its
+  // script); false only when a minute passed first, a guard against a hang.
+  bool made(const std::string& name) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!std::filesystem::exists(dir_ / name) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return std::filesystem::exists(dir_ / name);
+  }
 
   // The argument lists recorded by "args FILE", one per invocation.
   std::vector<std::vector<std::string>> recorded_args(const std::string& file_name) const {

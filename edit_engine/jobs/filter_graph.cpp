@@ -120,7 +120,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
   return filter;
 }
 
-std::string build_audio_concat(std::span<const TimeRange> keep_segs) {
+std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters) {
   const StretchInputs audio = stretch_inputs('a', keep_segs);
   std::string graph = audio.graph;
   std::string labels;
@@ -128,7 +128,7 @@ std::string build_audio_concat(std::span<const TimeRange> keep_segs) {
     graph += trim_part(audio.labels[i], 'a', keep_segs[i], i);
     labels += "[a" + std::to_string(i) + "]";
   }
-  return graph + labels + "concat=n=" + std::to_string(keep_segs.size()) + ":v=0:a=1[aout]";
+  return graph + labels + "concat=n=" + std::to_string(keep_segs.size()) + ":v=0:a=1" + joined_filters + "[aout]";
 }
 
 std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
@@ -149,17 +149,6 @@ std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_n
     terms += "between(pts\\," + std::to_string(s.first) + "\\," + std::to_string(s.last) + ")";
   }
   return "select='" + terms + "',setpts=N*" + std::to_string(rate_den) + "/(" + std::to_string(rate_num) + "*TB)";
-}
-
-std::string build_s16_audio_join(std::span<const TimeRange> spans) {
-  std::string graph, labels;
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::string n = std::to_string(i);
-    graph += "[0:a:0]atrim=start=" + format_fixed(spans[i].start, 6) + ":end=" + format_fixed(spans[i].end, 6) +
-             ",asetpts=PTS-STARTPTS[a" + n + "];";
-    labels += "[a" + n + "]";
-  }
-  return graph + labels + "concat=n=" + std::to_string(spans.size()) + ":v=0:a=1,aformat=sample_fmts=s16[aout]";
 }
 
 }  // namespace vidprune

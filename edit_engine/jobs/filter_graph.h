@@ -30,9 +30,10 @@ struct ConcatOptions {
 ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with_audio = true,
                                  const ConcatOptions& options = {});
 
-// The audio alone cut to the given stretches and joined:
+// The audio alone cut to the given stretches and joined, with the filters
+// given (",aformat=…") after the join:
 // [0:a]atrim=…,asetpts=PTS-STARTPTS[a0];…;[a0][a1]…concat=n=…:v=0:a=1[aout]
-std::string build_audio_concat(std::span<const TimeRange> keep_segs);
+std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters = "");
 
 // select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index. From 100
 // indices on, ffmpeg's expression parser refuses a flat sum: the runs of
@@ -49,9 +50,5 @@ struct PtsSpan {
 // select='between(pts\,A\,B)+…',setpts=N*DEN/(NUM*TB): the frames whose
 // timestamps lie in the spans, renumbered at the rate NUM/DEN.
 std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_num, std::int64_t rate_den);
-
-// The first audio stream cut to the spans and joined, as 16-bit samples:
-// [0:a:0]atrim=…,asetpts=PTS-STARTPTS[a0];…concat=n=…:v=0:a=1,aformat=sample_fmts=s16[aout]
-std::string build_s16_audio_join(std::span<const TimeRange> spans);
 
 }  // namespace vidprune

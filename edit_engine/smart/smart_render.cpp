@@ -183,7 +183,7 @@ class Renderer {
     // AAC's default coder takes about three times as long over float
     // samples finer than 16 bits (as decoded AAC is) as over 16-bit ones;
     // at 192 kb/s the finer steps are far below what it keeps anyway.
-    const std::string graph = build_s16_audio_join(spans);
+    const std::string graph = build_audio_concat(spans, ",aformat=sample_fmts=s16");
     const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", tool_file_arg(src_), "-filter_complex", graph,
                                           "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
                                           tool_file_arg(work_.file("audio.m4a"))};

@@ -86,8 +86,6 @@ struct FrameCacheState {
     return nullptr;
   }
 
-  // The decode will deliver the frame shown at t (a forward one once its
-  // horizon is moved on to t).
   // Calls `arrived` without the lock, unless the cache is gone.
   void tell_arrived(std::unique_lock<std::mutex>& lock) {
     if (closed) return;
@@ -102,6 +100,8 @@ struct FrameCacheState {
     if (--calls_under_way == 0) calls_done.notify_all();
   }
 
+  // The decode will deliver the frame shown at t (a forward one once its
+  // horizon is moved on to t).
   bool will_deliver(const Decode& d, double t) const {
     if (d.from > t || t > d.horizon + (d.keep_open ? window : 0.0)) return false;
     return !d.delivered || time_base.den == 0 || d.last_pts < grab_tick(t, time_base);

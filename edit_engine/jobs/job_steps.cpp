@@ -6,6 +6,7 @@
 #include "edit_engine/output/output_paths.h"
 
 namespace vidprune {
+
 void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path) {
   const bool webm = ext_of(out_path) == ".webm";
   cmd.insert(cmd.end(), {"-c:a", webm ? "libopus" : "aac", "-b:a", "192k"});

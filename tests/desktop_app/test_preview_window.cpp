@@ -246,7 +246,15 @@ class PreviewWindowTest : public QObject {
     QCOMPARE(app->cur_sec, 0.033);
     // Unchanged until the new picture comes.
     QCOMPARE(app->_pv_status_var.get(), std::string("ntsc.mp4   |   00:00.000   |   480×270"));
-    QTRY_COMPARE_WITH_TIMEOUT(app->_pv_status_var.get(), std::string("ntsc.mp4   |   00:00.033   |   480×270"), 20000);
+    // The window draws the main preview's picture (480×270) until the frame
+    // cache holds it at the window's own size (the source's 640×360); which
+    // of the two comes first depends on the machine's load, not on the step.
+    const std::string stepped = "ntsc.mp4   |   00:00.033   |   ";
+    QTRY_VERIFY_WITH_TIMEOUT(app->_pv_status_var.get().starts_with(stepped), 20000);
+    const QSize drawn = drawn_size(*app);
+    QVERIFY(drawn == QSize(480, 270) || drawn == QSize(640, 360));
+    QCOMPARE(app->_pv_status_var.get(),
+             stepped + std::to_string(drawn.width()) + "×" + std::to_string(drawn.height()));
   }
 };
 

@@ -39,8 +39,12 @@ std::vector<TimeRange> collect_ranges(const std::vector<std::string>& texts) {
 
 std::vector<double> collect_frames(const std::vector<std::string>& texts) {
   std::vector<double> frames;
-  for (const std::string& text : texts)
-    frames.push_back(parse_argument("--frame", text, "请输入时间（支持 11、mm:ss、hh:mm:ss 或带小数）"));
+  for (const std::string& text : texts) {
+    const double t = parse_argument("--frame", text, "请输入时间（支持 11、mm:ss、hh:mm:ss 或带小数）");
+    // No video starts before 0; one past the end is refused once its length is known.
+    if (t < 0) throw UsageError("--frame “" + text + "”：时间点不能为负数");
+    frames.push_back(t);
+  }
   std::sort(frames.begin(), frames.end());
   frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
   return frames;
@@ -65,7 +69,8 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
       ->type_size(2)             // always two values, even when the second looks like an option
       ->allow_extra_args(false)  // and no more: what follows is a video
       ->take_all();
-  app.add_option("--frame", frame_texts, "删除 TIME 处的单帧（可重复；负值写作 --frame=-1）")
+  app.add_option("--frame", frame_texts,
+                 "删除 TIME 处的单帧（可重复；TIME 须在视频内，取最近的一帧；与 --range 同用时 TIME 仍是原视频上的时间）")
       ->type_name("TIME")
       ->allow_extra_args(false)  // one value each time
       ->take_all();

@@ -26,8 +26,8 @@ struct UsageError : std::runtime_error {
 };
 
 // The rules from the texts of --range START END (the texts in pairs) and
-// --frame TIME. Throws
-// UsageError naming the argument that cannot be read.
+// --frame TIME. Throws UsageError naming the argument that cannot be read,
+// and for a negative TIME.
 std::vector<TimeRange> collect_ranges(const std::vector<std::string>& texts);
 std::vector<double> collect_frames(const std::vector<std::string>& texts);
 

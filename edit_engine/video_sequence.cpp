@@ -1,10 +1,14 @@
 #include "edit_engine/video_sequence.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/jobs/source_facts.h"
+#include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/rules/frame_timeline.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/text/text.h"
 
@@ -63,16 +67,28 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     };
 
     const std::vector<TimeRange> ranges = host.take_ranges();
+    std::optional<SourceFacts> facts;  // of the video, once a range job probed it
     if (!ranges.empty())
       run_job("删时间段", "段", ranges.size(), [&](const std::string& src, const RunHooks& hooks) {
-        if (settings.smart) return smart_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
-        return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks);
+        facts = probe_source(src, hooks.cancel_event);
+        if (settings.smart)
+          return smart_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks, &*facts);
+        return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks, &*facts);
       });
 
     // Taken only now, so that an edit made while the segment job ran is used.
-    const std::vector<double> frames = host.take_frames();
-    if (!frames.empty())
-      run_job("删单帧", "帧", frames.size(), [&](const std::string& src, const RunHooks& hooks) {
+    const std::vector<double> rules = host.take_frames();
+    if (!rules.empty())
+      run_job("删单帧", "帧", rules.size(), [&](const std::string& src, const RunHooks& hooks) {
+        // Frame rules name frames of the video the user sees; the job works
+        // on what the ranges left of it, where some are gone already.
+        std::vector<double> frames = rules;
+        if (facts && facts->frames.has_grid()) {
+          const std::vector<FrameSpan> kept =
+              kept_spans_for_ranges(cut_ranges(ranges, facts->duration).cut, facts->frames);
+          frames = instants_after_cut(rules, facts->frames, kept);
+          if (frames.empty()) return JobResult{src, 0, facts->fps};
+        }
         if (settings.smart)
           return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
         return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);

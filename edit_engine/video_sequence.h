@@ -1,6 +1,8 @@
 #pragma once
 // The steps that turn one video into its edited file: the segment job when
-// there are ranges, then the frame job on the current source, with the texts
+// there are ranges, then the frame job on its output (frame rules name
+// frames of the source: those a range removed are gone, the others are
+// moved to where they are in the segment job's output), with the texts
 // a task row shows along the way. The desktop worker and vidprune-cli both
 // run it; they differ only in how they take the settings and rule lists and
 // where the texts go.

@@ -1,6 +1,5 @@
 #include "edit_engine/jobs/frame_job.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -10,34 +9,23 @@
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/output/output_writer.h"
-#include "edit_engine/rules/time_text.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
 
 namespace vidprune {
-
-std::vector<std::int64_t> frames_to_drop(std::span<const double> frame_secs, double duration, double fps) {
-  // Instants at or within 1e-6 s of the end name no frame of the video.
-  std::vector<std::int64_t> drop;
-  for (double t : frame_secs)
-    if (t >= 0 && t < duration - 0.000001) drop.push_back(sec_to_frame_idx(t, fps));
-  std::sort(drop.begin(), drop.end());
-  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
-  return drop;
-}
 
 JobResult process_delete_frames(const std::string& src_path, std::span<const double> frame_secs,
                                 bool keep_audio, const std::string& out_root,
                                 const RunHooks& hooks, bool copy_audio, const SourceFacts* facts) {
   const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
-  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
+  const std::vector<std::int64_t> drop = frames_named(frame_secs, src.frames);
 
   // Without a frame rate there is no grid to cut the sound along.
-  const bool on_grid = has_frame_grid(src.fps);
+  const bool on_grid = src.frames.has_grid();
   std::vector<FrameSpan> kept;
   if (on_grid) {
-    kept = kept_spans_for_drops(drop, frame_count(src.duration, src.fps));
+    kept = kept_spans_for_drops(drop, src.frames.count());
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
   const bool audio_in_step = keep_audio && !copy_audio && on_grid && src.has_audio;
@@ -48,7 +36,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
 
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
   if (audio_in_step) {
-    const std::string graph = "[0:v]" + vf + "[vout];" + build_audio_concat(span_times(kept, src.fps));
+    const std::string graph = "[0:v]" + vf + "[vout];" + build_audio_concat(span_times(kept, src.frames));
     cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[vout]"});
   } else {
     cmd.insert(cmd.end(), {"-vf", vf});

@@ -30,10 +30,10 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   auto [cut, keep] = cut_ranges(ranges, src.duration);
   // Without a frame rate there is no grid; the cut points stay as given.
   bool one_frame_stretch = false;
-  if (has_frame_grid(src.fps)) {
-    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut, src.fps, frame_count(src.duration, src.fps));
+  if (src.frames.has_grid()) {
+    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut, src.frames);
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
-    keep = span_times(kept, src.fps);
+    keep = span_times(kept, src.frames);
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
   }
 

@@ -11,6 +11,7 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   SourceFacts facts;
   facts.duration = media.duration();
   facts.fps = media.avg_fps();
+  facts.frames = FrameTimeline::constant_rate(facts.fps, facts.duration);
   facts.encoder = choose_encoder(media.vcodec());
   facts.has_audio = media.has_audio();
   facts.width = media.width();

@@ -4,6 +4,7 @@
 // so that nothing probes the same source twice.
 #include <string>
 
+#include "edit_engine/rules/frame_timeline.h"
 #include "media_tools/ffmpeg/probe.h"
 
 namespace vidprune {
@@ -11,6 +12,7 @@ namespace vidprune {
 struct SourceFacts {
   double duration = 0.0;
   double fps = 0.0;
+  FrameTimeline frames;  // where each frame starts
   EncoderChoice encoder;
   bool has_audio = false;  // an audio stream, to cut along the frames
   int width = 0;           // of the first video stream; 0 when unknown

@@ -18,7 +18,8 @@ using nlohmann::json;
 std::int64_t to_integer(const json& value, const char* what) {
   try {
     if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_string()) return std::stoll(value.get<std::string>());
+    if (value.is_string())
+      if (const auto v = parse_int(value.get<std::string>())) return *v;
   } catch (const std::exception&) {
   }
   throw std::runtime_error(std::string("ffprobe 给出的 ") + what + " 不是整数");

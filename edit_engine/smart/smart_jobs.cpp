@@ -14,24 +14,26 @@
 namespace vidprune {
 namespace {
 
-double frame_rate(const KeyframeIndex& index) {
-  return static_cast<double>(index.rate_num) / static_cast<double>(index.rate_den);
-}
-
 struct Probed {
   SourceFacts facts;
   std::optional<SmartSource> smart;  // none: the full job
 };
 
-// The job's own probe and smart rendering's keyframe index, side by side. A
-// source the job refuses fails here as it would in the full job. Sound to
-// keep needs an audio stream, in the full job and here.
-Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks) {
+// The job's own probe (unless its facts came along) and smart rendering's
+// keyframe index, side by side. A source the job refuses fails here as it
+// would in the full job. Sound to keep needs an audio stream, in the full
+// job and here. Smart rendering cuts the frames of the source's timeline;
+// an index that counts other frames is no index of them.
+Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks,
+                  const SourceFacts* facts = nullptr) {
   Probed probed;
-  run_in_parallel({[&](const CancelToken& stop) { probed.facts = probe_source(src_path, &stop); },
-                   [&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, {{}, &stop}); }},
-                  hooks.cancel_event, 2);
+  std::vector<ParallelStep> steps;
+  if (facts) probed.facts = *facts;
+  else steps.push_back([&](const CancelToken& stop) { probed.facts = probe_source(src_path, &stop); });
+  steps.push_back([&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, {{}, &stop}); });
+  run_in_parallel(steps, hooks.cancel_event, 2);
   if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
+  if (probed.smart && std::ssize(probed.smart->index.frame_pts) != probed.facts.frames.count()) probed.smart.reset();
   return probed;
 }
 
@@ -56,13 +58,12 @@ bool written_smartly(const std::string& src_path, const SmartSource& source, std
 }  // namespace
 
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
-                              const std::string& out_root, const RunHooks& hooks) {
-  const Probed src = probe_both(src_path, keep_audio, hooks);
+                              const std::string& out_root, const RunHooks& hooks, const SourceFacts* facts) {
+  const Probed src = probe_both(src_path, keep_audio, hooks, facts);
   const RangeCut cut = cut_ranges(ranges, src.facts.duration);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   if (src.smart) {
-    const KeyframeIndex& index = src.smart->index;
-    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut.cut, frame_rate(index), std::ssize(index.frame_pts));
+    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut.cut, src.facts.frames);
     if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
       return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true};
   }
@@ -73,10 +74,10 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
                               const std::string& out_root, const RunHooks& hooks, bool copy_audio) {
   if (keep_audio && copy_audio) return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, true);
   const Probed src = probe_both(src_path, keep_audio, hooks);
-  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.facts.duration, src.facts.fps);
+  const std::vector<std::int64_t> drop = frames_named(frame_secs, src.facts.frames);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   if (src.smart) {
-    const std::vector<FrameSpan> kept = kept_spans_for_drops(drop, std::ssize(src.smart->index.frame_pts));
+    const std::vector<FrameSpan> kept = kept_spans_for_drops(drop, src.facts.frames.count());
     if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
       return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true};
   }

@@ -6,13 +6,16 @@
 #include <string>
 
 #include "edit_engine/jobs/job_result.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/rules/time_ranges.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
 
+// The source is probed unless its facts come along.
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
-                              const std::string& out_root, const RunHooks& hooks = {});
+                              const std::string& out_root, const RunHooks& hooks = {},
+                              const SourceFacts* facts = nullptr);
 
 // Smart rendering always cuts the sound along with the frames; a request to
 // copy the audio unchanged goes to the full job.

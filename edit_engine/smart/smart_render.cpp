@@ -52,10 +52,11 @@ std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const 
                        cancel);
   try {
     const nlohmann::json stream = answer.at("streams").at(0);
-    return {std::stoll(stream.at("nb_read_packets").get<std::string>()), stream.value("extradata_hash", "")};
+    const auto packets = parse_int(stream.at("nb_read_packets").get<std::string>());
+    if (packets) return {*packets, stream.value("extradata_hash", "")};
   } catch (const std::exception&) {
-    throw SmartFailure("ffprobe 的输出不是有效的 JSON");
   }
+  throw SmartFailure("ffprobe 的输出不是有效的 JSON");
 }
 
 // The select filter that keeps the spans of a piece, by timestamp.

@@ -164,4 +164,24 @@ std::string format_shortest(double v) {
   return s;
 }
 
+namespace {
+
+template <class T>
+std::optional<T> parse_whole(std::string_view s) {
+  if (s.starts_with('+')) {  // from_chars takes no "+", and "+-1" is no number
+    s.remove_prefix(1);
+    if (s.starts_with('-')) return std::nullopt;
+  }
+  T v{};
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::optional<double> parse_double(std::string_view s) { return parse_whole<double>(s); }
+
+std::optional<std::int64_t> parse_int(std::string_view s) { return parse_whole<std::int64_t>(s); }
+
 }  // namespace vidprune

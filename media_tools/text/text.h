@@ -2,6 +2,8 @@
 // UTF-8 text helpers shared by the tool layer and the edit engine. Text is
 // UTF-8 in std::string throughout; these are the few Unicode rules we need.
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,5 +42,11 @@ std::string format_fixed(double v, int decimals);
 // decimal point in plain form (25.0, 29.97002997002997); an exponent outside
 // 1e-4 <= |v| < 1e16 (1e-05, 1e+16).
 std::string format_shortest(double v);
+
+// The number that all of s spells in plain C notation ("12.5", "-3",
+// "1e-06"), read alike in every locale; none when s is anything else. The
+// reading side of format_fixed and format_shortest.
+std::optional<double> parse_double(std::string_view s);
+std::optional<std::int64_t> parse_int(std::string_view s);
 
 }  // namespace vidprune

@@ -104,13 +104,13 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
 TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
   install_tools();
   const std::string out = tools.file("输出 目录");
-  const CmdResult r = run_cli({"--frame=-1", "--frame", "2.04", "--frame", "1：30", "--no-audio", "--out", out, clip});
+  const CmdResult r = run_cli({"--frame", "2.04", "--frame", "0：02.04", "--no-audio", "--out", out, clip});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = out + sep + "clip_删单帧.mp4";
   EXPECT_EQ(r.out, clip + "\t删单帧\t1帧 @ 25.000fps\t完成 → " + out_path + "\n");
   const auto jobs = job_commands();
   ASSERT_EQ(jobs.size(), 1u);
-  // -1 s and 90 s lie outside the 30 s video; 2.04 s is frame 51.
+  // 2.04 s, however written, is frame 51.
   EXPECT_EQ(jobs[0].at(8), "select='not(eq(n\\,51))',setpts=N/(25.0*TB)");
   EXPECT_EQ(jobs[0].end()[-2], "-an");
   expect_written_as(jobs[0].back(), out_path);
@@ -203,6 +203,7 @@ TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
     std::string message;  // part of standard error
   } cases[] = {
       {{"--frame", "12abc", clip}, "--frame “12abc”："},
+      {{"--frame=-1", clip}, "--frame “-1”：时间点不能为负数"},
       {{"--range", "1:2:3:4", "5", clip}, "--range “1:2:3:4”：时间格式错误"},
       {{"--range", "1", "--frame", "2", clip}, "--range “--frame”："},
       {{"--range", "5", "5.0", clip}, "开始时间与结束时间相同，无法添加区间"},
@@ -219,6 +220,30 @@ TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
   }
   EXPECT_FALSE(fs::exists(tools.file("ffmpeg.json")));
   EXPECT_FALSE(fs::exists(tools.file("ffprobe.json")));
+}
+
+// A rule that the video cannot hold fails that video with a message on
+// standard error, before ffmpeg runs: a frame past its end as a range past it.
+TEST_F(CliTest, RulesPastTheEndOfTheVideoFailIt) {
+  install_tools();
+  const struct {
+    Strings rules;
+    std::string message;
+  } cases[] = {
+      {{"--range", "31", "40"}, "没有有效的删除区间。"},
+      {{"--frame", "31"}, "时间点 31.000s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+      {{"--frame", "2", "--frame", "30"}, "时间点 30.000s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.rules));
+    Strings args = c.rules;
+    args.push_back(clip);
+    const CmdResult r = run_cli(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, clip + "：" + c.message + "\n");
+    EXPECT_TRUE(r.out.ends_with("\t" + c.message + "\n")) << r.out;
+  }
+  EXPECT_TRUE(job_commands().empty());
 }
 
 TEST_F(CliTest, MissingToolsExitThreeWithTheStartUpMessage) {
@@ -326,14 +351,15 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
 TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   std::random_device random;
   const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
-  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:01", "--out", utf8_path(out),
+  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:03", "--out", utf8_path(out),
                                testing::fixture("index25.mp4")});
   const std::string final_path = utf8_path(out) + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, testing::fixture("index25.mp4") +
                        "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
-  // Frames 25..49 cut, then 1 s of the cut file: source frame 50.
-  EXPECT_EQ(testing::frame_indices(final_path), testing::joined({testing::span_of(0, 25), testing::span_of(51, 250)}));
+  // Frames 25..49 cut, and the frame at 3 s of the video as given: frame 75.
+  EXPECT_EQ(testing::frame_indices(final_path),
+            testing::joined({testing::span_of(0, 25), testing::span_of(50, 75), testing::span_of(76, 250)}));
   fs::remove_all(out);
 }
 
@@ -348,9 +374,9 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   const std::string smart_path = utf8_path(out) + sep + "index25_gop50_删时间段_删单帧.mp4";
   EXPECT_EQ(smart.out, h264 + "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " +
                            smart_path + "\n");
-  // Frames 55..64 cut; 7.3 s of the cut file is its frame 182, source frame 192.
+  // Frames 55..64 cut; 7.3 s of the source is its frame 182 (182.5 frames in, halves to even).
   EXPECT_EQ(testing::frame_indices(smart_path),
-            testing::joined({testing::span_of(0, 55), testing::span_of(65, 192), testing::span_of(193, 300)}));
+            testing::joined({testing::span_of(0, 55), testing::span_of(65, 182), testing::span_of(183, 300)}));
 
   // MPEG-4 part 2 is left to the full re-encode.
   const CmdResult full = run_cli({"--smart", "--range", "2.2", "2.6", "--out", utf8_path(out), mpeg4});

@@ -12,31 +12,10 @@ void PrintTo(const FrameSpan& s, std::ostream* os) { *os << "[" << s.begin << ",
 namespace {
 
 using Spans = std::vector<FrameSpan>;
-constexpr double ntsc = 30000.0 / 1001.0;
-
-TEST(FrameGrid, FirstFrameFromAnInstant) {
-  const struct {
-    double seconds;
-    double fps;
-    std::int64_t frame;
-  } cases[] = {
-      {0, 25, 0},           {-3, 25, 0},         {0.04, 25, 1},       {0.0400004, 25, 1},
-      {0.0400006, 25, 2},   {0.0399996, 25, 1},  {0.03, 25, 1},       {10, 25, 250},
-      {9.99, 25, 250},      {9.95, 25, 249},     {1001.0 / 30000, ntsc, 1},
-      {0.033367, ntsc, 1},  {0.033366, ntsc, 1}, {3.003, ntsc, 90},   {3.0031, ntsc, 91},
-      {0.1, 30, 3},         {0.7, 10, 7},        {12.5, 25, 313},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(first_frame_from(c.seconds, c.fps), c.frame) << c.seconds << " s at " << c.fps;
-}
-
-TEST(FrameGrid, EveryFrameTimeMapsBackToItsFrame) {
-  for (double fps : {25.0, ntsc, 24000.0 / 1001.0, 60.0, 0.5})
-    for (std::int64_t k = 0; k < 20000; k += 7) EXPECT_EQ(first_frame_from(frame_time(k, fps), fps), k) << fps;
-}
 
 TEST(FrameGrid, KeptSpansForRanges) {
   // 10 s at 25 fps: 250 frames.
+  const FrameTimeline frames = FrameTimeline::constant_rate(25, 10);
   const struct {
     std::vector<TimeRange> cut;
     Spans kept;
@@ -52,7 +31,7 @@ TEST(FrameGrid, KeptSpansForRanges) {
       {{{0, 10}}, {}},
       {{{0.04, 0.0400004}}, {{0, 250}}},                    // shorter than a microsecond
   };
-  for (const auto& c : cases) EXPECT_EQ(kept_spans_for_ranges(c.cut, 25, 250), c.kept);
+  for (const auto& c : cases) EXPECT_EQ(kept_spans_for_ranges(c.cut, frames), c.kept);
 }
 
 TEST(FrameGrid, KeptSpansForDrops) {
@@ -70,13 +49,9 @@ TEST(FrameGrid, KeptSpansForDrops) {
   for (const auto& c : cases) EXPECT_EQ(kept_spans_for_drops(c.drops, 10), c.kept);
 }
 
-TEST(FrameGrid, FrameCountAndSpanTimes) {
-  EXPECT_EQ(frame_count(10, 25), 250);
-  EXPECT_EQ(frame_count(10.01, 25), 251);
-  EXPECT_EQ(frame_count(3.003, ntsc), 90);
-  EXPECT_EQ(frame_count(0, 25), 0);
+TEST(FrameGrid, SpanTimes) {
   const Spans spans = {{0, 25}, {50, 250}};
-  EXPECT_EQ(span_times(spans, 25), (std::vector<TimeRange>{{0, 1}, {2, 10}}));
+  EXPECT_EQ(span_times(spans, FrameTimeline::constant_rate(25, 10)), (std::vector<TimeRange>{{0, 1}, {2, 10}}));
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
   }
 }
 
-TEST_F(JobCommandsTest, FrameJobDropsEachFrameOnceAndIgnoresInstantsOutsideTheVideo) {
+TEST_F(JobCommandsTest, FrameJobDropsEachFrameOnceAndRefusesInstantsOutsideTheVideo) {
   install();
   const struct {
     const char* name;
@@ -273,10 +273,8 @@ TEST_F(JobCommandsTest, FrameJobDropsEachFrameOnceAndIgnoresInstantsOutsideTheVi
     int count;
   } cases[] = {
       {"0.1 s and 0.06 s fall on one frame", {0.1, 0.06, 0.1}, "select='not(eq(n\\,2))'", 1},
-      {"zero is the first frame, negatives are ignored", {0, -0.5, -1e-9}, "select='not(eq(n\\,0))'", 1},
-      {"within 1e-6 s of the end or past it", {29.9999995, 30, 31}, "select='1'", 0},
-      {"the last half frame maps one past the last frame and still counts", {29.999998, 29.99},
-       "select='not(eq(n\\,750))'", 1},
+      {"zero is the first frame", {0}, "select='not(eq(n\\,0))'", 1},
+      {"the last half frame is the last frame", {29.999998, 29.99}, "select='not(eq(n\\,749))'", 1},
       {"nothing given", {}, "select='1'", 0},
   };
   for (const auto& c : cases) {
@@ -286,6 +284,21 @@ TEST_F(JobCommandsTest, FrameJobDropsEachFrameOnceAndIgnoresInstantsOutsideTheVi
     EXPECT_EQ(ffmpeg_args().at(9), c.select + ",setpts=N/(25.0*TB)");
     EXPECT_EQ(r.count, c.count);
   }
+  fs::remove(tools.file("ffmpeg.json"));
+  fs::remove_all(out);
+  const struct {
+    std::vector<double> instants;
+    const char* message;
+  } refused[] = {
+      {{1, -0.5}, "时间点 -0.500s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+      {{-1e-9}, "时间点 -0.000s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+      {{29.9999995}, "时间点 30.000s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+      {{1, 31}, "时间点 31.000s 不在视频内（视频时长 00:30.000），无法删除该帧。"},
+  };
+  for (const auto& r : refused)
+    EXPECT_EQ(error_of([&] { process_delete_frames(src, r.instants, false, out); }), r.message);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(ffmpeg_ran());
 }
 
 TEST_F(JobCommandsTest, RangesThatLeaveNothingToDoOrNothingToKeepFailBeforeAnyFolderExists) {

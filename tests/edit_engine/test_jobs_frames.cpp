@@ -81,13 +81,13 @@ TEST_F(JobFramesTest, TheFixturesShowTheirOwnFrameIndices) {
 }
 
 TEST_F(JobFramesTest, FrameJobDropsExactlyTheNamedFrames) {
-  // 0.1 s and 0.06 s both name frame 2; 9.99 s names frame 250, which does
-  // not exist; -1 s is ignored.
-  const double instants[] = {2.04, 1.0, 0.1, 0.06, 0, 9.99, -1};
+  // 0.1 s and 0.06 s both name frame 2; 9.99 s, in the last half frame,
+  // names the last frame, 249.
+  const double instants[] = {2.04, 1.0, 0.1, 0.06, 0, 9.99};
   const JobResult r = process_delete_frames(fixture("index25_noaudio.mp4"), instants, false, out);
   EXPECT_EQ(r.count, 5);
   EXPECT_EQ(r.fps, 25.0);
-  EXPECT_EQ(frame_indices(r.output_path), joined({{1}, span_of(3, 25), span_of(26, 51), span_of(52, 250)}));
+  EXPECT_EQ(frame_indices(r.output_path), joined({{1}, span_of(3, 25), span_of(26, 51), span_of(52, 249)}));
   EXPECT_EQ(stream_types(r.output_path), std::vector<std::string>{"video"});
 }
 

@@ -78,7 +78,7 @@ TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmen
   rec.frames = {5.0, 6.0};
   // The frame list is edited while the segment job runs: the frame job uses the edit.
   rec.on_progress = [&](const std::string& label) {
-    if (label.starts_with("删时间段")) rec.frames = {1.0};
+    if (label.starts_with("删时间段")) rec.frames = {3.0};
   };
   const RowTexts last = process_video(fixture("index25.mp4"), rec.host(), stop);
 
@@ -101,8 +101,50 @@ TEST_F(VideoSequenceTest, BothJobsRunInOrderAndTheFrameListIsTakenAfterTheSegmen
   EXPECT_EQ(segment_labels.back(), "删时间段处理中…100.0%");
   EXPECT_EQ(frame_labels.back(), "删单帧处理中…100.0%");
 
-  // Source frames 25..49 are cut; then 1.0 s of the cut file, source frame 50.
-  EXPECT_EQ(testing::frame_indices(final_path), testing::joined({testing::span_of(0, 25), testing::span_of(51, 250)}));
+  // Source frames 25..49 are cut; then the frame at 3.0 s of the source, frame 75.
+  EXPECT_EQ(testing::frame_indices(final_path),
+            testing::joined({testing::span_of(0, 25), testing::span_of(50, 75), testing::span_of(76, 250)}));
+}
+
+// Frame rules are on the source's timeline whatever ranges go first: each
+// deletes the frame it names in the source, one inside a range is gone with
+// the range (and not counted again), and the count is what the frame job
+// removed.
+TEST_F(VideoSequenceTest, FrameRulesNameFramesOfTheSourceWhenRangesGoFirst) {
+  rec.settings = {out, false};
+  rec.ranges = {{1, 2}, {6, 7.5}};       // frames 25..49 and 150..187
+  rec.frames = {0.5, 1.5, 2.0, 4.04, 6.5, 9.96};  // 12, (37), 50, 101, (162), 249
+  const RowTexts last = process_video(fixture("index25_noaudio.mp4"), rec.host(), stop);
+  EXPECT_EQ(last.detail, "2段 @ 25.000fps，4帧 @ 25.000fps");
+  const std::string final_path = out + PATH_SEPARATORS[0] + "index25_noaudio_删时间段_删单帧.mp4";
+  EXPECT_EQ(last.status, "完成 → " + final_path);
+  EXPECT_EQ(testing::frame_indices(final_path),
+            testing::joined({testing::span_of(0, 12), testing::span_of(13, 25), testing::span_of(51, 101),
+                             testing::span_of(102, 150), testing::span_of(188, 249)}));
+}
+
+// Frame rules that name nothing left to delete, or no frame of the video.
+TEST_F(VideoSequenceTest, FrameRulesInsideTheRangesOrOutsideTheVideo) {
+  const std::string segment_done = "完成 → " + out + PATH_SEPARATORS[0] + "index25_noaudio_删时间段.mp4";
+  const struct {
+    const char* name;
+    std::vector<double> frames;
+    std::string action, detail, status;
+  } cases[] = {
+      {"all inside the range: gone with it, nothing left to delete", {1.0, 1.5}, "删时间段+删单帧",
+       "1段 @ 25.000fps，0帧 @ 25.000fps", segment_done},
+      {"past the end: refused", {2.5, 12}, "删单帧", "2 帧", "时间点 12.000s 不在视频内（视频时长 00:10.000），无法删除该帧。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.settings = {out, false};
+    rec.ranges = {{1, 2}};
+    rec.frames = c.frames;
+    const RowTexts last = process_video(fixture("index25_noaudio.mp4"), rec.host(), stop);
+    EXPECT_EQ(last.action, c.action);
+    EXPECT_EQ(last.detail, c.detail);
+    EXPECT_EQ(last.status, c.status);
+  }
 }
 
 TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints) {

@@ -1,0 +1,99 @@
+#include "edit_engine/rules/frame_timeline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "edit_engine/rules/time_text.h"
+#include "media_tools/text/text.h"
+
+namespace vidprune {
+namespace {
+
+// Instants reach ffmpeg written with six decimals. trim then keeps a frame
+// whose timestamp, in the stream's time base, is not below the written
+// instant; a frame within half a microsecond below it rounds onto it.
+constexpr double same_instant = 0.5e-6;
+constexpr double far_future = 1e12;  // seconds; no video gets there
+// A rule this close to the end names no frame.
+constexpr double end_margin = 0.000001;
+
+// The first frame on the grid of `fps` that starts at or after the instant
+// as trim decides it, however many frames the video has.
+std::int64_t first_on_grid(double seconds, double fps) {
+  if (!(seconds > 0)) return 0;
+  seconds = std::min(seconds, far_future);
+  const double limit = parse_double(format_fixed(seconds, 6)).value_or(seconds) - same_instant;
+  const auto at = [fps](std::int64_t k) { return static_cast<double>(k) / fps; };
+  // The product may be off by one unit in the last place: settle on the grid.
+  auto k = static_cast<std::int64_t>(std::ceil(limit * fps));
+  while (k > 0 && at(k - 1) >= limit) --k;
+  while (at(k) < limit) ++k;
+  return k;
+}
+
+}  // namespace
+
+FrameTimeline FrameTimeline::constant_rate(double fps, double duration) {
+  FrameTimeline t;
+  t.duration_ = duration;
+  if (!(fps > 0 && fps < 1e9)) return t;
+  t.fps_ = fps;
+  t.count_ = first_on_grid(duration, fps);
+  return t;
+}
+
+double FrameTimeline::start(std::int64_t i) const { return static_cast<double>(i) / fps_; }
+
+std::int64_t FrameTimeline::nearest(double t) const {
+  if (count_ == 0) return 0;
+  return std::min(sec_to_frame_idx(t, fps_), count_ - 1);
+}
+
+std::int64_t FrameTimeline::first_from(double t) const { return std::min(first_on_grid(t, fps_), count_); }
+
+double FrameTimeline::picture_instant(std::int64_t i) const {
+  if (i <= 0) return 0.0;
+  return (start(i - 1) + start(i)) / 2;
+}
+
+bool FrameTimeline::holds(double t) const { return t >= 0 && t < duration_ - end_margin; }
+
+FrameTimeline FrameTimeline::keeping(std::span<const FrameSpan> kept) const {
+  FrameTimeline t;
+  t.fps_ = fps_;
+  for (const FrameSpan& s : kept) t.count_ += s.end - s.begin;
+  t.duration_ = t.start(t.count_);
+  return t;
+}
+
+std::string frame_outside_message(double t, const FrameTimeline& timeline) {
+  return "时间点 " + format_fixed(t, 3) + "s 不在视频内（视频时长 " + format_time(timeline.duration()) +
+         "），无法删除该帧。";
+}
+
+std::vector<std::int64_t> frames_named(std::span<const double> instants, const FrameTimeline& timeline) {
+  std::vector<std::int64_t> frames;
+  for (double t : instants) {
+    if (!timeline.holds(t)) throw FrameOutsideVideo(frame_outside_message(t, timeline));
+    frames.push_back(timeline.nearest(t));
+  }
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  return frames;
+}
+
+std::vector<double> instants_after_cut(std::span<const double> instants, const FrameTimeline& source,
+                                       std::span<const FrameSpan> kept) {
+  const FrameTimeline after = source.keeping(kept);
+  std::vector<double> moved;
+  std::int64_t kept_before = 0;  // kept frames in the spans before `s`
+  auto s = kept.begin();
+  for (std::int64_t frame : frames_named(instants, source)) {
+    for (; s != kept.end() && s->end <= frame; ++s) kept_before += s->end - s->begin;
+    if (s == kept.end()) break;
+    if (frame >= s->begin) moved.push_back(after.start(kept_before + frame - s->begin));
+  }
+  return moved;
+}
+
+}  // namespace vidprune

@@ -21,6 +21,7 @@
 #include "desktop_app/app/ui_action.h"
 #include "desktop_app/app/video_loader.h"
 #include "desktop_app/widgets/bound_field.h"
+#include "edit_engine/rules/frame_timeline.h"
 
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,12 @@ class App : public QMainWindow {
   void nudge_time(double delta_sec);
   void open_ffplay();
   void _set_time_entry(double t);
+  // Puts the position on the frame nearest t (t clamped to the video; on t
+  // itself while its frames are unknown), or on frame i: cur_sec becomes
+  // the frame's start, shown in the time field with the frame number beside
+  // it. Returns the instant at which the preview shows that frame.
+  double _set_position(double t);
+  double _set_frame(std::int64_t i);
 
   // The detached preview window (app_preview_window.cpp).
   void open_preview_window();
@@ -119,7 +126,9 @@ class App : public QMainWindow {
   std::string current_path;  // empty: no video loaded
   double current_dur = 0.0;
   double current_fps = 25.0;
+  FrameTimeline timeline;  // of the loaded video
   double cur_sec = 0.0;
+  std::int64_t cur_frame = 0;  // the frame shown at cur_sec, while the frames are known
   VideoLoader loader{[this](const std::string& path, const VideoFacts& facts) { _on_video_loaded(path, facts); },
                      [this](const std::string& message) { _on_load_failed(message); }};
 
@@ -130,6 +139,7 @@ class App : public QMainWindow {
   PreviewBox* preview_box = nullptr;
   QLabel* preview_label = nullptr;
   QLineEdit* time_entry = nullptr;
+  QLabel* frame_label = nullptr;  // "第 N 帧" of the position
   SecondsSlider* slider = nullptr;
   QScrollArea* right_canvas = nullptr;
   QWidget* right_panel = nullptr;
@@ -156,6 +166,9 @@ class App : public QMainWindow {
 
  private:
   void _build_ui();
+  // Moves the slider to cur_sec (when asked) and asks for the picture at
+  // picture_t.
+  void _show_position(double picture_t, bool update_slider);
   void _on_run_ended();
 
   bool close_after_run_ = false;

@@ -119,6 +119,10 @@ void App::_build_ui() {
   auto* time_row = new_row();
   time_row->addWidget(label("时间"));
   add_gapped(time_row, time_entry, 6, 10);
+  frame_label = new QLabel;
+  // Room for long videos' numbers, so that the buttons after it stay put.
+  frame_label->setMinimumWidth(frame_label->fontMetrics().horizontalAdvance("第 0000000 帧"));
+  add_gapped(time_row, frame_label, 0, 10);
   add_gapped(time_row, button("刷新", UiAction::RefreshPreview), 0);
   add_gapped(time_row, button("独立预览", UiAction::OpenPreviewWindow), 8);
   add_gapped(time_row, button("外部预览(ffplay)", UiAction::OpenFfplay), 8);
@@ -288,7 +292,8 @@ void App::_build_ui() {
 
   // The parts that do the work, on their widgets.
   preview = std::make_unique<PreviewController>(preview_label, [this] { _sync_popup_preview(); });
-  rules = std::make_unique<RuleLists>(points_box, ranges_box, slider, [this] { return current_dur; });
+  rules = std::make_unique<RuleLists>(points_box, ranges_box, slider, [this] { return current_dur; },
+                                       [this]() -> const FrameTimeline& { return timeline; });
   batch = std::make_unique<BatchRun>(
       BatchView{tree, progress, progress_label},
       BatchSource{

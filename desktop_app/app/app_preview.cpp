@@ -1,5 +1,7 @@
 // Putting the preview on a time: the slider, the time field, the steps and
-// the outside player. The pictures are the PreviewController's.
+// the outside player. Every way there lands on a frame of the video's
+// timeline, the frame that a rule added there deletes; the pictures are the
+// PreviewController's.
 #include <QLabel>
 #include <QLineEdit>
 
@@ -24,17 +26,38 @@ double clamp_to_video(double t, double duration) {
   return t > 0 ? std::min(t, last) : 0.0;
 }
 
-// A step goes through the time text, so it lands on a whole millisecond.
-void step_to(App& app, double t) {
-  app.time_entry->setText(QString::fromStdString(format_time(clamp_to_video(t, app.current_dur))));
-  app.refresh_preview();
-}
-
 }  // namespace
 
 void App::_set_time_entry(double t) {
   const std::string text = format_time(t);
   if (trim_unicode_space(time_entry->text().toStdString()) != text) time_entry->setText(QString::fromStdString(text));
+}
+
+double App::_set_position(double t) {
+  t = clamp_to_video(t, current_dur);
+  if (timeline.count() > 0) return _set_frame(timeline.nearest(t));
+  cur_sec = t;
+  _set_time_entry(t);
+  frame_label->clear();
+  return t;
+}
+
+double App::_set_frame(std::int64_t i) {
+  cur_frame = std::clamp<std::int64_t>(i, 0, timeline.count() - 1);
+  cur_sec = timeline.start(cur_frame);
+  _set_time_entry(cur_sec);
+  frame_label->setText(QString::fromStdString("第 " + std::to_string(cur_frame) + " 帧"));
+  return timeline.picture_instant(cur_frame);
+}
+
+void App::_show_position(double picture_t, bool update_slider) {
+  if (update_slider) {
+    // The slider reports the move at once; the flag tells on_slider it is ours.
+    _slider_updating = true;
+    slider->set_seconds(cur_sec);
+    _slider_updating = false;
+  }
+  preview->_start_preview_task(picture_t);
 }
 
 void App::refresh_preview(bool update_slider, std::optional<double> t_override) {
@@ -50,43 +73,32 @@ void App::refresh_preview(bool update_slider, std::optional<double> t_override) 
       return;
     }
   }
-  t = clamp_to_video(t, current_dur);
-  cur_sec = t;
-  if (update_slider) {
-    // The slider reports the move at once; the flag tells on_slider it is ours.
-    _slider_updating = true;
-    slider->set_seconds(t);
-    _slider_updating = false;
-  }
-  _set_time_entry(t);
-  preview->_start_preview_task(t);
+  _show_position(_set_position(t), update_slider);
 }
 
 void App::on_slider(double seconds) {
   if (_slider_updating || std::isnan(seconds)) return;
-  const double t = clamp_to_video(seconds, current_dur);
-  cur_sec = t;
-  _set_time_entry(t);
-  if (drag_preview.get()) preview->_schedule_preview(t);
+  const double picture_t = _set_position(seconds);
+  if (drag_preview.get()) preview->_schedule_preview(picture_t);
 }
 
 void App::on_slider_release() {
   if (current_path.empty()) return;
-  const double t = clamp_to_video(slider->seconds(), current_dur);
-  cur_sec = t;
-  _set_time_entry(t);
-  refresh_preview(false, t);
+  // The handle settles on the start of the frame it was let go on.
+  refresh_preview(true, slider->seconds());
   if (auto_point_on_drag.get()) add_point_from_preview();
 }
 
 void App::nudge_frame(int delta_frames) {
   if (current_path.empty()) return;
-  step_to(*this, cur_sec + delta_frames / std::max(0.000001, current_fps));
+  // On the index, so that steps never drift off the frames.
+  if (timeline.count() > 0) _show_position(_set_frame(cur_frame + delta_frames), true);
+  else _show_position(_set_position(cur_sec + delta_frames / std::max(0.000001, current_fps)), true);
 }
 
 void App::nudge_time(double delta_sec) {
   if (current_path.empty()) return;
-  step_to(*this, cur_sec + delta_sec);
+  _show_position(_set_position(cur_sec + delta_sec), true);
 }
 
 void App::open_ffplay() {

@@ -20,11 +20,19 @@ void App::add_point() {
     show_warning("提示", "请输入时间（支持 11、mm:ss、hh:mm:ss 或带小数）");
     return;
   }
+  double t;
   try {
-    rules->add_point(parse_time_to_sec(text));
+    t = parse_time_to_sec(text);
   } catch (const TimeFormatError& e) {
     show_error("时间格式错误", e.what());
+    return;
   }
+  // A frame rule must name a frame of the loaded video; ranges are clamped instead.
+  if (!current_path.empty() && !timeline.holds(t)) {
+    show_warning("提示", frame_outside_message(t, timeline));
+    return;
+  }
+  rules->add_point(t);
 }
 
 void App::add_point_from_preview() { rules->add_point(cur_sec); }

@@ -38,8 +38,12 @@ void show_lines(QListWidget* box, const std::vector<std::string>& lines) {
 }  // namespace
 
 RuleLists::RuleLists(QListWidget* points_box, QListWidget* ranges_box, SecondsSlider* slider,
-                     std::function<double()> duration)
-    : points_box_(points_box), ranges_box_(ranges_box), slider_(slider), duration_(std::move(duration)) {}
+                     std::function<double()> duration, std::function<const FrameTimeline&()> frames)
+    : points_box_(points_box),
+      ranges_box_(ranges_box),
+      slider_(slider),
+      duration_(std::move(duration)),
+      frames_(std::move(frames)) {}
 
 void RuleLists::add_point(double t) {
   frame_points.push_back(t);
@@ -71,10 +75,34 @@ void RuleLists::clear_rules() {
 void RuleLists::_refresh_points_box() {
   std::sort(frame_points.begin(), frame_points.end());
   frame_points.erase(std::unique(frame_points.begin(), frame_points.end()), frame_points.end());
+  const FrameTimeline& frames = frames_();
   std::vector<std::string> lines;
-  for (double t : frame_points) lines.push_back(format_time(t) + " (" + format_fixed(t, 3) + "s)");
+  for (double t : frame_points) {
+    std::string line = format_time(t) + " (" + format_fixed(t, 3) + "s)";
+    // The frame the job deletes for it, numbered as the preview numbers it.
+    if (frames.count() > 0 && frames.holds(t)) line += "  第 " + std::to_string(frames.nearest(t)) + " 帧";
+    lines.push_back(line);
+  }
   show_lines(points_box_, lines);
-  slider_->set_marks(range_list, frame_points);
+  show_marks();
+}
+
+// On the track each rule covers the frames it deletes: a frame rule marks
+// its frame's start, a range the starts of the frames inside it up to the
+// start of the first frame after.
+void RuleLists::show_marks() {
+  const FrameTimeline& frames = frames_();
+  if (frames.count() == 0) {
+    slider_->set_marks(range_list, frame_points);
+    return;
+  }
+  std::vector<TimeRange> ranges;
+  for (const TimeRange& r : range_list)
+    ranges.push_back({frames.start(frames.first_from(r.start)), frames.start(frames.first_from(r.end))});
+  std::vector<double> points;
+  for (double t : frame_points)
+    if (frames.holds(t)) points.push_back(frames.start(frames.nearest(t)));
+  slider_->set_marks(ranges, points);
 }
 
 void RuleLists::_refresh_ranges_box() {
@@ -85,7 +113,7 @@ void RuleLists::_refresh_ranges_box() {
     lines.push_back(format_time(r.start) + "  →  " + format_time(r.end) + "   (" +
                     format_fixed(r.end - r.start, 3) + "s)");
   show_lines(ranges_box_, lines);
-  slider_->set_marks(range_list, frame_points);
+  show_marks();
 }
 
 }  // namespace vidprune

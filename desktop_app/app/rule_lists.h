@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "edit_engine/rules/frame_timeline.h"
 #include "edit_engine/rules/time_ranges.h"
 
 class QListWidget;
@@ -16,9 +17,10 @@ class SecondsSlider;
 class RuleLists {
  public:
   // `duration` is the loaded video's duration (0 while none is known), the
-  // bound the range list is clamped to at each refresh.
+  // bound the range list is clamped to at each refresh; `frames` is its
+  // timeline, which names the frame of each instant and places the marks.
   RuleLists(QListWidget* points_box, QListWidget* ranges_box, SecondsSlider* slider,
-            std::function<double()> duration);
+            std::function<double()> duration, std::function<const FrameTimeline&()> frames);
 
   // Ascending, no two equal, stored as entered (never clamped).
   std::vector<double> frame_points;
@@ -39,6 +41,8 @@ class RuleLists {
   QListWidget* ranges_box_;
   SecondsSlider* slider_;
   std::function<double()> duration_;
+  std::function<const FrameTimeline&()> frames_;
+  void show_marks();
 };
 
 }  // namespace vidprune

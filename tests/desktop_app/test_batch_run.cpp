@@ -251,8 +251,8 @@ class BatchRunTest : public QObject {
   }
 
   // Ranges and frames on the real ffmpeg. The frame list is replaced while
-  // the segment job runs, and the frame job uses the new one, on the
-  // segment job's timeline. The output folder has blanks after it: start
+  // the segment job runs, and the frame job uses the new one; its instants
+  // name frames of the source. The output folder has blanks after it: start
   // makes that folder, the jobs write into the trimmed one.
   void full_run_uses_the_frame_list_as_edited_during_the_segment_job() {
     app->current_path = fixture("index25.mp4");
@@ -260,7 +260,7 @@ class BatchRunTest : public QObject {
     app->rules->range_list = {{2.0, 4.0}};  // source frames 50..99
     app->rules->frame_points = {1.0};
     QObject::connect(app->tree->model(), &QAbstractItemModel::dataChanged, app.get(), [this] {
-      if (row(0) && row(0)->text(vidprune::TASK_ACTION) == "删时间段") app->rules->frame_points = {3.0, 3.2};
+      if (row(0) && row(0)->text(vidprune::TASK_ACTION) == "删时间段") app->rules->frame_points = {5.0, 5.2};
     });
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
@@ -285,8 +285,7 @@ class BatchRunTest : public QObject {
     QVERIFY(app->shown.empty());
     QVERIFY(fs::is_directory(tmp + "/out  "));
 
-    // Output frames 75 and 80 of the segment job's output are source frames
-    // 125 and 130.
+    // 5.0 s and 5.2 s are source frames 125 and 130.
     QCOMPARE(frame_indices(out),
              joined({span_of(0, 50), span_of(100, 125), span_of(126, 130), span_of(131, 250)}));
     QVERIFY(fs::exists(tmp + "/out/index25_删时间段.mp4"));  // the segment job's output stays

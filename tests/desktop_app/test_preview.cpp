@@ -124,22 +124,27 @@ class PreviewTest : public QObject {
     QCOMPARE(app->time_entry->text(), QString("00:00.000"));
   }
 
+  // A typed time lands on the frame whose start is nearest (25 fps, 125
+  // frames), shown in the canonical form with its number beside it.
   void typed_times_data() {
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<double>("seconds");  // negative: the end of the video less 1 µs
-    QTest::newRow("plain seconds") << "1.5" << 1.5;
-    QTest::newRow("minutes and seconds") << "0:2" << 2.0;
-    QTest::newRow("hours, full-width colons") << " 0：00：03.25 " << 3.25;
-    QTest::newRow("negative") << "-3" << 0.0;
-    QTest::newRow("past the end") << "99" << -1.0;
+    QTest::addColumn<int>("frame");  // -1: the last frame
+    QTest::newRow("plain seconds, half way: to the even frame") << "1.5" << 38;
+    QTest::newRow("minutes and seconds") << "0:2" << 50;
+    QTest::newRow("hours, full-width colons") << " 0：00：03.25 " << 81;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("past the end") << "99" << -1;
   }
   void typed_times() {
     QFETCH(QString, typed);
-    QFETCH(double, seconds);
+    QFETCH(int, frame);
     load("plain.mp4");
-    if (seconds < 0) seconds = app->current_dur - 0.000001;
+    if (frame < 0) frame = static_cast<int>(app->timeline.count()) - 1;
+    const double seconds = frame * 0.04;
     const long long seq = app->preview->_preview_seq();
     refresh_with(typed);
+    QCOMPARE(app->cur_frame, frame);
+    QCOMPARE(app->frame_label->text(), QString("第 %1 帧").arg(frame));
     QCOMPARE(app->cur_sec, seconds);
     QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
     QCOMPARE(app->slider->seconds(), std::round(seconds * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
@@ -169,28 +174,31 @@ class PreviewTest : public QObject {
     app->slider->set_seconds(2.5);
     app->time_entry->clear();
     app->refresh_preview();
-    QCOMPARE(app->cur_sec, 2.5);
-    QCOMPARE(app->time_entry->text(), QString("00:02.500"));
+    QCOMPARE(app->cur_sec, 2.48);  // frame 62 (62.5 frames in)
+    QCOMPARE(app->time_entry->text(), QString("00:02.480"));
   }
 
-  void frame_steps_round_through_the_time_text() {
+  // Steps move on the frames, not on the rounded time text: each lands on a
+  // frame's start (29.97 fps: frame 2 starts at 0.0667 s).
+  void frame_steps_land_on_frame_starts() {
     load("ntsc.mp4");
     app->show();
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
     app->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(app.get()));
     app->time_entry->setFocus();
-    for (const char* expected : {"00:00.033", "00:00.066", "00:00.099"}) {
+    int frame = 0;
+    for (const char* expected : {"00:00.033", "00:00.067", "00:00.100"}) {
       QTest::keyClick(app->time_entry, Qt::Key_Right);
       QTRY_COMPARE(app->time_entry->text(), QString(expected));
-      QCOMPARE(app->cur_sec, vidprune::parse_time_to_sec(expected));
+      QCOMPARE(app->cur_sec, ++frame * 1001 / 30000.0);
     }
     QTest::keyClick(app->time_entry, Qt::Key_Left);
-    QTRY_COMPARE(app->time_entry->text(), QString("00:00.066"));
-    QTest::keyClick(app->time_entry, Qt::Key_Up);
-    QTRY_COMPARE(app->time_entry->text(), QString("00:00.166"));
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.067"));
+    QTest::keyClick(app->time_entry, Qt::Key_Up);  // 0.1667 s: frame 5 (4.997 frames in)
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.167"));
     QTest::keyClick(app->time_entry, Qt::Key_Down);
-    QTRY_COMPARE(app->time_entry->text(), QString("00:00.066"));
+    QTRY_COMPARE(app->time_entry->text(), QString("00:00.067"));
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
   }
 
@@ -198,10 +206,11 @@ class PreviewTest : public QObject {
     load("plain.mp4");
     app->nudge_time(-0.1);
     QCOMPARE(app->cur_sec, 0.0);
-    refresh_with("4.99");
-    app->nudge_frame(+1);  // 5.03 is past the end
-    QCOMPARE(app->cur_sec, app->current_dur - 0.000001);
-    QCOMPARE(app->time_entry->text(), q(vidprune::format_time(app->current_dur)));
+    refresh_with("4.99");  // the last frame, 124
+    app->nudge_frame(+1);
+    QCOMPARE(app->cur_frame, 124);
+    QCOMPARE(app->cur_sec, 4.96);
+    QCOMPARE(app->time_entry->text(), QString("00:04.960"));
   }
 
   void only_the_latest_request_is_shown() {
@@ -289,10 +298,10 @@ class PreviewTest : public QObject {
     QVERIFY(focused);
     for (int i = 0; i < 3; ++i) QTest::keyClick(focused, Qt::Key_Right);
     QCoreApplication::processEvents();
-    QCOMPARE(app->time_entry->text(), QString("00:01.099"));
+    QCOMPARE(app->time_entry->text(), QString("00:01.101"));  // frame 30, then 33
     QTest::keyClick(focused, Qt::Key_Up);
     QCoreApplication::processEvents();
-    QCOMPARE(app->time_entry->text(), QString("00:01.199"));
+    QCOMPARE(app->time_entry->text(), QString("00:01.201"));  // frame 36
   }
 
   void keys_do_not_act_in_the_detached_window() {
@@ -411,13 +420,13 @@ class PreviewTest : public QObject {
     QTemporaryDir tools;
     write_recorder(tools, "ffplay");
     load("plain.mp4");
-    refresh_with("1.2345");
+    refresh_with("1.2345");  // frame 31, from 1.24 s
     {
       PathFirst path(tools.path());
       app->open_ffplay();
     }
     QTRY_VERIFY(!read_log(tools, "ffplay").isEmpty());
-    QCOMPARE(read_log(tools, "ffplay"), (QStringList{"-autoexit", "-ss", "1.234", q(fixture("plain.mp4")),
+    QCOMPARE(read_log(tools, "ffplay"), (QStringList{"-autoexit", "-ss", "1.240", q(fixture("plain.mp4")),
                                                      "/dev/null", "/dev/null"}));
     QVERIFY(app->shown.empty());
     QTest::qWait(200);

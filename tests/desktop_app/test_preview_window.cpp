@@ -243,7 +243,7 @@ class PreviewWindowTest : public QObject {
     for (QPushButton* b : app->_pv_win->findChildren<QPushButton*>())
       if (b->text() == "+1帧") forward = b;
     QTest::mouseClick(forward, Qt::LeftButton);
-    QCOMPARE(app->cur_sec, 0.033);
+    QCOMPARE(app->cur_sec, 1001 / 30000.0);  // frame 1
     // Unchanged until the new picture comes.
     QCOMPARE(app->_pv_status_var.get(), std::string("ntsc.mp4   |   00:00.000   |   480×270"));
     // The window draws the main preview's picture (480×270) until the frame

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,23 @@ TEST(NumberText, ShortestReadsBackAndAlwaysShowsAPoint) {
       {-2.5, "-2.5"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_shortest(c.v), c.text) << c.v;
+}
+
+// Only the whole text as a plain C number: what the formatters write reads
+// back, and anything else is none.
+TEST(NumberText, ParseReadsWhatTheFormattersWrite) {
+  const struct {
+    std::string text;
+    std::optional<double> value;
+  } cases[] = {
+      {"12.500000", 12.5}, {"-3", -3.0},          {"+2", 2.0},        {"1e-05", 1e-05},
+      {"29.97002997002997", 30000.0 / 1001},      {"1,5", std::nullopt}, {"", std::nullopt},
+      {" 1", std::nullopt}, {"1 ", std::nullopt}, {"+-1", std::nullopt}, {"12abc", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_double(c.text), c.value) << c.text;
+  EXPECT_EQ(parse_int("9007199254740993"), 9007199254740993);
+  EXPECT_EQ(parse_int("-12"), -12);
+  for (const char* bad : {"1.5", "", "9223372036854775808", "7x"}) EXPECT_EQ(parse_int(bad), std::nullopt) << bad;
 }
 
 }  // namespace

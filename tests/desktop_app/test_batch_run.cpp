@@ -17,6 +17,7 @@
 #include <random>
 
 #include "child_processes.h"
+#include "edit_engine/failure_status.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "media_tools/text/text.h"
@@ -310,7 +311,8 @@ class BatchRunTest : public QObject {
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
     wait_for_idle();
 
-    const QString status = QString::fromStdString(vidprune::utf8_prefix(message, 180));
+    const QString status = QString::fromStdString(vidprune::failure_status(message, 180));
+    QVERIFY2(status.startsWith("失败：") && !status.contains("Duration"), qPrintable(status));
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", status}));
     QVERIFY(status.toUcs4().size() <= 180);
     QCOMPARE(row(0)->toolTip(vidprune::TASK_STATUS), QString::fromStdString(message));  // the whole message

@@ -29,6 +29,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTreeWidgetItem;
 
 namespace vidprune {
 
@@ -102,6 +103,10 @@ class App : public QMainWindow {
   // `batch`; stop asks it to stop.
   void start();
   void stop();
+  // A finished row's output file (empty for any other row), and its folder
+  // shown in the file manager (a double click or the row's menu).
+  static std::string _row_output(const QTreeWidgetItem* row);
+  void open_row_folder(const QTreeWidgetItem* row);
 
   // Every message box and file dialog passes here; tests replace these.
   // The ask_* return an empty text when the dialog is cancelled.

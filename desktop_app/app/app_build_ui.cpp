@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -341,6 +342,17 @@ void App::_build_ui() {
   QObject::connect(ranges_box, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = ranges_box->row(item);
     if (row >= 0 && std::size_t(row) < rules->range_list.size()) _jump_to_rule(rules->range_list[row].start);
+  });
+
+  // A finished row opens its output's folder.
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { open_row_folder(row); });
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* row = tree->itemAt(at);
+    if (_row_output(row).empty()) return;
+    QMenu menu;
+    menu.addAction("打开所在文件夹", this, [this, row] { open_row_folder(row); });
+    menu.exec(tree->viewport()->mapToGlobal(at));
   });
 
   // The edit in progress is saved on every change of what it holds.

@@ -120,7 +120,7 @@ void PreviewController::show_waiting() {
   }
 }
 
-bool PreviewController::busy() const { return busy_->isVisible(); }
+bool PreviewController::busy() const { return !busy_->isHidden(); }
 
 bool PreviewController::scheduled() const { return _preview_after_id != nullptr; }
 

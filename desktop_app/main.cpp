@@ -20,6 +20,7 @@ int main(int, char** argv) {
   vidprune::install_qt_chinese(application);
   auto app = std::make_unique<vidprune::App>();
   app->show();
+  app->offer_restore();  // the edit left last time, if any
   const int status = application.exec();
   // The window is closed: a run has ended before (closing asks to stop it).
   // Destroying App ends what still works for it (a probe, the preview's

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "edit_engine/failure_status.h"
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/jobs/source_facts.h"
@@ -103,7 +104,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
     host.post_row(row);
   } catch (const std::exception& e) {
     const bool stopped = stop.cancelled();
-    row = row_texts(row.action, row.detail, stopped ? STATUS_STOPPED : utf8_prefix(e.what(), 180),
+    row = row_texts(row.action, row.detail, stopped ? STATUS_STOPPED : failure_status(e.what(), 180),
                     stopped ? STATUS_STOPPED : e.what());
     host.post_status(row);
   }

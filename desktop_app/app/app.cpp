@@ -79,6 +79,10 @@ std::string App::ask_directory(const std::string& title) {
   return QFileDialog::getExistingDirectory(this, q(title)).toStdString();
 }
 
+std::string App::ask_save_file(const std::string& title) {
+  return QFileDialog::getSaveFileName(this, q(title), {}, "规则文件 (*.json)").toStdString();
+}
+
 bool App::ask_yes_no(const std::string& title, const std::string& text) {
   return QMessageBox::question(this, q(title), q(text)) == QMessageBox::Yes;
 }

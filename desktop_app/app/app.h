@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "desktop_app/app/batch_run.h"
+#include "desktop_app/app/edit_json.h"
 #include "desktop_app/app/preview_controller.h"
 #include "desktop_app/app/rule_lists.h"
 #include "desktop_app/app/ui_action.h"
@@ -29,6 +30,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
+class QTreeWidgetItem;
 
 namespace vidprune {
 
@@ -56,6 +58,20 @@ class App : public QMainWindow {
   void add_range();
   void set_range_start_from_preview();
   void set_range_end_from_preview();
+  // The preview on a rule: a frame instant, or a range's start.
+  void _jump_to_rule(double t);
+
+  // Keeping the edit (app_edit_file.cpp): the edit in progress is saved on
+  // every change; offer_restore, called once the window is shown, offers
+  // the one saved last time back.
+  void offer_restore();
+  void save_rules();
+  void load_rules();
+  void copy_command_line();  // to the clipboard
+  void _save_edit();
+  SavedEdit _current_edit() const;
+  // In the user's application-data folder.
+  static QString _edit_file_path();
 
   // Loading a video and the output folder (app_loading.cpp).
   void add_one_file();
@@ -94,6 +110,10 @@ class App : public QMainWindow {
   // `batch`; stop asks it to stop.
   void start();
   void stop();
+  // A finished row's output file (empty for any other row), and its folder
+  // shown in the file manager (a double click or the row's menu).
+  static std::string _row_output(const QTreeWidgetItem* row);
+  void open_row_folder(const QTreeWidgetItem* row);
 
   // Every message box and file dialog passes here; tests replace these.
   // The ask_* return an empty text when the dialog is cancelled.
@@ -101,6 +121,7 @@ class App : public QMainWindow {
   virtual void show_warning(const std::string& title, const std::string& text);
   virtual std::string ask_open_file(const std::string& title);
   virtual std::string ask_directory(const std::string& title);
+  virtual std::string ask_save_file(const std::string& title);
   virtual bool ask_yes_no(const std::string& title, const std::string& text);
 
   // Starts a detached thread; throws when the system cannot create one.
@@ -127,6 +148,7 @@ class App : public QMainWindow {
   double current_dur = 0.0;
   double current_fps = 25.0;
   FrameTimeline timeline;  // of the loaded video
+  Size current_size;  // of the video's picture
   double cur_sec = 0.0;
   std::int64_t cur_frame = 0;  // the frame shown at cur_sec, while the frames are known
   VideoLoader loader{[this](const std::string& path, const VideoFacts& facts) { _on_video_loaded(path, facts); },
@@ -172,6 +194,7 @@ class App : public QMainWindow {
   void _on_run_ended();
 
   bool close_after_run_ = false;
+  bool restoring_ = false;
 };
 
 }  // namespace vidprune

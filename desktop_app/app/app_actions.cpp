@@ -14,6 +14,11 @@ void App::_invoke(UiAction action) {
     case UiAction::SetRangeEndFromPreview: set_range_end_from_preview(); break;
     case UiAction::DelRange: rules->del_range(); break;
     case UiAction::ClearRules: rules->clear_rules(); break;
+    case UiAction::UndoRules: rules->undo(); break;
+    case UiAction::RedoRules: rules->redo(); break;
+    case UiAction::SaveRules: save_rules(); break;
+    case UiAction::LoadRules: load_rules(); break;
+    case UiAction::CopyCommandLine: copy_command_line(); break;
     case UiAction::Start: start(); break;
     case UiAction::Stop: stop(); break;
     case UiAction::AddOneFile: add_one_file(); break;

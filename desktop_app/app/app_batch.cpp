@@ -1,10 +1,14 @@
 // Starting and stopping the batch run: start refuses a run that has nothing
 // to do or whose planned outputs clash with its inputs or with each other
 // (run_plan.h), creates the output folder and hands the paths to `batch`.
+// A finished row opens its output's folder.
 #include <exception>
 #include <thread>
 
+#include <QTreeWidgetItem>
+
 #include "desktop_app/app/app.h"
+#include "desktop_app/platform/open_folder.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/run_plan.h"
@@ -48,6 +52,22 @@ void App::start() {
     _set_processing_state(false);
     batch->_reset_progress("已空闲");
     show_error("无法开始处理", std::string("无法创建处理线程：") + e.what());
+  }
+}
+
+std::string App::_row_output(const QTreeWidgetItem* row) {
+  // The tooltip holds the status in full.
+  const std::string status = row ? row->toolTip(TASK_STATUS).toStdString() : "";
+  return status.starts_with(STATUS_DONE_PREFIX) ? status.substr(std::string_view(STATUS_DONE_PREFIX).size()) : "";
+}
+
+void App::open_row_folder(const QTreeWidgetItem* row) {
+  const std::string output = _row_output(row);
+  if (output.empty()) return;
+  try {
+    open_folder(folder_of(output));
+  } catch (const std::exception& e) {
+    show_error("无法打开输出目录", e.what());
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -80,6 +81,11 @@ void App::_build_ui() {
     return b;
   };
   const auto label = [](const char* text) { return new QLabel(QString::fromUtf8(text)); };
+  const auto keyed = [&button](const char* text, UiAction action, const char* tip) {
+    QPushButton* b = button(text, action);
+    b->setToolTip(QString::fromUtf8(tip));
+    return b;
+  };
 
   // "当前视频": name and facts of the loaded video.
   auto* name_label = new QLabel;
@@ -123,7 +129,7 @@ void App::_build_ui() {
   // Room for long videos' numbers, so that the buttons after it stay put.
   frame_label->setMinimumWidth(frame_label->fontMetrics().horizontalAdvance("第 0000000 帧"));
   add_gapped(time_row, frame_label, 0, 10);
-  add_gapped(time_row, button("刷新", UiAction::RefreshPreview), 0);
+  add_gapped(time_row, keyed("刷新", UiAction::RefreshPreview, "显示输入的时间（空格；在时间框里按回车）"), 0);
   add_gapped(time_row, button("独立预览", UiAction::OpenPreviewWindow), 8);
   add_gapped(time_row, button("外部预览(ffplay)", UiAction::OpenFfplay), 8);
   time_row->addStretch();
@@ -139,10 +145,10 @@ void App::_build_ui() {
   auto* auto_point_box = new QCheckBox("松开滑块自动添加时间点");
   bind(auto_point_on_drag, auto_point_box);
   auto* step_row = new_row();
-  step_row->addWidget(button("-1帧", UiAction::NudgeFrameBack));
-  add_gapped(step_row, button("+1帧", UiAction::NudgeFrameForward), 6);
-  add_gapped(step_row, button("-0.1秒", UiAction::NudgeTimeBack), 12);
-  add_gapped(step_row, button("+0.1秒", UiAction::NudgeTimeForward), 6);
+  step_row->addWidget(keyed("-1帧", UiAction::NudgeFrameBack, "后退一帧（←）"));
+  add_gapped(step_row, keyed("+1帧", UiAction::NudgeFrameForward, "前进一帧（→）"), 6);
+  add_gapped(step_row, keyed("-0.1秒", UiAction::NudgeTimeBack, "后退 0.1 秒（↓）"), 12);
+  add_gapped(step_row, keyed("+0.1秒", UiAction::NudgeTimeForward, "前进 0.1 秒（↑）"), 6);
   add_gapped(step_row, drag_box, 18);
   add_gapped(step_row, auto_point_box, 10);
   step_row->addStretch();
@@ -168,9 +174,9 @@ void App::_build_ui() {
   points_box = new_list_box();
   auto* point_row = new_row();
   point_row->addWidget(point_entry);
-  add_gapped(point_row, button("添加时间点", UiAction::AddPoint), 6);
-  add_gapped(point_row, button("用当前预览时间添加", UiAction::AddPointFromPreview), 6);
-  add_gapped(point_row, button("删除选中", UiAction::DelPoint), 6);
+  add_gapped(point_row, keyed("添加时间点", UiAction::AddPoint, "添加输入的时间（在输入框里按回车）"), 6);
+  add_gapped(point_row, keyed("用当前预览时间添加", UiAction::AddPointFromPreview, "把当前帧加为删单帧规则（M）"), 6);
+  add_gapped(point_row, keyed("删除选中", UiAction::DelPoint, "删除列表里选中的时间点（在列表里按 Delete）"), 6);
   point_row->addStretch();
   auto* points_layout = column_layout();
   PackColumn points(points_layout);
@@ -188,12 +194,15 @@ void App::_build_ui() {
   add_gapped(range_row, range_start, 4, 10);
   range_row->addWidget(label("结束"));
   add_gapped(range_row, range_end, 4, 10);
-  range_row->addWidget(button("添加区间", UiAction::AddRange));
+  range_row->addWidget(keyed("添加区间", UiAction::AddRange, "添加输入的区间（在开始或结束框里按回车）"));
   range_row->addStretch();
   auto* range_from_preview_row = new_row();
-  range_from_preview_row->addWidget(button("用当前→设开始", UiAction::SetRangeStartFromPreview));
-  add_gapped(range_from_preview_row, button("用当前→设结束", UiAction::SetRangeEndFromPreview), 6);
-  add_gapped(range_from_preview_row, button("删除选中", UiAction::DelRange), 6);
+  range_from_preview_row->addWidget(
+      keyed("用当前→设开始", UiAction::SetRangeStartFromPreview, "用当前帧作区间的开始（I）"));
+  add_gapped(range_from_preview_row,
+             keyed("用当前→设结束", UiAction::SetRangeEndFromPreview, "用当前帧作区间的结束（O）"), 6);
+  add_gapped(range_from_preview_row,
+             keyed("删除选中", UiAction::DelRange, "删除列表里选中的区间（在列表里按 Delete）"), 6);
   range_from_preview_row->addStretch();
   auto* ranges_layout = column_layout();
   PackColumn ranges(ranges_layout);
@@ -216,12 +225,20 @@ void App::_build_ui() {
   add_gapped(run_row, start_btn, 8);
   add_gapped(run_row, stop_btn, 8);
   run_row->addStretch();
+  auto* edit_row = new_row();
+  edit_row->addWidget(keyed("撤销", UiAction::UndoRules, "撤销上一次规则修改（Ctrl+Z）"));
+  add_gapped(edit_row, keyed("重做", UiAction::RedoRules, "重做（Ctrl+Y 或 Ctrl+Shift+Z）"), 6);
+  add_gapped(edit_row, keyed("保存规则…", UiAction::SaveRules, "把两个规则列表存为文件"), 8);
+  add_gapped(edit_row, keyed("载入规则…", UiAction::LoadRules, "用文件里的规则替换当前规则（可撤销）"), 6);
+  add_gapped(edit_row, keyed("复制为命令行", UiAction::CopyCommandLine, "把同样的处理写成 vidprune-cli 命令，复制到剪贴板"), 6);
+  edit_row->addStretch();
   auto* run_layout = column_layout();
   PackColumn run(run_layout);
   run.add(keep_audio_box, {6, 6, 6, 0});
   run.add(copy_audio_box, {6, 2, 6, 0});
   run.add(smart_render_box, {6, 2, 6, 0});
-  run.add(run_row, {6, 6, 6, 6});
+  run.add(run_row, {6, 6, 6, 0});
+  run.add(edit_row, {6, 6, 6, 6});
   run.finish();
 
   progress = new QProgressBar;
@@ -243,7 +260,6 @@ void App::_build_ui() {
   panel.add(group("删单帧（时间点）", points_layout), {0, 0, 0, 10});
   panel.add(group("删时间段", ranges_layout), {0, 0, 0, 10});
   panel.add(group("运行设置", run_layout), {0, 0, 0, 10});
-  panel.add(group("处理进度", progress_layout), {0, 0, 0, 10});
   panel.finish();
   panel_layout->addStretch();
   right_panel->setLayout(panel_layout);
@@ -258,9 +274,18 @@ void App::_build_ui() {
   right_canvas->setMinimumWidth(right_panel->minimumSizeHint().width() +
                                 right_canvas->verticalScrollBar()->sizeHint().width());
 
+  // The progress stays in view below the scrolling panels.
+  auto* right_pane = new QWidget;
+  auto* right_layout = column_layout();
+  PackColumn right_column(right_layout);
+  right_column.add(right_canvas, {}, 1);
+  right_column.add(group("处理进度", progress_layout), {2, 4, 2, 0});
+  right_column.finish();
+  right_pane->setLayout(right_layout);
+
   auto* split = new WeightedSplitter({3, 2});
   split->addWidget(left_pane);
-  split->addWidget(right_canvas);
+  split->addWidget(right_pane);
 
   // "任务列表".
   tree = new TaskTable;
@@ -288,12 +313,19 @@ void App::_build_ui() {
   outer->setLayout(outer_layout);
   setCentralWidget(outer);
 
-  new ShortcutKeys(this, [this](UiAction action) { _invoke(action); });
+  right_canvas->setFocusPolicy(Qt::NoFocus);  // the panel scrolls by its bar; the arrows step
+  new ShortcutKeys(this, [this](UiAction action) { _invoke(action); },
+                   {.on_enter = {{time_entry, UiAction::RefreshPreview},
+                                 {point_entry, UiAction::AddPoint},
+                                 {range_start, UiAction::AddRange},
+                                 {range_end, UiAction::AddRange}},
+                    .on_delete = {{points_box, UiAction::DelPoint}, {ranges_box, UiAction::DelRange}}});
 
   // The parts that do the work, on their widgets.
   preview = std::make_unique<PreviewController>(preview_label, [this] { _sync_popup_preview(); });
-  rules = std::make_unique<RuleLists>(points_box, ranges_box, slider, [this] { return current_dur; },
-                                       [this]() -> const FrameTimeline& { return timeline; });
+  rules = std::make_unique<RuleLists>(
+      points_box, ranges_box, slider, [this] { return current_dur; },
+      [this]() -> const FrameTimeline& { return timeline; }, [this] { _save_edit(); });
   batch = std::make_unique<BatchRun>(
       BatchView{tree, progress, progress_label},
       BatchSource{
@@ -306,6 +338,32 @@ void App::_build_ui() {
       },
       [this](std::function<void()> body) { _start_thread(std::move(body)); },
       [this] { _on_run_ended(); });
+
+  // A click on a rule shows its frame (a range's start).
+  QObject::connect(points_box, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int row = points_box->row(item);
+    if (row >= 0 && std::size_t(row) < rules->frame_points.size()) _jump_to_rule(rules->frame_points[row]);
+  });
+  QObject::connect(ranges_box, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const int row = ranges_box->row(item);
+    if (row >= 0 && std::size_t(row) < rules->range_list.size()) _jump_to_rule(rules->range_list[row].start);
+  });
+
+  // A finished row opens its output's folder.
+  QObject::connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) { open_row_folder(row); });
+  tree->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(tree, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QTreeWidgetItem* row = tree->itemAt(at);
+    if (_row_output(row).empty()) return;
+    QMenu menu;
+    menu.addAction("打开所在文件夹", this, [this, row] { open_row_folder(row); });
+    menu.exec(tree->viewport()->mapToGlobal(at));
+  });
+
+  // The edit in progress is saved on every change of what it holds.
+  QObject::connect(out_entry, &QLineEdit::textChanged, this, [this] { _save_edit(); });
+  for (QCheckBox* box : {drag_box, auto_point_box, keep_audio_box, copy_audio_box, smart_render_box})
+    QObject::connect(box, &QCheckBox::toggled, this, [this] { _save_edit(); });
 
   // Dropped files: a video onto the preview, a folder onto the output entry.
   const auto on_video = [this](const std::vector<std::string>& paths) { _on_drop_video(paths); };

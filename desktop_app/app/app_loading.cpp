@@ -65,6 +65,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   current_dur = facts.duration;
   current_fps = facts.fps;
   timeline = FrameTimeline::constant_rate(facts.fps, facts.duration);
+  current_size = facts.size;
   preview->set_video({path, facts.size});
   cur_sec = 0.0;
   _set_time_entry(0.0);
@@ -79,6 +80,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   if (out.empty() || out.ends_with("output_edit")) out_dir.set(folder_of(path));
 
   refresh_preview();
+  _save_edit();
 }
 
 void App::_on_load_failed(const std::string& message) {

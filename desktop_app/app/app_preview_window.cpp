@@ -61,9 +61,11 @@ void App::_sync_popup_preview() {
   try {
     const int cw = std::max(MIN_CANVAS_SIDE, win->canvas()->width());
     const int ch = std::max(MIN_CANVAS_SIDE, win->canvas()->height());
-    // The picture at the window's own size once the frame cache holds it,
-    // the main preview's picture until then.
-    const std::optional<Image> big = preview->picture_for({cw, ch});
+    // The picture at the window's own size (at the source's own for "1:1",
+    // pixel for pixel) once the frame cache holds it, the main preview's
+    // picture until then.
+    const bool source_pixels = trim_unicode_space(_pv_zoom_var.get()) == "1:1" && current_size.width > 0;
+    const std::optional<Image> big = preview->picture_for(source_pixels ? current_size : Size{cw, ch});
     const Image& picture = big ? *big : *last;
     const int w = picture.width;
     const int h = picture.height;

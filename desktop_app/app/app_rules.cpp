@@ -60,6 +60,10 @@ void App::add_range() {
   rules->add_range(a, b);
 }
 
+void App::_jump_to_rule(double t) {
+  refresh_preview(true, t);
+}
+
 void App::set_range_start_from_preview() { show_time(range_start, cur_sec); }
 
 void App::set_range_end_from_preview() { show_time(range_end, cur_sec); }

@@ -5,10 +5,12 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <utility>
 
+#include "desktop_app/app/run_time_text.h"
 #include "desktop_app/app/ui_ask.h"
 #include "desktop_app/widgets/task_table.h"
 #include "media_tools/text/text.h"
@@ -62,6 +64,31 @@ namespace {
 
 std::string row_id(std::size_t index) { return "row" + std::to_string(index); }
 
+// The run's time and the running job's, for the progress label.
+class RunClock {
+ public:
+  void job_began() { job_ = Clock::now(); }
+  std::string text(double fraction) const {
+    const auto now = Clock::now();
+    return run_time_text(seconds(now - run_), seconds(now - job_), fraction);
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+  Clock::time_point run_ = Clock::now();
+  Clock::time_point job_ = run_;
+};
+
+// How the run ended, for the progress label: "已停止", or the videos done
+// and failed.
+std::string outcome_text(bool stopped, int done, int failed) {
+  if (stopped) return STATUS_STOPPED;
+  std::string text = "完成 " + std::to_string(done) + " 个";
+  if (failed > 0) text += "，失败 " + std::to_string(failed) + " 个";
+  return text;
+}
+
 // A status shows this much of a failure's message; its tooltip all of it.
 constexpr std::size_t ROW_STATUS_CHARS = 180;
 
@@ -102,6 +129,9 @@ void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
 
 void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) {
   const CancelToken& stop = *link.stop;
+  RunClock clock;
+  int done = 0;
+  int failed = 0;
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const std::string id = row_id(i);
@@ -109,22 +139,29 @@ void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) 
           .take_settings = link.asking(&BatchSource::settings),
           .take_ranges = link.asking(&BatchSource::ranges),
           .take_frames = link.asking(&BatchSource::frames),
+          // A whole row is posted as a job begins (and as the video does).
           .post_row =
-              [&link, id](const RowTexts& row) {
+              [&link, &clock, id](const RowTexts& row) {
+                clock.job_began();
                 link.cells(id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}},
                            row.full_status);
               },
           .post_status = [&link, id](const RowTexts& row) { link.cells(id, {{TASK_STATUS, row.status}}, row.full_status); },
-          .report_progress = [&link](double p, const std::string& label) { link.progress(p, label); },
+          .report_progress =
+              [&link, &clock](double p, const std::string& label) { link.progress(p, label + "    " + clock.text(p)); },
           .reset_progress = [&link](const std::string& label) { link.reset(label); },
       };
-      process_video(paths[i], host, stop);
+      const RowTexts row = process_video(paths[i], host, stop);
+      if (row.status.starts_with(STATUS_DONE_PREFIX))
+        ++done;
+      else if (row.status != STATUS_STOPPED)
+        ++failed;
     }
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
   link.post([run = link.run] { run->ended_(); });
-  link.reset(stop.cancelled() ? "已停止" : "已空闲");
+  link.reset(outcome_text(stop.cancelled(), done, failed));
 }
 
 }  // namespace vidprune

@@ -1,5 +1,6 @@
 #include "desktop_app/app/preview_controller.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 
@@ -25,7 +26,14 @@ PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
         post([self, seq, picture = std::move(picture), message = std::move(message)] {
           self->_show_preview_result(seq, picture, message);
         });
-      }) {}
+      }) {
+  // A quiet mark in the picture's corner while a new picture is on its way.
+  busy_ = new QLabel("加载中…", label_);
+  busy_->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 110); padding: 2px 6px; }");
+  busy_->hide();
+  auto* corner = new QGridLayout(label_);
+  corner->addWidget(busy_, 0, 0, Qt::AlignTop | Qt::AlignRight);
+}
 
 void PreviewController::set_video(const CachedVideo& video) {
   drop_scheduled();
@@ -60,7 +68,7 @@ void PreviewController::_start_preview_task(double t) {
     _show_preview_result(seq, picture, "");
     return;
   }
-  label_->setText("加载预览…");  // also removes the picture
+  show_waiting();
   if (frames_.expect(t, PREVIEW_BOX)) {
     wait_ = PendingPicture{seq, t};
     return;
@@ -89,6 +97,7 @@ void PreviewController::_show_preview_result(long long seq, const std::optional<
                                              const std::string& message) {
   if (seq != seq_) return;  // a newer request is on its way
   wait_.reset();
+  busy_->hide();
   if (picture) {
     last_im_ = *picture;
     shown_t_ = request_t_;
@@ -100,6 +109,18 @@ void PreviewController::_show_preview_result(long long seq, const std::optional<
   }
   shown_();
 }
+
+void PreviewController::show_waiting() {
+  // The last picture stays until the new one replaces it; only a blank box
+  // says in words what it waits for.
+  if (label_->pixmap().isNull()) {
+    label_->setText("加载预览…");
+  } else {
+    busy_->show();
+  }
+}
+
+bool PreviewController::busy() const { return !busy_->isHidden(); }
 
 bool PreviewController::scheduled() const { return _preview_after_id != nullptr; }
 

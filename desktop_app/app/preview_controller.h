@@ -29,7 +29,9 @@ class PreviewController : public QObject {
   // The size the main preview shows its pictures in.
   static constexpr Size PREVIEW_BOX{480, 270};
 
-  // `label` shows the picture, "加载预览…" or the failure; `shown` is called
+  // `label` shows the picture, or "加载预览…" while the first is on its way
+  // (later ones keep the last picture with a busy mark in its corner), or
+  // the failure; `shown` is called
   // after every result shown, and when the picture for the detached window's
   // size arrived in the cache.
   PreviewController(QLabel* label, std::function<void()> shown);
@@ -46,6 +48,8 @@ class PreviewController : public QObject {
 
   long long _preview_seq() const { return seq_; }
   bool scheduled() const;
+  // The busy mark is up: a new picture is on its way over the last one.
+  bool busy() const;
   // The picture last shown; none after a failed grab.
   const std::optional<Image>& _last_im() const { return last_im_; }
   // The instant of the picture shown, and whether it is the latest request's.
@@ -65,6 +69,7 @@ class PreviewController : public QObject {
   void start_grab(long long seq, double t);
   void on_frames_arrived();
   void drop_scheduled();
+  void show_waiting();
 
   struct PendingPicture {
     long long seq;
@@ -72,6 +77,7 @@ class PreviewController : public QObject {
   };
 
   QLabel* label_;
+  QLabel* busy_;
   std::function<void()> shown_;
   UiPoster poster_{this};  // before the cache, whose decoding threads post through it
   FrameCache frames_;

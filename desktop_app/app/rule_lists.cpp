@@ -38,38 +38,78 @@ void show_lines(QListWidget* box, const std::vector<std::string>& lines) {
 }  // namespace
 
 RuleLists::RuleLists(QListWidget* points_box, QListWidget* ranges_box, SecondsSlider* slider,
-                     std::function<double()> duration, std::function<const FrameTimeline&()> frames)
+                     std::function<double()> duration, std::function<const FrameTimeline&()> frames,
+                     std::function<void()> changed)
     : points_box_(points_box),
       ranges_box_(ranges_box),
       slider_(slider),
       duration_(std::move(duration)),
-      frames_(std::move(frames)) {}
+      frames_(std::move(frames)),
+      changed_(std::move(changed)) {}
+
+void RuleLists::change(const std::function<void()>& edit) {
+  RuleSet before = current();
+  edit();
+  _refresh_points_box();
+  _refresh_ranges_box();
+  if (current() == before) return;
+  undo_.push_back(std::move(before));
+  redo_.clear();
+  if (changed_) changed_();
+}
+
+void RuleLists::show(const RuleSet& rules) {
+  frame_points = rules.frame_points;
+  range_list = rules.range_list;
+  _refresh_points_box();
+  _refresh_ranges_box();
+  if (changed_) changed_();
+}
 
 void RuleLists::add_point(double t) {
-  frame_points.push_back(t);
-  _refresh_points_box();
+  change([&] { frame_points.push_back(t); });
 }
 
 void RuleLists::add_range(double a, double b) {
-  range_list.push_back({std::min(a, b), std::max(a, b)});
-  _refresh_ranges_box();
+  change([&] { range_list.push_back({std::min(a, b), std::max(a, b)}); });
 }
 
 void RuleLists::del_point() {
-  erase_selected(frame_points, points_box_);
-  _refresh_points_box();
+  change([&] { erase_selected(frame_points, points_box_); });
 }
 
 void RuleLists::del_range() {
-  erase_selected(range_list, ranges_box_);
-  _refresh_ranges_box();
+  change([&] { erase_selected(range_list, ranges_box_); });
 }
 
 void RuleLists::clear_rules() {
-  frame_points.clear();
-  range_list.clear();
-  _refresh_points_box();
-  _refresh_ranges_box();
+  change([&] {
+    frame_points.clear();
+    range_list.clear();
+  });
+}
+
+void RuleLists::replace(RuleSet rules) {
+  change([&] {
+    frame_points = std::move(rules.frame_points);
+    range_list = std::move(rules.range_list);
+  });
+}
+
+void RuleLists::undo() {
+  if (undo_.empty()) return;
+  redo_.push_back(current());
+  const RuleSet before = std::move(undo_.back());
+  undo_.pop_back();
+  show(before);
+}
+
+void RuleLists::redo() {
+  if (redo_.empty()) return;
+  undo_.push_back(current());
+  const RuleSet after = std::move(redo_.back());
+  redo_.pop_back();
+  show(after);
 }
 
 void RuleLists::_refresh_points_box() {

@@ -24,6 +24,11 @@ enum class UiAction {
   SetRangeEndFromPreview,
   DelRange,
   ClearRules,
+  UndoRules,
+  RedoRules,
+  SaveRules,
+  LoadRules,
+  CopyCommandLine,
   Start,
   Stop,
 };

@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "desktop_app/widgets/pack_layout.h"
+#include "desktop_app/widgets/shortcut_keys.h"
 
 namespace vidprune {
 
@@ -66,6 +68,12 @@ PreviewWindow::PreviewWindow(QWidget* main_window, Bound<std::string>& zoom, Bou
   layout->addLayout(toolbar);
   layout->addWidget(scroll_, 1);
   layout->addWidget(status_label);
+
+  // The window's keys are the main window's; Escape closes it.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  new ShortcutKeys(this, act);
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  QObject::connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 QWidget* PreviewWindow::canvas() const { return scroll_->viewport(); }

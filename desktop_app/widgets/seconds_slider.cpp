@@ -42,23 +42,44 @@ void SecondsSlider::set_marks(const std::vector<TimeRange>& ranges, const std::v
   update();
 }
 
+std::function<int(double)> SecondsSlider::x_of() const {
+  QStyleOptionSlider opt;
+  initStyleOption(&opt);
+  const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+  const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+  const int span = groove.width() - handle.width();
+  const int left = groove.x() + handle.width() / 2;
+  return [this, span, left](double s) {
+    return left + QStyle::sliderPositionFromValue(minimum(), maximum(),
+                                                  std::clamp(to_ticks(s), minimum(), maximum()), span);
+  };
+}
+
+std::optional<double> SecondsSlider::mark_at(int x) const {
+  const auto x_at = x_of();
+  std::optional<double> nearest;
+  int best = MARK_REACH + 1;
+  const auto consider = [&](double t) {
+    if (const int d = std::abs(x_at(t) - x); d < best) {
+      best = d;
+      nearest = t;
+    }
+  };
+  for (double t : points_) consider(t);
+  for (const TimeRange& r : ranges_) consider(r.start);
+  return nearest;
+}
+
 void SecondsSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QStyleOptionSlider opt;
   initStyleOption(&opt);
   const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-  const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
   opt.subControls = QStyle::SC_SliderGroove;
   style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
 
-  // The handle's centre for an instant, as the style places it.
-  const int span = groove.width() - handle.width();
-  const auto x_of = [&](double s) {
-    return groove.x() + handle.width() / 2 +
-           QStyle::sliderPositionFromValue(minimum(), maximum(), std::clamp(to_ticks(s), minimum(), maximum()),
-                                           span);
-  };
   const int mid = groove.center().y();
+  const auto x_of = this->x_of();
   for (const TimeRange& r : ranges_) {
     const int a = x_of(r.start);
     painter.fillRect(QRect(a, mid - 5, std::max(2, x_of(r.end) - a), 10), QColor(220, 60, 60, 200));
@@ -76,7 +97,10 @@ void SecondsSlider::mousePressEvent(QMouseEvent* event) {
     initStyleOption(&opt);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
     const QPoint at = event->position().toPoint();
-    if (!handle.contains(at)) {
+    if (const auto mark = mark_at(at.x()); mark && !handle.contains(at)) {
+      // A rule's mark catches the click: the handle goes exactly onto it.
+      set_seconds(*mark);
+    } else if (!handle.contains(at)) {
       // Put the handle under the pointer; the press below then drags it.
       const QRect groove = style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
       const int span = groove.width() - handle.width();

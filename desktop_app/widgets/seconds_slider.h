@@ -5,9 +5,12 @@
 // of a second, and a focused QSlider would move itself first. A click on the
 // track jumps there, as in video players, rather than by a page. The track
 // shows the deletion rules: ranges shaded, single frames as ticks, the
-// handle drawn over them.
+// handle drawn over them; a click within a few pixels of a frame's tick or a
+// range's start puts the handle exactly on that rule.
 #include <QSlider>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "edit_engine/rules/time_ranges.h"
@@ -44,6 +47,11 @@ class SecondsSlider : public QSlider {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  static constexpr int MARK_REACH = 4;  // pixels either side of a mark
+  // The handle's centre at an instant, as the style places it now.
+  std::function<int(double)> x_of() const;
+  std::optional<double> mark_at(int x) const;  // the nearest mark within reach
+
   bool left_pressed_ = false;
   std::vector<TimeRange> ranges_;
   std::vector<double> points_;

@@ -33,6 +33,8 @@ class FrameTimeline {
   bool has_grid() const { return fps_ > 0; }
   std::int64_t count() const { return count_; }
   double duration() const { return duration_; }
+  // The average rate the frames are counted at; 0 without a grid.
+  double fps() const { return fps_; }
 
   // The instant at which frame i starts; start(count()) is where the last
   // frame ends. Expects a grid and 0 <= i <= count().

@@ -24,7 +24,8 @@ class ConsoleApp : public App {
   std::string video;  // what the open-file dialog answers
 };
 
-inline bool picture_shown(const App& app) { return !app.preview_label->pixmap().isNull(); }
+// The latest request's picture (the last one stays, marked busy, until then).
+inline bool picture_shown(const App& app) { return !app.preview_label->pixmap().isNull() && !app.preview->busy(); }
 
 // Runs the event loop until the preview shows a picture; false when the
 // grab failed (no further event would come) or after 30 s. It sleeps between

@@ -11,8 +11,11 @@ namespace vidprune::testing {
 
 inline std::string fixture(const std::string& name) { return std::string(VIDPRUNE_FIXTURE_DIR) + "/" + name; }
 
-// True once the latest preview request has shown its picture.
-inline bool preview_shown(const App& app) { return !app.preview_label->pixmap().isNull() && app.preview->_last_im(); }
+// True once the latest preview request has shown its picture (the one
+// before stays in view, marked busy, until then).
+inline bool preview_shown(const App& app) {
+  return !app.preview_label->pixmap().isNull() && app.preview->_last_im() && !app.preview->busy();
+}
 
 }  // namespace vidprune::testing
 

@@ -34,6 +34,10 @@ class RecordingApp : public App {
     asked.push_back(title);
     return directory_answer;
   }
+  std::string ask_save_file(const std::string& title) override {
+    asked.push_back(title);
+    return save_file_answer;
+  }
   bool ask_yes_no(const std::string& title, const std::string& text) override {
     asked.push_back(title + ": " + text);
     return yes_no_answer;
@@ -51,6 +55,7 @@ class RecordingApp : public App {
   std::vector<std::string> asked;  // titles of the dialogs, in order
   std::string open_file_answer;    // empty: the dialog is cancelled
   std::string directory_answer;
+  std::string save_file_answer;
   bool yes_no_answer = false;
   std::vector<UiAction> invoked;
   bool thread_fails = false;  // the system has no thread to spare

@@ -5,10 +5,16 @@
 // few rules entered) and OUT_DIR/screenshot-preview-window.png (the detached
 // preview window);
 //   take_screenshots --run VIDEO OUT.png
-// saves the main window during a run on VIDEO, its first job a quarter done.
+// saves the main window during a run on VIDEO, its first job a quarter done;
+//   take_screenshots --restore VIDEO OUT.png
+// saves the screen at a start that offers back an edit of VIDEO left last
+// time (in the application-data folder of XDG_DATA_HOME).
 // Run it on a real display (./dev screenshot uses Xvfb).
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QScreen>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +26,8 @@
 #include <cstring>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/edit_json.h"
+#include "desktop_app/platform/qt_translation.h"
 #include "desktop_app/widgets/task_table.h"
 #include "tests/desktop_app/console_app.h"
 
@@ -65,13 +73,55 @@ int run_picture(const char* video, const QString& path) {
   return ok ? 0 : 1;
 }
 
+// Answers the restore offer once the screen, with the offer on it, is saved.
+class RestoreShot : public vidprune::ConsoleApp {
+ public:
+  explicit RestoreShot(QString path) : path_(std::move(path)) {}
+  bool ask_yes_no(const std::string& title, const std::string& text) override {
+    QTimer::singleShot(800, this, [this] {
+      saved = save_screen();
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    App::ask_yes_no(title, text);
+    return false;  // the saved edit stays for the next picture
+  }
+  bool saved = false;
+
+ private:
+  bool save_screen() {
+    const bool ok = QGuiApplication::primaryScreen()->grabWindow(0).save(path_);
+    std::printf("%s %s\n", ok ? "saved" : "could not save", path_.toUtf8().constData());
+    return ok;
+  }
+  QString path_;
+};
+
+int restore_picture(const char* video, const QString& path) {
+  vidprune::SavedEdit edit;
+  edit.video = QDir::current().absoluteFilePath(video).toStdString();
+  edit.out_dir = QDir::temp().filePath("vidprune-输出").toStdString();
+  edit.rules = {{1.2, 4.0, 6.04}, {{6.0, 7.5}}};
+  QDir().mkpath(QFileInfo(vidprune::App::_edit_file_path()).path());
+  vidprune::write_file_atomically(vidprune::App::_edit_file_path(), vidprune::saved_edit_json(edit, {}));
+  RestoreShot app(path);
+  app.show();
+  settle(500);
+  app.offer_restore();
+  return app.saved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  vidprune::install_qt_chinese(application);  // the boxes' buttons, as the program shows them
   if (argc == 4 && std::strcmp(argv[1], "--run") == 0) return run_picture(argv[2], QString::fromLocal8Bit(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--restore") == 0)
+    return restore_picture(argv[2], QString::fromLocal8Bit(argv[3]));
   if (argc != 3) {
-    std::fprintf(stderr, "usage: take_screenshots VIDEO OUT_DIR | take_screenshots --run VIDEO OUT.png\n");
+    std::fprintf(stderr,
+                 "usage: take_screenshots VIDEO OUT_DIR | take_screenshots --run VIDEO OUT.png | "
+                 "take_screenshots --restore VIDEO OUT.png\n");
     return 2;
   }
   const QDir out(QString::fromLocal8Bit(argv[2]));

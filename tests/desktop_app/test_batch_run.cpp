@@ -17,6 +17,8 @@
 #include <random>
 
 #include "child_processes.h"
+#include "edit_engine/failure_status.h"
+#include "desktop_app/app/run_time_text.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "media_tools/text/text.h"
@@ -128,6 +130,28 @@ class BatchRunTest : public QObject {
   }
 
  private slots:
+  // The time part of the progress label: the run's time, and the job's
+  // remaining time at its pace once it has made some headway.
+  void run_time_text_data() {
+    QTest::addColumn<double>("run");
+    QTest::addColumn<double>("job");
+    QTest::addColumn<double>("fraction");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("at the start") << 0.0 << 0.0 << 0.0 << "已用 0:00";
+    QTest::newRow("too early to tell") << 5.0 << 5.0 << 0.01 << "已用 0:05";
+    QTest::newRow("a quarter in 10 s") << 12.0 << 10.0 << 0.25 << "已用 0:12，约剩 0:30";
+    QTest::newRow("rounded seconds") << 59.6 << 59.6 << 0.5 << "已用 1:00，约剩 1:00";
+    QTest::newRow("past an hour") << 3725.0 << 3600.0 << 0.5 << "已用 1:02:05，约剩 1:00:00";
+    QTest::newRow("done: nothing left to guess") << 9.0 << 9.0 << 1.0 << "已用 0:09";
+  }
+  void run_time_text() {
+    QFETCH(double, run);
+    QFETCH(double, job);
+    QFETCH(double, fraction);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(vidprune::run_time_text(run, job, fraction)), text);
+  }
+
   void init() {
     tmp = temp_folder();
     app = std::make_unique<RecordingApp>();
@@ -281,8 +305,23 @@ class BatchRunTest : public QObject {
     };
     QVERIFY2(history->passed("row0", wanted), qPrintable(QDebug::toString(history->of("row0"))));
     QCOMPARE(row_state(row(0)), wanted.back());
-    verify_idle_with("已空闲");
+    verify_idle_with("完成 1 个");
     QVERIFY(app->shown.empty());
+    // The finished row opens its output's folder (here without a file
+    // manager on the search path, which the box then tells).
+    QCOMPARE(vidprune::App::_row_output(row(0)), out);
+    {
+      QTemporaryDir empty;
+      const QByteArray old_path = qgetenv("PATH");
+      qputenv("PATH", empty.path().toUtf8());
+      const QPoint at = app->tree->visualItemRect(row(0)).center();
+      QTest::mouseClick(app->tree->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(app->tree->viewport(), Qt::LeftButton, {}, at);
+      qputenv("PATH", old_path);
+    }
+    QCOMPARE(app->shown.size(), std::size_t{1});
+    QCOMPARE(app->shown[0].title, std::string("无法打开输出目录"));
+    app->shown.clear();
     QVERIFY(fs::is_directory(tmp + "/out  "));
 
     // 5.0 s and 5.2 s are source frames 125 and 130.
@@ -309,14 +348,17 @@ class BatchRunTest : public QObject {
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
     wait_for_idle();
 
-    const QString status = QString::fromStdString(vidprune::utf8_prefix(message, 180));
+    const QString status = QString::fromStdString(vidprune::failure_status(message, 180));
+    QVERIFY2(status.startsWith("失败：") && !status.contains("Duration"), qPrintable(status));
     QCOMPARE(row_state(row(0)), (RowState{"删时间段", "1 段", status}));
     QVERIFY(status.toUcs4().size() <= 180);
     QCOMPARE(row(0)->toolTip(vidprune::TASK_STATUS), QString::fromStdString(message));  // the whole message
     QVERIFY(history->passed("row0", {{"删时间段", "1 段", status}}));
-    QCOMPARE(history->labels_of("row0").last(), QString("删时间段处理中…0.0%"));  // the runner's last report
+    // The runner's last report, with the time the run has taken.
+    QVERIFY(QRegularExpression("^删时间段处理中…0\\.0%    已用 \\d+:\\d\\d$").match(history->labels_of("row0").last()).hasMatch());
     for (const RowState& s : history->of("row0")) QVERIFY(s[0] != "删单帧");
-    verify_idle_with("已空闲");
+    verify_idle_with("完成 0 个，失败 1 个");
+    QCOMPARE(vidprune::App::_row_output(row(0)), std::string());  // no folder to open
   }
 
   // Stop while the segment job's ffmpeg hangs, in a run of two videos.
@@ -328,7 +370,10 @@ class BatchRunTest : public QObject {
     app->rules->frame_points = {1.0};
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(app->progress_label->text(), QString("删时间段处理中…10.0%"), 30000);
+    // A tenth done: the label tells the time taken and an estimate of the rest.
+    QTRY_VERIFY_WITH_TIMEOUT(app->progress_label->text().startsWith("删时间段处理中…10.0%    已用 "), 30000);
+    QVERIFY2(QRegularExpression("已用 \\d+:\\d\\d，约剩 \\d+:\\d\\d$").match(app->progress_label->text()).hasMatch(),
+             qPrintable(app->progress_label->text()));
     QCOMPARE(app->progress->value(), 100);
     QCOMPARE(app->batch->stop_requested.subscribed(), std::size_t{1});  // the job's ffmpeg
 

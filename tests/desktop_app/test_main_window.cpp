@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 #include "desktop_app/widgets/preview_box.h"
@@ -25,6 +26,7 @@ using vidprune::UiAction;
 using vidprune::testing::RecordingApp;
 
 Q_DECLARE_METATYPE(UiAction)
+Q_DECLARE_METATYPE(std::vector<UiAction>)
 
 namespace {
 
@@ -286,10 +288,8 @@ class MainWindowTest : public QObject {
     app->progress_label->setText("删时间段处理中…100.0%");
     resize_to(app.get(), window.width(), window.height());
     QCOMPARE(app->right_canvas->verticalScrollBar()->maximum(), 0);
-    const QRect view = app->right_canvas->viewport()->rect();
     for (QWidget* w : {static_cast<QWidget*>(app->progress), static_cast<QWidget*>(app->progress_label)}) {
-      const QRect shown(w->mapTo(app->right_canvas->viewport(), QPoint(0, 0)), w->size());
-      QVERIFY(view.contains(shown));
+      QCOMPARE(w->visibleRegion().boundingRect(), w->rect());  // wholly shown, below the scrolling panels
       QVERIFY(w->height() >= w->sizeHint().height());
     }
     app->rules->frame_points = {1.0};
@@ -347,36 +347,82 @@ class MainWindowTest : public QObject {
     QCOMPARE(app->tree->find_row("row3"), nullptr);
   }
 
-  void keys_act_in_addition_to_the_focused_widget_data() {
+  // What a key does depends on where the focus is: an entry keeps every key
+  // but Enter for itself, a list its moves, and the window's own keys act
+  // everywhere else.
+  void each_key_does_the_job_of_its_place_data() {
+    QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
-    QTest::addColumn<UiAction>("action");
-    QTest::addColumn<int>("caret");    // where the caret of "12345" (at 2) ends
-    QTest::addColumn<QString>("text");  // what the entry then holds
-    QTest::newRow("Right") << int(Qt::Key_Right) << UiAction::NudgeFrameForward << 3 << "12345";
-    QTest::newRow("Left") << int(Qt::Key_Left) << UiAction::NudgeFrameBack << 1 << "12345";
-    QTest::newRow("Up") << int(Qt::Key_Up) << UiAction::NudgeTimeForward << 2 << "12345";
-    QTest::newRow("Down") << int(Qt::Key_Down) << UiAction::NudgeTimeBack << 2 << "12345";
-    QTest::newRow("Space") << int(Qt::Key_Space) << UiAction::RefreshPreview << 3 << "12 345";
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<std::vector<UiAction>>("actions");
+    QTest::addColumn<QString>("text");  // an entry's text after the key ("12345", caret at 2, before)
+    const int none = Qt::NoModifier;
+    const int ctrl = Qt::ControlModifier;
+    using A = UiAction;
+    const auto row = [](const char* name, const char* focus, int key, int modifiers, std::vector<UiAction> actions,
+                        const char* text = "") {
+      QTest::newRow(name) << QString(focus) << key << modifiers << actions << QString::fromUtf8(text);
+    };
+    row("window Right", "window", Qt::Key_Right, none, {A::NudgeFrameForward});
+    row("window Left", "window", Qt::Key_Left, none, {A::NudgeFrameBack});
+    row("window Up", "window", Qt::Key_Up, none, {A::NudgeTimeForward});
+    row("window Down", "window", Qt::Key_Down, none, {A::NudgeTimeBack});
+    row("window Space", "window", Qt::Key_Space, none, {A::RefreshPreview});
+    row("window M", "window", Qt::Key_M, none, {A::AddPointFromPreview});
+    row("window I", "window", Qt::Key_I, none, {A::SetRangeStartFromPreview});
+    row("window O", "window", Qt::Key_O, none, {A::SetRangeEndFromPreview});
+    row("window Ctrl+Z", "window", Qt::Key_Z, ctrl, {A::UndoRules});
+    row("window Ctrl+Y", "window", Qt::Key_Y, ctrl, {A::RedoRules});
+    row("window Ctrl+Shift+Z", "window", Qt::Key_Z, ctrl | Qt::ShiftModifier, {A::RedoRules});
+    row("window Ctrl+M is no key of ours", "window", Qt::Key_M, ctrl, {});
+    row("button Right", "button", Qt::Key_Right, none, {A::NudgeFrameForward});
+    row("time entry Right moves the caret only", "time_entry", Qt::Key_Right, none, {}, "12345");
+    row("time entry Up keeps the typed text", "time_entry", Qt::Key_Up, none, {}, "12345");
+    row("time entry Space types a blank only", "time_entry", Qt::Key_Space, none, {}, "12 345");
+    row("time entry M types an M", "time_entry", Qt::Key_M, none, {}, "12m345");
+    row("time entry Ctrl+Z is the entry's own", "time_entry", Qt::Key_Z, ctrl, {}, "12345");
+    row("time entry Enter shows the time", "time_entry", Qt::Key_Return, none, {A::RefreshPreview}, "12345");
+    row("frame entry Enter adds the frame", "point_entry", Qt::Key_Return, none, {A::AddPoint}, "12345");
+    row("frame entry keypad Enter", "point_entry", Qt::Key_Enter, Qt::KeypadModifier, {A::AddPoint}, "12345");
+    row("frame entry Left", "point_entry", Qt::Key_Left, none, {}, "12345");
+    row("range start Enter adds the range", "range_start", Qt::Key_Return, none, {A::AddRange}, "12345");
+    row("range end Enter adds the range", "range_end", Qt::Key_Return, none, {A::AddRange}, "12345");
+    row("frame list Down moves the selection only", "points_box", Qt::Key_Down, none, {});
+    row("frame list Space", "points_box", Qt::Key_Space, none, {});
+    row("frame list Delete", "points_box", Qt::Key_Delete, none, {A::DelPoint});
+    row("range list Delete", "ranges_box", Qt::Key_Delete, none, {A::DelRange});
+    row("range list Backspace", "ranges_box", Qt::Key_Backspace, none, {A::DelRange});
+    row("range list Ctrl+Z", "ranges_box", Qt::Key_Z, ctrl, {A::UndoRules});
+    row("task table Up", "tree", Qt::Key_Up, none, {});
   }
 
-  void keys_act_in_addition_to_the_focused_widget() {
+  void each_key_does_the_job_of_its_place() {
+    QFETCH(QString, focus);
     QFETCH(int, key);
-    QFETCH(UiAction, action);
-    QFETCH(int, caret);
+    QFETCH(int, modifiers);
+    QFETCH(std::vector<UiAction>, actions);
     QFETCH(QString, text);
     show_app();
-    for (QLineEdit* entry : {app->time_entry, app->point_entry}) {
+    const std::map<QString, QWidget*> places = {
+        {"window", app.get()},           {"button", find_button(app.get(), "刷新")},
+        {"time_entry", app->time_entry}, {"point_entry", app->point_entry},
+        {"range_start", app->range_start}, {"range_end", app->range_end},
+        {"points_box", app->points_box}, {"ranges_box", app->ranges_box},
+        {"tree", app->tree}};
+    QWidget* target = places.at(focus);
+    auto* entry = qobject_cast<QLineEdit*>(target);
+    if (entry) {
       entry->setText("12345");
-      entry->setFocus();
       entry->setCursorPosition(2);
-      app->invoked.clear();
-      QTest::keyClick(entry, Qt::Key(key));
-      QCOMPARE(entry->cursorPosition(), caret);  // the entry's own handling
-      QCOMPARE(entry->text(), text);
-      QTRY_COMPARE(app->invoked, std::vector<UiAction>{action});
-      QCoreApplication::processEvents();
-      QCOMPARE(app->invoked.size(), 1u);  // once, though the key may travel on to the parents
     }
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    app->invoked.clear();
+    QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCoreApplication::processEvents();  // the actions are queued behind the key
+    QCOMPARE(app->invoked, actions);
+    if (entry) QCOMPARE(entry->text(), text);
+    QCOMPARE(QApplication::focusWidget(), target);  // no arrow walked the focus
   }
 
   void keys_of_another_window_are_not_ours() {

@@ -149,7 +149,12 @@ class PreviewTest : public QObject {
     QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
     QCOMPARE(app->slider->seconds(), std::round(seconds * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
     QCOMPARE(app->preview->_preview_seq(), seq + 1);
-    QCOMPARE(app->preview_label->text(), QString("加载预览…"));
+    // While the new picture is on its way, the last one stays, marked busy.
+    QVERIFY(!app->preview_label->pixmap().isNull());
+    QVERIFY(app->preview->busy());
+    QTRY_VERIFY_WITH_TIMEOUT(!app->preview->busy(), 20000);
+    // The instant just before the end may have no picture to grab.
+    if (app->preview->_last_im()) QCOMPARE(app->preview->shown_t(), seconds);
   }
 
   void unreadable_time_changes_nothing() {
@@ -186,18 +191,18 @@ class PreviewTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(app.get()));
     app->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(app.get()));
-    app->time_entry->setFocus();
+    QCOMPARE(QApplication::focusWidget(), app.get());  // the window's keys step
     int frame = 0;
     for (const char* expected : {"00:00.033", "00:00.067", "00:00.100"}) {
-      QTest::keyClick(app->time_entry, Qt::Key_Right);
+      QTest::keyClick(app.get(), Qt::Key_Right);
       QTRY_COMPARE(app->time_entry->text(), QString(expected));
       QCOMPARE(app->cur_sec, ++frame * 1001 / 30000.0);
     }
-    QTest::keyClick(app->time_entry, Qt::Key_Left);
+    QTest::keyClick(app.get(), Qt::Key_Left);
     QTRY_COMPARE(app->time_entry->text(), QString("00:00.067"));
-    QTest::keyClick(app->time_entry, Qt::Key_Up);  // 0.1667 s: frame 5 (4.997 frames in)
+    QTest::keyClick(app.get(), Qt::Key_Up);  // 0.1667 s: frame 5 (4.997 frames in)
     QTRY_COMPARE(app->time_entry->text(), QString("00:00.167"));
-    QTest::keyClick(app->time_entry, Qt::Key_Down);
+    QTest::keyClick(app.get(), Qt::Key_Down);
     QTRY_COMPARE(app->time_entry->text(), QString("00:00.067"));
     QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
   }
@@ -401,7 +406,7 @@ class PreviewTest : public QObject {
     while (watch.elapsed() < 30000 && (seen_at < 0 || watch.elapsed() - seen_at < 1500)) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       const QPixmap shown = app->preview_label->pixmap();
-      if (shown.isNull()) continue;
+      if (shown.isNull() || app->preview->busy()) continue;  // the last picture, while the new one comes
       QCOMPARE(shown.size(), QSize(320, 240));
       if (seen_at < 0) seen_at = watch.elapsed();
     }

@@ -17,6 +17,7 @@
 #include "tests/preview/index_picture.h"
 
 using vidprune::Image;
+using vidprune::UiAction;
 using vidprune::testing::fixture;
 using vidprune::testing::RecordingApp;
 
@@ -74,6 +75,52 @@ class PreviewWindowTest : public QObject {
  private slots:
   void init() { app = std::make_unique<RecordingApp>(); }
   void cleanup() { app.reset(); }
+
+  // The arrows and Space step and refresh as in the main window, from the
+  // window itself and from a button reached by Tab, and never move the
+  // focus; Escape closes the window.
+  void keys_act_as_in_the_main_window() {
+    LOAD_AND_WAIT(app, fixture("index25.mp4"));
+    QWidget* win = open();
+    QVERIFY(win);
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win));
+    QPushButton* refresh = win->findChildren<QPushButton*>().first();
+    QComboBox* zoom = zoom_box();
+    const std::pair<Qt::Key, UiAction> keys[] = {{Qt::Key_Right, UiAction::NudgeFrameForward},
+                                                 {Qt::Key_Left, UiAction::NudgeFrameBack},
+                                                 {Qt::Key_Up, UiAction::NudgeTimeForward},
+                                                 {Qt::Key_Down, UiAction::NudgeTimeBack},
+                                                 {Qt::Key_Space, UiAction::RefreshPreview}};
+    for (QWidget* focus : {win, static_cast<QWidget*>(refresh)}) {
+      focus->setFocus(Qt::TabFocusReason);
+      for (const auto& [key, action] : keys) {
+        app->invoked.clear();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+        QVERIFY(!app->invoked.empty());
+        QCOMPARE(app->invoked.front(), action);
+        QCOMPARE(QApplication::focusWidget(), focus);
+      }
+    }
+    QCOMPARE(zoom->currentText(), QString("适应窗口"));  // no arrow reached the choices
+    app->setFocus();
+    win->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : win, Qt::Key_Escape);
+    QTRY_VERIFY(!app->_pv_win);
+  }
+
+  // "1:1" draws the frame pixel for pixel at the source's own size, not the
+  // main preview's picture enlarged.
+  void one_to_one_shows_source_pixels() {
+    LOAD_AND_WAIT(app, fixture("wide1080.mp4"));
+    QVERIFY(open());
+    app->_pv_zoom_var.set("1:1");
+    app->_sync_popup_preview();
+    QTRY_COMPARE_WITH_TIMEOUT(drawn_size(*app), QSize(1920, 1080), 20000);
+    QCOMPARE(size_end(app->_pv_status_var.get()), std::string("1920×1080"));
+  }
 
   void opens_once_as_a_window_of_its_own() {
     QWidget* win = open();

@@ -1,8 +1,11 @@
-// The main window on a 1920x1080 screen, as it is and scaled to 150 % (the
-// program runs twice, with QT_SCALE_FACTOR unset and 1.5): it starts on the
-// screen and can be made as small as its minimum, with every panel still
-// there.
+// The main window on the screens it must fit: 1920x1080 as it is and scaled
+// to 125 % and 150 %, and 1366x768 (the program runs once per screen, with
+// its config file and QT_SCALE_FACTOR). It starts on the screen with room
+// for its frame, shows the progress without scrolling, and can be made as
+// small as its minimum, with every panel still there.
 #include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
@@ -15,6 +18,16 @@
 
 using vidprune::testing::RecordingApp;
 
+namespace {
+
+// The frame the window keeps room for while the system has told none.
+const QMargins FRAME_GUESS(4, 40, 4, 4);
+
+// Wholly shown: inside the window and not hidden by a scrolled panel.
+bool in_view(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect() == w->rect(); }
+
+}  // namespace
+
 class ScreenFitTest : public QObject {
   Q_OBJECT
 
@@ -23,28 +36,41 @@ class ScreenFitTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&app));
   }
 
+  static bool this_screen(QSize screen, double scale) {
+    const double running = qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble();
+    return running == scale && QGuiApplication::primaryScreen()->size() * scale == screen;
+  }
+
  private slots:
   void starts_on_the_screen_data() {
+    QTest::addColumn<QSize>("screen");
     QTest::addColumn<double>("scale");
-    QTest::addColumn<QSize>("size");     // empty: as large as the free area allows
-    QTest::addColumn<QSize>("minimum");  // empty height: as high as the free area allows
-    QTest::newRow("100 %") << 1.0 << QSize(1380, 900) << QSize(1200, 760);
-    QTest::newRow("150 %") << 1.5 << QSize() << QSize(1200, -1);
+    QTest::addColumn<QSize>("size");  // empty: as large as the free area allows
+    QTest::newRow("1920x1080 at 100 %") << QSize(1920, 1080) << 1.0 << QSize(1380, 900);
+    QTest::newRow("1920x1080 at 125 %") << QSize(1920, 1080) << 1.25 << QSize();
+    QTest::newRow("1920x1080 at 150 %") << QSize(1920, 1080) << 1.5 << QSize();
+    QTest::newRow("1366x768") << QSize(1366, 768) << 1.0 << QSize();
   }
   void starts_on_the_screen() {
+    QFETCH(QSize, screen);
     QFETCH(double, scale);
     QFETCH(QSize, size);
-    QFETCH(QSize, minimum);
-    if (qEnvironmentVariable("QT_SCALE_FACTOR", "1").toDouble() != scale) QSKIP("another screen scale");
+    if (!this_screen(screen, scale)) QSKIP("another screen");
     RecordingApp app;
     show(app);
     const QRect free = app.screen()->availableGeometry();
-    QCOMPARE(free.size(), QSize(1920, 1080) / scale);
+    // With the frame a window manager will draw, the window fits in the
+    // free area, from its corner on (a window manager puts the frame where
+    // the window is moved to).
+    const QSize room = free.marginsRemoved(FRAME_GUESS).size();
+    QCOMPARE(app.size(), size.isValid() ? size : QSize(1380, 900).boundedTo(room));
+    if (!size.isValid()) QCOMPARE(app.pos(), free.topLeft());
     QVERIFY(free.contains(app.frameGeometry()));
-    const QMargins frame = app.windowHandle()->frameMargins();
-    const QSize room = free.marginsRemoved(frame).size();
-    QCOMPARE(app.size(), size.isValid() ? size : room);
-    QCOMPARE(app.minimumSize(), minimum.height() > 0 ? minimum : QSize(minimum.width(), room.height()));
+    QVERIFY(app.minimumSize().width() <= room.width() && app.minimumSize().height() <= room.height());
+    // The layout asks for no more than that either.
+    QVERIFY2(app.minimumSizeHint().height() <= app.height(), qPrintable(QString::number(app.minimumSizeHint().height())));
+    for (QWidget* w : {static_cast<QWidget*>(app.progress), static_cast<QWidget*>(app.progress_label)})
+      QVERIFY2(in_view(w), w->metaObject()->className());
   }
 
   void shrinks_to_its_minimum_with_every_panel_shown() {
@@ -64,6 +90,8 @@ class ScreenFitTest : public QObject {
       QVERIFY2(window.contains(QRect(w->mapTo(&app, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
       QVERIFY(w->height() >= w->minimumSizeHint().height());
     }
+    QVERIFY(in_view(app.progress));
+    QVERIFY(in_view(app.progress_label));
   }
 };
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/failure_status.h"
 #include "edit_engine/video_sequence.h"
 #include "media_tools/process/platform.h"
 #include "media_tools/text/text.h"
@@ -160,7 +161,10 @@ TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints
     message = e.what();
   }
   ASSERT_FALSE(message.empty());
-  const std::string status = utf8_prefix(message, 180);
+  // The row says it failed, and why, in the status's 180 code points.
+  const std::string status = failure_status(message, 180);
+  EXPECT_TRUE(status.starts_with("失败：")) << status;
+  EXPECT_EQ(status.find("Duration"), std::string::npos) << status;
 
   const RowTexts last = process_video(src, rec.host(), stop);
   EXPECT_EQ(rec.events, (Strings{"row —|—|准备中", "take settings", "take ranges", "row 删时间段|1 段|处理中…",

@@ -1,0 +1,124 @@
+// Keeping the edit: saved on every change and offered back at the next
+// start, rules saved to and loaded from a file, and the edit as a
+// vidprune-cli command line.
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <exception>
+
+#include "desktop_app/app/app.h"
+#include "desktop_app/app/cli_command.h"
+#include "desktop_app/app/edit_json.h"
+#include "desktop_app/platform/shell_quote.h"
+#include "edit_engine/output/output_paths.h"
+#include "media_tools/text/text.h"
+
+namespace vidprune {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+
+// The whole file, or the reason it cannot be read.
+QByteArray read_file(const std::string& path) {
+  QFile file(q(path));
+  if (!file.open(QIODevice::ReadOnly)) throw EditFileError("无法读取文件：" + file.errorString().toStdString());
+  return file.readAll();
+}
+
+std::string rule_counts(const RuleSet& rules) {
+  return "删单帧 " + std::to_string(rules.frame_points.size()) + " 个，删时间段 " +
+         std::to_string(rules.range_list.size()) + " 个";
+}
+
+}  // namespace
+
+QString App::_edit_file_path() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/edit.json";
+}
+
+SavedEdit App::_current_edit() const {
+  return {current_path,
+          out_dir.get(),
+          {keep_audio.get(), copy_audio.get(), smart_render.get(), drag_preview.get(), auto_point_on_drag.get()},
+          rules ? rules->current() : RuleSet{}};
+}
+
+void App::_save_edit() {
+  if (restoring_) return;  // the edit being restored is saved once it is whole
+  const QString path = _edit_file_path();
+  try {
+    QDir().mkpath(QFileInfo(path).path());
+    write_file_atomically(path, saved_edit_json(_current_edit(), timeline));
+  } catch (const std::exception&) {
+    // A side step: the edit itself goes on; the next change tries again.
+  }
+}
+
+void App::offer_restore() {
+  SavedEdit saved;
+  try {
+    saved = read_saved_edit(read_file(_edit_file_path().toStdString()));
+  } catch (const std::exception&) {
+    return;  // none, or one this program cannot read: nothing to offer
+  }
+  const bool empty = saved.video.empty() && saved.rules.frame_points.empty() && saved.rules.range_list.empty();
+  if (empty) return;
+  const std::string video = saved.video.empty() ? "（未载入视频）" : file_name_of(saved.video);
+  if (!ask_yes_no("恢复上次的编辑？", "恢复上次的编辑？\n\n视频：" + video + "\n" + rule_counts(saved.rules))) {
+    QFile::remove(_edit_file_path());
+    return;
+  }
+  restoring_ = true;
+  out_dir.set(saved.out_dir);
+  keep_audio.set(saved.switches.keep_audio);
+  copy_audio.set(saved.switches.copy_audio);
+  smart_render.set(saved.switches.smart_render);
+  drag_preview.set(saved.switches.drag_preview);
+  auto_point_on_drag.set(saved.switches.auto_point_on_drag);
+  rules->replace(saved.rules);
+  restoring_ = false;
+  if (!saved.video.empty()) _set_current_file(saved.video);
+  _save_edit();
+}
+
+void App::save_rules() {
+  std::string path = ask_save_file("保存规则");
+  if (path.empty()) return;
+  if (ext_of(path).empty()) path += ".json";
+  try {
+    write_file_atomically(q(path), rules_file_json(rules->current(), timeline));
+  } catch (const std::exception& e) {
+    show_error("保存规则失败", e.what());
+  }
+}
+
+void App::load_rules() {
+  const std::string path = ask_open_file("载入规则");
+  if (path.empty()) return;
+  try {
+    rules->replace(read_rules_file(read_file(path)));
+  } catch (const std::exception& e) {
+    show_error("载入规则失败", e.what() + std::string("\n当前的规则没有改变。"));
+  }
+}
+
+void App::copy_command_line() {
+  if (current_path.empty()) {
+    show_warning("提示", "请先添加视频。");
+    return;
+  }
+  if (rules->frame_points.empty() && rules->range_list.empty()) {
+    show_warning("提示", "请先添加“删单帧”或“删时间段”规则。");
+    return;
+  }
+  const VideoSettings settings{trim_unicode_space(out_dir.get()), keep_audio.get(), copy_audio.get(),
+                               smart_render.get()};
+  const std::string line = shell_command_line(cli_arguments(current_path, settings, rules->current()));
+  QGuiApplication::clipboard()->setText(q(line));
+}
+
+}  // namespace vidprune

@@ -85,7 +85,7 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   EXPECT_EQ(r.exit_code, 1);
   const std::string out_path = utf8_path(tools.dir()) + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, clip + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n" +  //
-                       bad + "\t删时间段\t1 段\tError opening input: Invalid data found\\nConversion failed!\n");
+                       bad + "\t删时间段\t1 段\t失败：Error opening input: Invalid data found\n");
   // The failure's whole message; no progress bar when standard error is no terminal.
   EXPECT_EQ(r.err, bad + "：Error opening input: Invalid data found\nConversion failed!\n");
   const auto jobs = job_commands();
@@ -241,7 +241,7 @@ TEST_F(CliTest, RulesPastTheEndOfTheVideoFailIt) {
     const CmdResult r = run_cli(args);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, clip + "：" + c.message + "\n");
-    EXPECT_TRUE(r.out.ends_with("\t" + c.message + "\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("\t失败：" + c.message + "\n")) << r.out;
   }
   EXPECT_TRUE(job_commands().empty());
 }

@@ -60,6 +60,13 @@ class EditKeepingTest : public QObject {
     app = std::make_unique<RecordingApp>();
     vidprune::testing::show_active(app.get());
   }
+  // What a loaded video leaves behind, without loading one: its path, and a
+  // 100 s timeline at 25 fps.
+  void pretend_loaded(const std::string& path) {
+    app->current_path = path;
+    app->current_dur = 100.0;
+    app->timeline = vidprune::FrameTimeline::constant_rate(25.0, 100.0);
+  }
   void click(const QString& text) {
     for (QPushButton* b : app->findChildren<QPushButton*>())
       if (b->text() == text) return QTest::mouseClick(b, Qt::LeftButton);
@@ -140,7 +147,7 @@ class EditKeepingTest : public QObject {
 
   void a_restart_offers_the_edit_back() {
     show_app();
-    app->current_path = fixture("plain.mp4");  // as a loaded video leaves it
+    pretend_loaded(fixture("plain.mp4"));
     enter_point("1.5");
     enter_range("2", "3");
     app->out_dir.set(dir.path().toStdString());
@@ -189,6 +196,7 @@ class EditKeepingTest : public QObject {
 
   void rules_go_to_a_file_and_back() {
     show_app();
+    pretend_loaded(fixture("plain.mp4"));
     enter_point("0.52");
     enter_range("1", "2");
     app->save_file_answer = (dir.path() + "/规则").toStdString();  // the suffix is added
@@ -248,7 +256,7 @@ class EditKeepingTest : public QObject {
     show_app();
     click("复制为命令行");
     QCOMPARE(app->shown.back().text, std::string("请先添加视频。"));
-    app->current_path = "/videos/my clip's.mp4";
+    pretend_loaded("/videos/my clip's.mp4");
     enter_point("0.1");
     enter_range("1:00", "1:30.25");
     app->keep_audio.set(false);

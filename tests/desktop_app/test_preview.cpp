@@ -154,7 +154,7 @@ class PreviewTest : public QObject {
     QVERIFY(app->preview->busy());
     QTRY_VERIFY_WITH_TIMEOUT(!app->preview->busy(), 20000);
     // The instant just before the end may have no picture to grab.
-    if (app->preview->_last_im()) QCOMPARE(app->preview->shown_t(), seconds);
+    if (app->preview->_last_im()) QCOMPARE(app->preview->shown_t(), app->timeline.picture_instant(frame));
   }
 
   void unreadable_time_changes_nothing() {

@@ -134,7 +134,7 @@ TEST_F(VideoSequenceTest, FrameRulesInsideTheRangesOrOutsideTheVideo) {
   } cases[] = {
       {"all inside the range: gone with it, nothing left to delete", {1.0, 1.5}, "删时间段+删单帧",
        "1段 @ 25.000fps，0帧 @ 25.000fps", segment_done},
-      {"past the end: refused", {2.5, 12}, "删单帧", "2 帧", "时间点 12.000s 不在视频内（视频时长 00:10.000），无法删除该帧。"},
+      {"past the end: refused", {2.5, 12}, "删单帧", "2 帧", "失败：时间点 12.000s 不在视频内（视频时长 00:10.000），无法删除该帧。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

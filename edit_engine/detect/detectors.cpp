@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -10,6 +11,8 @@ namespace {
 
 // Rounding of measured times and thresholds given in seconds.
 constexpr double TIME_EPS = 1e-9;
+// silencedetect writes its times with six significant digits.
+constexpr double SILENCE_EPS = 1e-6;
 
 double end_of(std::span<const FrameMeasure> frames, std::size_t last, double video_end) {
   return last + 1 < frames.size() ? frames[last + 1].pts : video_end;
@@ -35,7 +38,7 @@ std::vector<std::pair<std::size_t, std::size_t>> runs_of(std::size_t n, const st
 }
 
 bool repeats(const FrameMeasure& m, std::size_t index, const DetectSettings& s) {
-  return index > 0 && m.block_diff1 < s.duplicate_max_diff;
+  return index > 0 && m.block_diff1 < s.duplicate_max_diff && m.peak_diff1 <= s.duplicate_max_peak;
 }
 
 bool is_black(const FrameMeasure& m, const DetectSettings& s) {
@@ -121,14 +124,17 @@ std::vector<Finding> find_black(std::span<const FrameMeasure> frames, const Dete
 
 std::vector<Finding> find_silences(std::span<const FrameMeasure> frames, std::span<const TimeRange> silences,
                                    double video_end) {
+  // Only frames that are silent from start to end: a lossy codec blurs the
+  // sound's edges by some milliseconds, and a frame with sound of its own
+  // must stay.
   std::vector<Finding> found;
   for (const TimeRange& silence : silences) {
-    const auto inside = [&](const FrameMeasure& m) { return m.pts >= silence.start && m.pts < silence.end; };
-    const auto first = std::find_if(frames.begin(), frames.end(), inside);
-    if (first == frames.end()) continue;
-    const auto last = std::find_if_not(first, frames.end(), inside) - 1;
-    found.push_back(finding(FindingKind::Silence, frames, first - frames.begin(), last - frames.begin(), video_end,
-                            silence.end - silence.start));
+    std::size_t first = 0;
+    while (first < frames.size() && frames[first].pts < silence.start - SILENCE_EPS) ++first;
+    std::size_t stop = first;  // one past the last frame wholly inside
+    while (stop < frames.size() && end_of(frames, stop, video_end) <= silence.end + SILENCE_EPS) ++stop;
+    if (stop == first) continue;
+    found.push_back(finding(FindingKind::Silence, frames, first, stop - 1, video_end, silence.end - silence.start));
   }
   return found;
 }
@@ -140,17 +146,15 @@ std::vector<Finding> detect_findings(std::span<const FrameMeasure> frames, std::
   const std::vector<Finding> frozen =
       asked(FindingKind::Frozen) ? without_frames_of(find_frozen(frames, s, video_end), black) : std::vector<Finding>{};
 
+  const std::vector<Finding> flashes =
+      asked(FindingKind::Flash) ? without_frames_of(find_flashes(frames, s, video_end), black) : std::vector<Finding>{};
+
   std::vector<Finding> all = black;
   all.insert(all.end(), frozen.begin(), frozen.end());
+  all.insert(all.end(), flashes.begin(), flashes.end());
   if (asked(FindingKind::Duplicate)) {
-    std::vector<Finding> taken = black;
-    taken.insert(taken.end(), frozen.begin(), frozen.end());
-    const auto dups = without_frames_of(find_duplicates(frames, s, video_end), taken);
+    const auto dups = without_frames_of(find_duplicates(frames, s, video_end), all);  // all: no silence yet
     all.insert(all.end(), dups.begin(), dups.end());
-  }
-  if (asked(FindingKind::Flash)) {
-    const auto flashes = without_frames_of(find_flashes(frames, s, video_end), black);
-    all.insert(all.end(), flashes.begin(), flashes.end());
   }
   if (asked(FindingKind::Silence)) {
     const auto quiet = find_silences(frames, silences, video_end);

@@ -15,11 +15,14 @@ namespace vidprune {
 // The thresholds, with the defaults measured on generated and recorded
 // sources (docs/PERFORMANCE.md, "Detection").
 struct DetectSettings {
-  // A frame whose every block differs from the frame before by less than
-  // this (mean grey difference, 0..255) repeats it. Encoding noise of a
-  // repeated frame stays under 1; the smallest real change measured (a slow
-  // pan, a moving cursor) gives 3 and more in its block.
+  // A frame repeats the one before when every block of it differs by less
+  // than this (mean grey difference, 0..255) and no pixel by more than
+  // duplicate_max_peak. Measured: the encoding noise of a repeated frame
+  // stays under 0.7 in every block and 5 in every pixel; a moving mouse
+  // pointer on a still screen moves blocks by only 1.2 but pixels by 60
+  // and more; moving, grainy footage gives 16 and 130.
   double duplicate_max_diff = 1.5;
+  int duplicate_max_peak = 24;
   // Repeats lasting this long (counting the kept frame) are a frozen stretch.
   double frozen_min_seconds = 1.0;
   // A flash jumps at least this far from both neighbours (mean grey
@@ -43,14 +46,14 @@ std::vector<Finding> find_duplicates(std::span<const FrameMeasure> frames, const
 std::vector<Finding> find_frozen(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
 std::vector<Finding> find_flashes(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
 std::vector<Finding> find_black(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
-// The frames that start inside each silence.
+// The frames wholly inside each silence.
 std::vector<Finding> find_silences(std::span<const FrameMeasure> frames, std::span<const TimeRange> silences,
                                    double video_end);
 
 // The findings of the chosen kinds, ordered by first frame. Where kinds
 // overlap the more telling one speaks: black frames are not also reported as
-// flashes, repeats or freezes, and the repeats of a frozen stretch not also
-// one by one (each only when its own kind is chosen).
+// flashes, repeats or freezes, and the repeats of a frozen stretch or of a
+// two-frame flash not also one by one (each only when its own kind is chosen).
 std::vector<Finding> detect_findings(std::span<const FrameMeasure> frames, std::span<const TimeRange> silences,
                                      double video_end, const DetectSettings& s, const std::set<FindingKind>& kinds);
 

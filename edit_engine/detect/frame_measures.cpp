@@ -6,9 +6,15 @@
 namespace vidprune {
 namespace {
 
-double mean_abs_diff(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+double mean_abs_diff(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b, int* peak = nullptr) {
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += static_cast<unsigned>(std::abs(a[i] - b[i]));
+  int largest = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const int d = std::abs(a[i] - b[i]);
+    sum += static_cast<unsigned>(d);
+    largest = std::max(largest, d);
+  }
+  if (peak) *peak = largest;
   return a.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(a.size());
 }
 
@@ -48,7 +54,7 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
     m.dark_share = static_cast<double>(dark) / static_cast<double>(grey.size());
   }
   if (seen_ >= 1) {
-    m.diff1 = mean_abs_diff(grey, before_[0]);
+    m.diff1 = mean_abs_diff(grey, before_[0], &m.peak_diff1);
     m.block_diff1 = largest_block_diff(grey, before_[0], width_, height_);
   }
   if (seen_ >= 2) m.diff2 = mean_abs_diff(grey, before_[1]);

@@ -19,6 +19,9 @@ struct FrameMeasure {
   // blocks of a grid: a change in one corner (a cursor, a ticking clock)
   // that the whole-picture mean would drown shows here.
   double block_diff1 = 0.0;
+  // The largest difference of a single pixel from the frame before: a moved
+  // mouse pointer changes a few pixels a lot, encoding noise many a little.
+  int peak_diff1 = 0;
 };
 
 // A pixel this dark counts as black (grey 0..255): ffmpeg's blackdetect

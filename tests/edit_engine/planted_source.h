@@ -22,9 +22,10 @@ struct PlantedFault {
 // 6 s at 25 fps, 150 frames, 320x180, with sound.
 inline const std::vector<PlantedFault> PLANTED_FAULTS = {
     {FindingKind::Duplicate, 20, 20},   // frame 19 again
-    {FindingKind::Duplicate, 40, 41},   // frame 39 twice more
+    {FindingKind::Duplicate, 40, 40},   // frame 39 twice more
+    {FindingKind::Duplicate, 41, 41},
     {FindingKind::Flash, 60, 60},       // in negative
-    {FindingKind::Flash, 75, 76},
+    {FindingKind::Flash, 75, 76},       // the same negative twice
     {FindingKind::Black, 90, 90},
     {FindingKind::Black, 100, 102},
     {FindingKind::Frozen, 115, 140},    // frame 114 held for 1.08 s

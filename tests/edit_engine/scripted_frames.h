@@ -7,6 +7,7 @@
 //   'F'  a flash: the scene's picture in negative
 //   'K'  black (video black, 16, with noise)
 //   'C'  a cut: from here on, a different scene
+//   'M'  the picture before again, but with a mouse pointer (3x3 pixels) moved
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -42,12 +43,13 @@ inline std::vector<FrameMeasure> scripted_measures(std::string_view script) {
         const std::size_t at = static_cast<std::size_t>(y) * w + x;
         switch (c) {
           case '=': pic[at] = clamp(last[at] + noise(1)); break;
+          case 'M': pic[at] = clamp(last[at] + (x >= 20 && x < 23 && y >= 10 && y < 13 ? 90 : 0)); break;
           case 'F': pic[at] = clamp(255 - static_cast<int>(scene_value) + noise(2)); break;
           case 'K': pic[at] = clamp(16 + noise(2)); break;
           default: pic[at] = clamp(static_cast<int>(scene_value) + noise(2));
         }
       }
-    if (c != '=') last = pic;  // a repeat stays a repeat of the original, not of its noise
+    if (c != '=' && c != 'M') last = pic;  // a repeat stays a repeat of the original, not of its noise
     out.push_back(measurer.measure(static_cast<double>(i) / SCRIPT_FPS, pic));
   }
   return out;

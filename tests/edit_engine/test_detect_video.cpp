@@ -38,8 +38,7 @@ TEST(DetectInVideo, EveryPlantedFaultAtItsFramesAndNothingElse) {
     EXPECT_NE(at, found.end()) << kind_name(planted.kind) << " " << planted.first << ".." << planted.last
                                << " not among\n" << describe(found);
   }
-  // The two repeats of frame 39 are two findings; everything else is one planted fault each.
-  EXPECT_EQ(found.size(), PLANTED_FAULTS.size() + 1) << describe(found);
+  EXPECT_EQ(found.size(), PLANTED_FAULTS.size()) << describe(found);
   for (const Finding& f : found) {
     EXPECT_NEAR(f.start, f.first_frame / 25.0, 1e-9);
     EXPECT_NEAR(f.end, (f.last_frame + 1) / 25.0, 1e-9);

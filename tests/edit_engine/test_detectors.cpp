@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CutIsNoFlash", times('.', 20) + "C" + times('.', 20), ALL_VIDEO, {}},
         Case{"RepeatsAfterTheKeptFrame", "...=....==....", ALL_VIDEO,
              {{K::Duplicate, 3, 3}, {K::Duplicate, 8, 8}, {K::Duplicate, 9, 9}}},
+        Case{"AMovedPointerIsAChange", "...M....", ALL_VIDEO, {}},
         // 25 frames of one picture are 1.0 s: frozen; 24 are not.
         Case{"FrozenFromOneSecond", "..." + times('=', 24) + "...", ALL_VIDEO, {{K::Frozen, 3, 26}}},
         Case{"ShorterStillIsRepeats", "..." + times('=', 3) + "...", {K::Frozen}, {}},
@@ -70,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                for (int i = 1; i <= 25; ++i) v.push_back({K::Duplicate, i, i});
                return v;
              }()},
-        Case{"FlashOfOneAndOfTwoFrames", ".....F.........FF.....", ALL_VIDEO,
+        // The second frame of the two-frame flash repeats the first: one finding.
+        Case{"FlashOfOneAndOfTwoFrames", ".....F.........F=.....", ALL_VIDEO,
              {{K::Flash, 5, 5}, {K::Flash, 15, 16}}},
         Case{"FlashAtTheEdgesHasNoNeighbour", "F.....F", {K::Flash}, {}},
         Case{"BlackFrameAndStretch", "...K....KKK...", ALL_VIDEO, {{K::Black, 3, 3}, {K::Black, 8, 10}}},
@@ -102,11 +104,15 @@ TEST(Detectors, ThresholdsAreTheCallers) {
   EXPECT_TRUE(detect_findings(frames, {}, script_end(script), strict, {K::Duplicate}).empty());
 }
 
-TEST(Silences, FramesStartingInsideEachSilence) {
+TEST(Silences, FramesWhollyInsideEachSilence) {
   const std::string script = times('.', 100);  // 4 s
-  EXPECT_EQ(found_in(script, {K::Silence}, {{1.0, 2.5}, {3.99, 4.0}}), (std::vector<Found>{{K::Silence, 25, 62}}));
-  // Past the last frame: nothing to delete.
-  EXPECT_TRUE(found_in(script, {K::Silence}, {{4.0, 5.0}}).empty());
+  // Only the frames silent from start to end; silencedetect's six digits
+  // end a silence at 2.52 as "2.52".
+  EXPECT_EQ(found_in(script, {K::Silence}, {{1.0201, 2.52}, {0.0, 1.0199}}),
+            (std::vector<Found>{{K::Silence, 0, 24}, {K::Silence, 26, 62}}));
+  // To the end of the video; shorter than a frame: nothing.
+  EXPECT_EQ(found_in(script, {K::Silence}, {{3.9, 4.0}}), (std::vector<Found>{{K::Silence, 98, 99}}));
+  EXPECT_TRUE(found_in(script, {K::Silence}, {{3.01, 3.07}}).empty());
   // Asked only.
   EXPECT_TRUE(found_in(script, {K::Duplicate}, {{1.0, 2.5}}).empty());
 }

@@ -17,12 +17,14 @@ namespace vidprune {
 struct DetectSettings {
   // A frame repeats the one before when every block of it differs by less
   // than this (mean grey difference, 0..255) and no pixel by more than
-  // duplicate_max_peak. Measured: the encoding noise of a repeated frame
-  // stays under 0.7 in every block and 5 in every pixel; a moving mouse
-  // pointer on a still screen moves blocks by only 1.2 but pixels by 60
-  // and more; moving, grainy footage gives 16 and 130.
-  double duplicate_max_diff = 1.5;
-  int duplicate_max_peak = 24;
+  // duplicate_max_peak. Measured on 24 generated sources (x264, grainy
+  // moving content): the encoding noise of a repeated frame stays at or
+  // under 1.6 in every block and 24 in every pixel, while the slowest real
+  // change (a fractal's slow zoom) moves a block by 3.8; a moving mouse
+  // pointer on a still screen moves blocks by only 1.2 but a pixel by 60
+  // and more.
+  double duplicate_max_diff = 2.5;
+  int duplicate_max_peak = 40;
   // Repeats lasting this long (counting the kept frame) are a frozen stretch.
   double frozen_min_seconds = 1.0;
   // A flash jumps at least this far from both neighbours (mean grey

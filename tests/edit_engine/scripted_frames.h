@@ -7,7 +7,8 @@
 //   'F'  a flash: the scene's picture in negative
 //   'K'  black (video black, 16, with noise)
 //   'C'  a cut: from here on, a different scene
-//   'M'  the picture before again, but with a mouse pointer (3x3 pixels) moved
+//   'M'  the picture before again, but with one pixel changed by a moving
+//        mouse pointer: too little for any block, plain in that pixel
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -20,7 +21,7 @@ namespace vidprune::testing {
 inline constexpr double SCRIPT_FPS = 25.0;
 
 inline std::vector<FrameMeasure> scripted_measures(std::string_view script) {
-  constexpr int w = 48, h = 27;
+  constexpr int w = 96, h = 54;
   std::uint32_t seed = 12345;
   const auto noise = [&](int amplitude) {
     seed = seed * 1664525u + 1013904223u;
@@ -38,12 +39,13 @@ inline std::vector<FrameMeasure> scripted_measures(std::string_view script) {
     std::vector<std::uint8_t> pic(w * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const double shift = 0.25 * static_cast<double>(i);
-        const double scene_value = 128 + 70 * std::sin((x + shift) * 0.3 + scene * 2.1) * std::cos(y * 0.25 + scene * 1.3);
+        const double shift = 0.5 * static_cast<double>(i);
+        const double scene_value =
+            128 + 70 * std::sin((x + shift) * 0.3 + scene * 2.1) * std::cos(y * 0.25 + scene * 1.3);
         const std::size_t at = static_cast<std::size_t>(y) * w + x;
         switch (c) {
           case '=': pic[at] = clamp(last[at] + noise(1)); break;
-          case 'M': pic[at] = clamp(last[at] + (x >= 20 && x < 23 && y >= 10 && y < 13 ? 90 : 0)); break;
+          case 'M': pic[at] = clamp(last[at] + (x == 40 && y == 20 ? 90 : 0)); break;
           case 'F': pic[at] = clamp(255 - static_cast<int>(scene_value) + noise(2)); break;
           case 'K': pic[at] = clamp(16 + noise(2)); break;
           default: pic[at] = clamp(static_cast<int>(scene_value) + noise(2));

@@ -46,6 +46,8 @@ struct Case {
   std::vector<Found> expected;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Detectors : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Detectors, FindExactlyThePlantedFrames) {
@@ -102,6 +104,12 @@ TEST(Detectors, ThresholdsAreTheCallers) {
   DetectSettings strict;
   strict.duplicate_max_diff = 0.01;  // the ±1 noise of a repeat is over it
   EXPECT_TRUE(detect_findings(frames, {}, script_end(script), strict, {K::Duplicate}).empty());
+
+  // The moved pointer is told from a repeat by its one pixel alone.
+  const std::string pointer = "...M...";
+  DetectSettings blind;
+  blind.duplicate_max_peak = 255;
+  EXPECT_EQ(detect_findings(scripted_measures(pointer), {}, script_end(pointer), blind, {K::Duplicate}).size(), 1u);
 }
 
 TEST(Silences, FramesWhollyInsideEachSilence) {

@@ -38,7 +38,6 @@ class DetectPanel : public QDialog {
   // Runs detection of the checked kinds on the loaded video.
   void run();
   void stop();
-  bool running() const { return job_ != nullptr; }
 
   // The selected finding(s) become rules / all findings of the selected
   // one's kind do / the selected ones leave the list.

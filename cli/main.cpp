@@ -127,7 +127,10 @@ int main(int argc, char** argv) {
   // destroyed: a signal may still arrive while the process exits.
   auto& stop = *new CancelToken;
   auto& lines = *new RunLines(request->videos);
-  stop_on_interrupt(stop, [&lines] { lines.finish_stopped(); });
+  // --detect-only prints findings, never a video's edit line.
+  stop_on_interrupt(stop, [&lines, only = request->detect_only] {
+    if (!only) lines.finish_stopped();
+  });
 
   // A check ended by a stop is no missing tool: the run reports the stop.
   const auto failure = check_tools(&stop);

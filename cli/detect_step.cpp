@@ -18,6 +18,18 @@ std::vector<Finding> detect_for_video(const std::string& video, const CliRequest
   return found;
 }
 
+std::variant<FindingRules, RowTexts> detect_rules_for(const std::string& video, const CliRequest& request,
+                                                      const CancelToken& stop, ProgressBar& bar) {
+  try {
+    return rules_of(detect_for_video(video, request, stop, bar));
+  } catch (const std::exception& e) {
+    bar.clear();
+    if (stop.cancelled()) return RowTexts{"检测", "—", STATUS_STOPPED, STATUS_STOPPED};
+    std::cerr << video << "：" << e.what() << std::endl;
+    return RowTexts{"检测", "—", utf8_prefix(e.what(), 180), e.what()};
+  }
+}
+
 int print_findings(const CliRequest& request, const CancelToken& stop) {
   ProgressBar bar(stderr_takes_escapes());
   bool any_failed = false;

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/cli_request.h"
@@ -60,20 +61,14 @@ int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
                                  request.smart};
     FindingRules found;
     if (!request.detect.empty()) {
-      const RowTexts detecting{"检测", "—", "检测中…", "检测中…"};
-      lines.set_current(i, detecting);
-      try {
-        found = rules_of(detect_for_video(video, request, stop, bar));
-      } catch (const std::exception& e) {
-        bar.clear();
-        const bool stopped = stop.cancelled();
-        const RowTexts row{"检测", "—", stopped ? STATUS_STOPPED : utf8_prefix(e.what(), 180),
-                           stopped ? STATUS_STOPPED : e.what()};
-        if (!stopped) std::cerr << video << "：" << row.full_status << std::endl;
-        lines.print(i, row);
+      lines.set_current(i, {"检测", "—", "检测中…", "检测中…"});
+      auto outcome = detect_rules_for(video, request, stop, bar);
+      if (const auto* row = std::get_if<RowTexts>(&outcome)) {
+        lines.print(i, *row);
         any_failed = true;
         continue;
       }
+      found = std::get<FindingRules>(std::move(outcome));
     }
     const std::vector<TimeRange> ranges = ranges_with(request.ranges, found);
     const std::vector<double> frames = frames_with(request.frames, found);

@@ -98,18 +98,27 @@ TEST_F(CliDetect, UsageErrorsAndFailures) {
     Strings args;
     int exit_code;
     std::string message;  // part of standard error
+    std::string line;     // the end of standard output
   } cases[] = {
       {{"--detect", "duplicate,blur", "x.mp4"}, 2, "--detect “duplicate,blur”：无法识别的检测类型"},
       {{"--detect", "", "x.mp4"}, 2, "无法识别的检测类型"},
       {{"--detect-only", "x.mp4"}, 2, "--detect-only：请用 --detect 给出要检测的类型"},
       {{"--detect-only", "--detect", "black", std::string(VIDPRUNE_FIXTURE_DIR) + "/audioonly.m4a"}, 1, "没有视频画面"},
+      // Editing: the video's line says why, and the run goes on.
+      {{"--detect", "black", std::string(VIDPRUNE_FIXTURE_DIR) + "/audioonly.m4a", testing::clean_source()}, 1,
+       "没有视频画面", "\t检测\t0处\t未检测到可删除的内容，未生成文件\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     const CmdResult r = run_cli(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
+    if (c.line.empty()) {
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_NE(r.out.find("audioonly.m4a\t检测\t—\t"), std::string::npos) << r.out;
+      EXPECT_TRUE(r.out.ends_with(c.line)) << r.out;
+    }
   }
 }
 

@@ -83,19 +83,25 @@ std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHook
   FrameMeasurer measurer(size.width, size.height);
   ShowinfoReader showinfo;
   std::vector<FrameMeasure> frames;
-  std::vector<std::string> log;  // everything but the frame lines
+  std::vector<std::string> log;  // everything but showinfo's lines
   double reported = 0.0;
+  bool pictures_ended = false;
   // ffmpeg logs a frame before it writes its picture, so reading the log up
   // to a frame line and then exactly one picture never waits on a pipe that
-  // the other side cannot fill.
+  // the other side cannot fill. The log is read to its end, where a failed
+  // decode says why.
   while (const auto line = process->read_line(StdStream::Err)) {
     const auto pts = showinfo.frame_pts(*line);
     if (!pts) {
-      log.push_back(*line);
+      if (line->find("Parsed_showinfo") == std::string::npos) log.push_back(*line);
       continue;
     }
+    if (pictures_ended) continue;
     const std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
-    if (bytes.size() != frame_bytes) break;
+    if (bytes.size() != frame_bytes) {
+      pictures_ended = true;
+      continue;
+    }
     const auto* grey = reinterpret_cast<const std::uint8_t*>(bytes.data());
     frames.push_back(measurer.measure(*pts, {grey, frame_bytes}));
     // Every half per cent: a fast decode of a long video must not flood the window with updates.
@@ -104,7 +110,6 @@ std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHook
       report(hooks.on_progress, reported);
     }
   }
-  process->read_all(StdStream::Out);  // let ffmpeg end if it still writes
   const int status = process->wait();
 
   std::string log_text;

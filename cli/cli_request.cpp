@@ -10,9 +10,6 @@
 namespace vidprune {
 namespace {
 
-// The range list's bound when no video is known yet.
-constexpr double NO_DURATION_BOUND = 1000000000.0;
-
 double parse_argument(const std::string& option, const std::string& text, const char* empty_hint) {
   if (_sanitize_time_text(text).empty()) throw UsageError(option + "：" + empty_hint);
   try {
@@ -50,6 +47,13 @@ std::vector<double> collect_frames(const std::vector<std::string>& texts) {
   return frames;
 }
 
+std::set<FindingKind> collect_kinds(const std::string& text) {
+  const auto kinds = parse_kind_list(text);
+  if (!kinds)
+    throw UsageError("--detect “" + text + "”：无法识别的检测类型（可选 duplicate,frozen,flash,black,silence，逗号分隔）");
+  return *kinds;
+}
+
 std::optional<CliRequest> parse_cli(int argc, char** argv) {
   CLI::App app{"从视频中删除单帧和时间段，把结果写成新文件（源文件不变）。", "vidprune-cli"};
   app.get_formatter()->label("Usage", "用法");
@@ -63,6 +67,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   bool no_audio = false;
   bool copy_audio = false;
   std::string out_dir;
+  std::string detect_kinds;
   CliRequest request;
   app.add_option("--range", range_texts, "删除从 START 到 END 的时间段（可重复）")
       ->type_name("START END")
@@ -77,6 +82,10 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   app.add_flag("--no-audio", no_audio, "输出不带音频");
   app.add_flag("--copy-audio", copy_audio, "删单帧时原样复制音频（不随删掉的帧剪掉，音画会错位）");
   app.add_flag("--smart", request.smart, "智能渲染（只重编码切点附近，更快）");
+  app.add_option("--detect", detect_kinds,
+                 "先检测这些类型（逗号分隔：duplicate,frozen,flash,black,silence）并把结果加入删除规则")
+      ->type_name("KINDS");
+  app.add_flag("--detect-only", request.detect_only, "只检测并列出结果（每处一行，制表符分隔），不处理视频");
   app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");
   app.add_option("VIDEO", request.videos, "要处理的视频")->required()->type_name("");
 
@@ -93,7 +102,9 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
 
   request.ranges = collect_ranges(range_texts);
   request.frames = collect_frames(frame_texts);
-  if (request.ranges.empty() && request.frames.empty())
+  if (app.count("--detect") > 0) request.detect = collect_kinds(detect_kinds);
+  if (request.detect_only && request.detect.empty()) throw UsageError("--detect-only：请用 --detect 给出要检测的类型。");
+  if (request.ranges.empty() && request.frames.empty() && request.detect.empty())
     throw UsageError("请先添加“删单帧”或“删时间段”规则。");
   request.keep_audio = !no_audio;
   request.copy_audio = copy_audio;

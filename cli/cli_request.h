@@ -2,13 +2,18 @@
 // What a vidprune-cli command line asks for, read the way the desktop
 // program's rule lists read their entries.
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "edit_engine/detect/findings.h"
 #include "edit_engine/rules/time_ranges.h"
 
 namespace vidprune {
+
+// The range list's bound when no video is known yet.
+inline constexpr double NO_DURATION_BOUND = 1000000000.0;
 
 struct CliRequest {
   std::vector<TimeRange> ranges;  // normalised
@@ -17,6 +22,8 @@ struct CliRequest {
   bool copy_audio = false;
   bool smart = false;
   std::optional<std::string> out_dir;  // none: each video's own folder
+  std::set<FindingKind> detect;  // kinds whose findings join the rules
+  bool detect_only = false;      // print the findings, edit nothing
   std::vector<std::string> videos;
 };
 
@@ -30,6 +37,9 @@ struct UsageError : std::runtime_error {
 // and for a negative TIME.
 std::vector<TimeRange> collect_ranges(const std::vector<std::string>& texts);
 std::vector<double> collect_frames(const std::vector<std::string>& texts);
+
+// The kinds of --detect KINDS. Throws UsageError for an unknown kind.
+std::set<FindingKind> collect_kinds(const std::string& text);
 
 // Reads the whole command line. Throws UsageError; returns no value when
 // the help text was asked for (and printed).

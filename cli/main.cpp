@@ -1,6 +1,7 @@
 // vidprune-cli: the deletion jobs of the desktop program, for scripts.
 //
-//   vidprune-cli [--range START END]... [--frame TIME]... [--no-audio] [--copy-audio] [--smart] [--out DIR] VIDEO...
+//   vidprune-cli [--range START END]... [--frame TIME]... [--detect KINDS [--detect-only]] [--no-audio]
+//                [--copy-audio] [--smart] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
 // separated by tabs (backslashes, tabs and line breaks escaped); a failed
@@ -10,10 +11,12 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "cli/cli_request.h"
 #include "cli/console.h"
+#include "cli/detect_step.h"
 #include "cli/output_lines.h"
 #include "cli/progress_bar.h"
 #include "edit_engine/output/output_paths.h"
@@ -39,8 +42,14 @@ std::string out_dir_for(const CliRequest& request, const std::string& video) {
 std::optional<std::string> run_conflict(const CliRequest& request) {
   std::vector<RunVideo> videos;
   for (const std::string& video : request.videos) videos.push_back({video, out_dir_for(request, video)});
-  return find_run_conflict(plan_run(videos, !request.ranges.empty(), !request.frames.empty()));
+  // Findings may add either kind of rule, so the plan counts on both jobs then.
+  const bool detect = !request.detect.empty();
+  return find_run_conflict(plan_run(videos, detect || !request.ranges.empty(), detect || !request.frames.empty()));
 }
+
+// The status of a video in which detection found nothing and that had no
+// rule of its own: nothing is written, and nothing failed.
+constexpr const char* NOTHING_FOUND = "未检测到可删除的内容，未生成文件";
 
 int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
   ProgressBar bar(stderr_takes_escapes());
@@ -50,10 +59,27 @@ int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
     const std::string& video = request.videos[i];
     const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio,
                                  request.smart};
+    FindingRules found;
+    if (!request.detect.empty()) {
+      lines.set_current(i, {"检测", "—", "检测中…", "检测中…"});
+      auto outcome = detect_rules_for(video, request, stop, bar);
+      if (const auto* row = std::get_if<RowTexts>(&outcome)) {
+        lines.print(i, *row);
+        any_failed = true;
+        continue;
+      }
+      found = std::get<FindingRules>(std::move(outcome));
+    }
+    const std::vector<TimeRange> ranges = ranges_with(request.ranges, found);
+    const std::vector<double> frames = frames_with(request.frames, found);
+    if (ranges.empty() && frames.empty()) {  // detection found nothing to delete, and no rule was given
+      lines.print(i, {"检测", "0处", NOTHING_FOUND, NOTHING_FOUND});
+      continue;
+    }
     const SequenceHost host{
         .take_settings = [&] { return settings; },
-        .take_ranges = [&] { return request.ranges; },
-        .take_frames = [&] { return request.frames; },
+        .take_ranges = [&] { return ranges; },
+        .take_frames = [&] { return frames; },
         .post_row = [&](const RowTexts& row) { lines.set_current(i, row); },
         .post_status = [](const RowTexts&) {},
         .report_progress = [&](double p, const std::string& label) { bar.show(p, label); },
@@ -96,7 +122,10 @@ int main(int argc, char** argv) {
   // destroyed: a signal may still arrive while the process exits.
   auto& stop = *new CancelToken;
   auto& lines = *new RunLines(request->videos);
-  stop_on_interrupt(stop, [&lines] { lines.finish_stopped(); });
+  // --detect-only prints findings, never a video's edit line.
+  stop_on_interrupt(stop, [&lines, only = request->detect_only] {
+    if (!only) lines.finish_stopped();
+  });
 
   // A check ended by a stop is no missing tool: the run reports the stop.
   const auto failure = check_tools(&stop);
@@ -104,5 +133,6 @@ int main(int argc, char** argv) {
     std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
     return 3;
   }
+  if (request->detect_only) return print_findings(*request, stop);
   return run(*request, stop, lines);
 }

@@ -15,6 +15,7 @@
 
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/detect_panel.h"
 #include "desktop_app/widgets/file_drop.h"
 #include "desktop_app/widgets/lines_list_box.h"
 #include "desktop_app/widgets/pack_layout.h"
@@ -100,6 +101,9 @@ void App::_build_ui() {
   header->addWidget(name_label, 0, 0, Qt::AlignLeft);
   header->addWidget(info_label, 1, 0, Qt::AlignLeft);
   header->addWidget(button("打开视频…", UiAction::AddOneFile), 0, 1, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+  auto* detect_btn = new QPushButton("检测…");
+  QObject::connect(detect_btn, &QPushButton::clicked, this, [this] { open_detect_panel(*this); });
+  header->addWidget(detect_btn, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
   header->setColumnStretch(0, 1);
 
   // "输入与输出": the output folder.

@@ -1,0 +1,52 @@
+#pragma once
+// What detection proposes for deletion: frames or stretches of a video,
+// each named by its frames (decode order from the first frame) and by their
+// own start times, so that a rule made from a finding names those frames.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "edit_engine/rules/time_ranges.h"
+
+namespace vidprune {
+
+enum class FindingKind { Duplicate, Frozen, Flash, Black, Silence };
+
+// The kinds' names as the command line writes them.
+std::string_view kind_name(FindingKind kind);
+std::optional<FindingKind> kind_from_name(std::string_view name);
+
+// The kinds of a comma-separated list ("duplicate,black"); no value when a
+// name is unknown or the list names none.
+std::optional<std::set<FindingKind>> parse_kind_list(std::string_view text);
+
+struct Finding {
+  FindingKind kind = FindingKind::Duplicate;
+  double start = 0.0;  // the first frame's start time
+  double end = 0.0;    // the start of the frame after the last (the video's end after its last frame)
+  std::int64_t first_frame = 0;
+  std::int64_t last_frame = 0;  // equal to first_frame for a single frame
+  // How strongly the finding holds: the largest block difference from the
+  // kept frame (duplicate, frozen; lower is surer), the smaller jump in and
+  // out of the frames (flash), the share of dark pixels (black), the
+  // silence's length in seconds (silence).
+  double score = 0.0;
+  bool operator==(const Finding&) const = default;
+
+  bool single_frame() const { return first_frame == last_frame; }
+};
+
+// The rules a set of findings becomes: a single frame is a frame rule at its
+// start time; more frames are a range from the first frame's start to the
+// next frame's start, which removes exactly those frames. This is the one
+// place where findings turn into times for the jobs.
+struct FindingRules {
+  std::vector<double> frames;
+  std::vector<TimeRange> ranges;
+};
+FindingRules rules_of(const std::vector<Finding>& findings);
+
+}  // namespace vidprune

@@ -1,0 +1,199 @@
+// The detectors on scripted frame measures: each planted fault found at its
+// frames, nothing found where the scene only moves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "edit_engine/detect/detect_run.h"
+#include "edit_engine/detect/detectors.h"
+#include "scripted_frames.h"
+
+namespace vidprune {
+namespace {
+
+using testing::script_end;
+using testing::scripted_measures;
+using K = FindingKind;
+
+struct Found {
+  FindingKind kind;
+  std::int64_t first, last;
+  bool operator==(const Found&) const = default;
+};
+
+void PrintTo(const Found& f, std::ostream* os) {
+  *os << kind_name(f.kind) << " " << f.first << ".." << f.last;
+}
+
+std::vector<Found> found_in(const std::string& script, const std::set<FindingKind>& kinds,
+                            const std::vector<TimeRange>& silences = {}) {
+  const auto frames = scripted_measures(script);
+  std::vector<Found> out;
+  for (const Finding& f : detect_findings(frames, silences, script_end(script), DetectSettings{}, kinds))
+    out.push_back({f.kind, f.first_frame, f.last_frame});
+  return out;
+}
+
+std::string times(char c, int n) { return std::string(n, c); }
+
+const std::set<FindingKind> ALL_VIDEO = {K::Duplicate, K::Frozen, K::Flash, K::Black};
+
+struct Case {
+  const char* name;
+  std::string script;
+  std::set<FindingKind> kinds;
+  std::vector<Found> expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Detectors : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Detectors, FindExactlyThePlantedFrames) {
+  const Case& c = GetParam();
+  EXPECT_EQ(found_in(c.script, c.kinds), c.expected) << c.script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Detectors,
+    ::testing::Values(
+        Case{"MovingSceneHasNothing", times('.', 60), ALL_VIDEO, {}},
+        Case{"CutIsNoFlash", times('.', 20) + "C" + times('.', 20), ALL_VIDEO, {}},
+        Case{"RepeatsAfterTheKeptFrame", "...=....==....", ALL_VIDEO,
+             {{K::Duplicate, 3, 3}, {K::Duplicate, 8, 8}, {K::Duplicate, 9, 9}}},
+        Case{"AMovedPointerIsAChange", "...M....", ALL_VIDEO, {}},
+        // 25 frames of one picture are 1.0 s: frozen; 24 are not.
+        Case{"FrozenFromOneSecond", "..." + times('=', 24) + "...", ALL_VIDEO, {{K::Frozen, 3, 26}}},
+        Case{"ShorterStillIsRepeats", "..." + times('=', 3) + "...", {K::Frozen}, {}},
+        Case{"FrozenAtTheEnd", "..." + times('=', 30), {K::Frozen}, {{K::Frozen, 3, 32}}},
+        Case{"FrozenRepeatsAlsoOneByOneAlone", "." + times('=', 25) + ".", {K::Duplicate},
+             [] {
+               std::vector<Found> v;
+               for (int i = 1; i <= 25; ++i) v.push_back({K::Duplicate, i, i});
+               return v;
+             }()},
+        // The second frame of the two-frame flash repeats the first: one finding.
+        Case{"FlashOfOneAndOfTwoFrames", ".....F.........F=.....", ALL_VIDEO,
+             {{K::Flash, 5, 5}, {K::Flash, 15, 16}}},
+        Case{"FlashAtTheEdgesHasNoNeighbour", "F.....F", {K::Flash}, {}},
+        Case{"BlackFrameAndStretch", "...K....KKK...", ALL_VIDEO, {{K::Black, 3, 3}, {K::Black, 8, 10}}},
+        // Unasked, a single black frame is still a flash.
+        Case{"BlackFrameIsAFlashWhenBlackIsNotAsked", "...K...", {K::Flash}, {{K::Flash, 3, 3}}},
+        Case{"BlackBetweenCutsIsNoFlash", "...K" + std::string("C..."), {K::Flash}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Detectors, FindingsCarryTheFramesOwnTimes) {
+  const std::string script = "...=..." + times('=', 26) + "..";
+  const auto frames = scripted_measures(script);
+  const auto found = detect_findings(frames, {}, script_end(script), DetectSettings{}, ALL_VIDEO);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_DOUBLE_EQ(found[0].start, 3 / 25.0);
+  EXPECT_DOUBLE_EQ(found[0].end, 4 / 25.0);  // the next frame's start
+  EXPECT_DOUBLE_EQ(found[1].start, 7 / 25.0);
+  EXPECT_DOUBLE_EQ(found[1].end, 33 / 25.0);
+  EXPECT_LT(found[0].score, DetectSettings{}.duplicate_max_diff);
+}
+
+TEST(Detectors, ThresholdsAreTheCallers) {
+  const std::string script = "..." + times('=', 12) + "...";
+  const auto frames = scripted_measures(script);
+  DetectSettings half_second;
+  half_second.frozen_min_seconds = 0.5;
+  EXPECT_EQ(detect_findings(frames, {}, script_end(script), half_second, {K::Frozen}).size(), 1u);
+  DetectSettings strict;
+  strict.duplicate_max_diff = 0.01;  // the ±1 noise of a repeat is over it
+  EXPECT_TRUE(detect_findings(frames, {}, script_end(script), strict, {K::Duplicate}).empty());
+
+  // The moved pointer is told from a repeat by its one pixel alone.
+  const std::string pointer = "...M...";
+  DetectSettings blind;
+  blind.duplicate_max_peak = 255;
+  EXPECT_EQ(detect_findings(scripted_measures(pointer), {}, script_end(pointer), blind, {K::Duplicate}).size(), 1u);
+}
+
+TEST(Silences, FramesWhollyInsideEachSilence) {
+  const std::string script = times('.', 100);  // 4 s
+  // Only the frames silent from start to end; silencedetect's six digits
+  // end a silence at 2.52 as "2.52".
+  EXPECT_EQ(found_in(script, {K::Silence}, {{1.0201, 2.52}, {0.0, 1.0199}}),
+            (std::vector<Found>{{K::Silence, 0, 24}, {K::Silence, 26, 62}}));
+  // To the end of the video; shorter than a frame: nothing.
+  EXPECT_EQ(found_in(script, {K::Silence}, {{3.9, 4.0}}), (std::vector<Found>{{K::Silence, 98, 99}}));
+  EXPECT_TRUE(found_in(script, {K::Silence}, {{3.01, 3.07}}).empty());
+  // Asked only.
+  EXPECT_TRUE(found_in(script, {K::Duplicate}, {{1.0, 2.5}}).empty());
+}
+
+TEST(Silences, ReadFromSilencedetectLines) {
+  const std::vector<std::string> log = {
+      "[silencedetect @ 0x5581] silence_start: 1.99998\n",
+      "size=N/A time=00:00:03.00 bitrate=N/A\n",
+      "[info] [silencedetect @ 0x5581] silence_end: 3.4 | silence_duration: 1.40002\n",
+      "[silencedetect @ 0x5581] silence_start: -0.01\n",  // before the start: from 0
+      "[silencedetect @ 0x5581] silence_end: 1.2 | silence_duration: 1.21\n",
+      "[silencedetect @ 0x5581] silence_start: 5.5\n",  // still silent at the end
+  };
+  EXPECT_EQ(silences_in_log(log, 6.0), (std::vector<TimeRange>{{1.99998, 3.4}, {0.0, 1.2}, {5.5, 6.0}}));
+  EXPECT_TRUE(silences_in_log(std::vector<std::string>{"silence_start: 1\n"}, 6.0).empty());
+}
+
+TEST(FindingKinds, ReadFromACommaList) {
+  struct Row {
+    const char* text;
+    std::optional<std::set<FindingKind>> kinds;
+  };
+  const Row rows[] = {
+      {"duplicate", std::set{K::Duplicate}},
+      {"black,silence,black", std::set{K::Black, K::Silence}},
+      {"duplicate,frozen,flash,black,silence", std::set{K::Duplicate, K::Frozen, K::Flash, K::Black, K::Silence}},
+      {"", std::nullopt},
+      {"dup", std::nullopt},
+      {"black,", std::nullopt},
+      {"Black", std::nullopt},
+      {"black, flash", std::nullopt},
+  };
+  for (const Row& row : rows) EXPECT_EQ(parse_kind_list(row.text), row.kinds) << row.text;
+}
+
+TEST(FindingRules, SingleFramesAreFrameRulesAndRunsAreRanges) {
+  const std::vector<Finding> found = {
+      {K::Duplicate, 0.12, 0.16, 3, 3, 0.2},
+      {K::Frozen, 0.28, 1.32, 7, 32, 0.4},
+      {K::Flash, 2.0, 2.08, 50, 51, 40},
+  };
+  const FindingRules rules = rules_of(found);
+  EXPECT_EQ(rules.frames, (std::vector<double>{0.12}));
+  EXPECT_EQ(rules.ranges, (std::vector<TimeRange>{{0.28, 1.32}, {2.0, 2.08}}));
+}
+
+TEST(DetectCommand, OneDecodeAtMeasuringSize) {
+  EXPECT_EQ(measure_size(1920, 1080), (MeasureSize{160, 90}));
+  EXPECT_EQ(measure_size(1280, 720), (MeasureSize{160, 90}));
+  EXPECT_EQ(measure_size(100, 75), (MeasureSize{100, 76}));
+  EXPECT_EQ(measure_size(4000, 10), (MeasureSize{160, 2}));
+
+  DetectRequest request{"-clip.mp4", {K::Silence}, {}};
+  const auto without = detect_command(request, {160, 90}, false);
+  const auto with = detect_command(request, {160, 90}, true);
+  const auto has = [](const std::vector<std::string>& cmd, const std::string& word) {
+    return std::find(cmd.begin(), cmd.end(), word) != cmd.end();
+  };
+  EXPECT_TRUE(has(without, "./-clip.mp4"));
+  EXPECT_TRUE(has(without, "scale=160:90:flags=area,format=gray,showinfo"));
+  EXPECT_FALSE(has(without, "0:a:0"));
+  EXPECT_TRUE(has(with, "silencedetect=noise=-50.0dB:duration=1.000"));
+}
+
+TEST(DetectCommand, FrameTimesFromShowinfo) {
+  ShowinfoReader reader;
+  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:   0 pts:    512 pts_time:0.04\n"));  // no time base yet
+  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] config in time_base: 1/12800, frame_rate: 25/1\n"));
+  EXPECT_EQ(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:   1 pts:    512 pts_time:0.04 duration:512\n"), 0.04);
+  EXPECT_EQ(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:2 pts:1001 pts_time:0.0333667\n").value(), 1001 / 12800.0);
+  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] color_range:tv color_space:bt709\n"));
+  EXPECT_FALSE(reader.frame_pts("frame=  10 fps=0.0 q=-0.0 size=N/A time=00:00:00.40\n"));
+}
+
+}  // namespace
+}  // namespace vidprune

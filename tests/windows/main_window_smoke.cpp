@@ -32,7 +32,7 @@ using vidprune::wide_to_utf8;
 
 const std::wstring MAIN_TITLE = utf8_to_wide("视频删帧/删段工具  https://github.com/vidprune/vidprune");
 // A hang guard only: every wait below ends on its event long before.
-constexpr auto GUARD = std::chrono::minutes(2);
+constexpr auto GUARD = std::chrono::seconds(20);
 
 // Polls `ready` until it holds; false when the hang guard ran out first.
 template <class F>
@@ -71,17 +71,19 @@ std::vector<HWND> windows_of(DWORD pid) {
   return search.windows;
 }
 
-// The window's pixels as 32-bit BGRX rows, bottom row first (a BMP's order).
+// The pixels of the window's inside as 32-bit BGRX rows, bottom row first
+// (a BMP's order). Read from the window's own surface: Wine's screen holds
+// no copy of it to read, and without a window manager no title bar is drawn.
 std::vector<std::uint32_t> grab(HWND window, int& width, int& height) {
   RECT r{};
-  GetWindowRect(window, &r);
+  GetClientRect(window, &r);
   width = r.right - r.left;
   height = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
+  HDC screen = GetDC(window);
   HDC memory = CreateCompatibleDC(screen);
   HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
   SelectObject(memory, old);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
@@ -94,7 +96,7 @@ std::vector<std::uint32_t> grab(HWND window, int& width, int& height) {
   GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
   DeleteObject(bitmap);
   DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(window, screen);
   return pixels;
 }
 
@@ -180,11 +182,12 @@ int run(const std::wstring& program, const std::wstring& picture) {
 
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
-  if (!wait_for([&] { return looks_drawn(pixels = grab(main, width, height)); })) {
+  const bool drawn = wait_for([&] { return looks_drawn(pixels = grab(main, width, height)); });
+  if (!picture.empty()) save_bmp(picture, pixels, width, height);  // also the blank one, to look at
+  if (!drawn) {
     TerminateProcess(child.hProcess, 1);
     return fail("the main window was never drawn");
   }
-  if (!picture.empty()) save_bmp(picture, pixels, width, height);
 
   // Closed as the title bar's close button closes it.
   PostMessageW(main, WM_CLOSE, 0, 0);

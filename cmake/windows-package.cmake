@@ -13,6 +13,9 @@ set(VIDPRUNE_QT_PLUGINS platforms/qwindows platforms/qoffscreen styles/qwindowsv
 # needs the two it names.
 set(VIDPRUNE_QT_TRANSLATIONS qt_zh_CN qtbase_zh_CN qtmultimedia_zh_CN)
 list(TRANSFORM VIDPRUNE_QT_TRANSLATIONS REPLACE "(.+)" "/usr/share/qt6/translations/\\1.qm")
+# The unpacked Qt gets them too: the test programs, which use its DLLs,
+# look for them there.
+file(COPY ${VIDPRUNE_QT_TRANSLATIONS} DESTINATION ${VIDPRUNE_WINDOWS_QT}/translations)
 set(VIDPRUNE_PACKAGE_FILES ${PROJECT_SOURCE_DIR}/packaging/windows/qt.conf
     ${PROJECT_SOURCE_DIR}/packaging/windows/说明.txt)
 

@@ -13,6 +13,7 @@
 #include "tests/tools/fake_tools.h"
 
 using vidprune::testing::FakeTools;
+using vidprune::testing::RecordingApp;
 
 class WindowsCallsTest : public QObject {
   Q_OBJECT

@@ -20,6 +20,10 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
+// Warnings (a stream cut short) would go to stderr; what they mean shows in
+// the picture.
+void stay_silent(j_common_ptr) {}
+
 void jump_back(j_common_ptr info) {
   auto* errors = reinterpret_cast<ErrorManager*>(info->err);
   info->err->format_message(info, errors->message);
@@ -56,6 +60,7 @@ Image decode_jpeg(std::string_view bytes) {
   ErrorManager errors{};
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = jump_back;
+  errors.base.output_message = stay_silent;
   Image im;
   const bool decoded = decode_into(info, errors, bytes, im);
   jpeg_destroy_decompress(&info);

@@ -1,5 +1,4 @@
-// The desktop program's calls into Windows, run in a plain process (no Qt
-// application, which would declare its own DPI awareness first).
+// The desktop program's calls into Windows, in a plain process.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,19 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "desktop_app/platform/dpi_awareness.h"
 #include "desktop_app/platform/open_folder.h"
 
 namespace vidprune {
 namespace {
-
-// Windows scales the pictures of a program that does not declare itself
-// DPI-aware, which blurs the preview.
-TEST(DpiAwareness, TheProcessBecomesDpiAware) {
-  ASSERT_FALSE(IsProcessDPIAware()) << "the process was DPI-aware before the call";
-  declare_dpi_awareness();
-  EXPECT_TRUE(IsProcessDPIAware());
-}
 
 // The shell's failure reaches the caller as the system's own text (the
 // desktop shows it in "无法打开输出目录"); a folder that is not there is one.

@@ -12,9 +12,23 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   facts.duration = media.duration();
   facts.fps = media.avg_fps();
   facts.encoder = choose_encoder(media.vcodec());
-  facts.has_audio = media.has_audio();
   facts.width = media.width();
   facts.height = media.height();
+  facts.pix_fmt = media.pix_fmt();
+  facts.field_order = media.field_order();
+  bool picture_found = false;
+  for (StreamFacts& s : media.streams()) {
+    if (s.type == "audio") {
+      facts.sound.push_back(std::move(s));
+    } else if (s.type == "video" && !s.cover_art && !picture_found) {
+      picture_found = true;
+      facts.picture = std::move(s);
+    } else {
+      facts.others.push_back(std::move(s));
+    }
+  }
+  facts.has_chapters = media.has_chapters();
+  facts.has_file_tags = media.has_file_tags();
   return facts;
 }
 

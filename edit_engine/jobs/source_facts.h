@@ -3,6 +3,7 @@
 // travel with the job, also into smart rendering's fallback to the full job,
 // so that nothing probes the same source twice.
 #include <string>
+#include <vector>
 
 #include "media_tools/ffmpeg/probe.h"
 
@@ -12,9 +13,19 @@ struct SourceFacts {
   double duration = 0.0;
   double fps = 0.0;
   EncoderChoice encoder;
-  bool has_audio = false;  // an audio stream, to cut along the frames
-  int width = 0;           // of the first video stream; 0 when unknown
+  int width = 0;  // of the first video stream; 0 when unknown
   int height = 0;
+  std::string pix_fmt;      // of the first video stream ("yuv420p10le"); "" when unknown
+  std::string field_order;  // "progressive", "tt", "bb", "tb", "bt"; "" when unknown
+  // The streams, each with where it begins on the file's timeline: the
+  // sound tracks' starts against the picture's are their offsets.
+  StreamFacts picture;               // the first video stream other than cover art
+  std::vector<StreamFacts> sound;    // the audio streams, in order
+  std::vector<StreamFacts> others;   // every other stream, in order
+  bool has_chapters = false;
+  bool has_file_tags = false;  // a creation time or a title
+
+  bool has_audio() const { return !sound.empty(); }
 };
 
 // Refusals of a source that holds no moving picture.

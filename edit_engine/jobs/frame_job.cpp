@@ -31,13 +31,19 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
                                 const RunHooks& hooks, bool copy_audio, const SourceFacts* facts) {
   const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
-  const std::vector<std::int64_t> drop = frames_to_drop(frame_secs, src.duration, src.fps);
+  // Frame n is shown from n / fps after the picture's start, which may lie
+  // after the start of the file (a Matroska picture 21 ms after its
+  // primed sound, a picture that starts after its sound).
+  const double first = src.picture.start;
+  std::vector<double> instants;
+  for (double t : frame_secs) instants.push_back(t >= 0 ? std::max(t - first, 0.0) : t);
+  const std::vector<std::int64_t> drop = frames_to_drop(instants, src.duration - first, src.fps);
 
   // Without a frame rate there is no grid to cut the sound along.
   const bool on_grid = has_frame_grid(src.fps);
   std::vector<FrameSpan> kept;
   if (on_grid) {
-    kept = kept_spans_for_drops(drop, frame_count(src.duration, src.fps));
+    kept = kept_spans_for_drops(drop, frame_count(src.duration - first, src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
   const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio && !copy_audio && on_grid);

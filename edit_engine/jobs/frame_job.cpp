@@ -43,7 +43,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   const bool on_grid = has_frame_grid(src.fps);
   std::vector<FrameSpan> kept;
   if (on_grid) {
-    kept = kept_spans_for_drops(drop, frame_count(src.duration - first, src.fps));
+    kept = kept_spans_for_drops(drop, frame_count(picture_end(src) - first, src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
   const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio && !copy_audio && on_grid);

@@ -33,7 +33,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   // Without a frame rate there is no grid; the cut points stay as given.
   bool one_frame_stretch = false;
   if (has_frame_grid(src.fps)) {
-    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut, src.fps, frame_count(src.duration, src.fps));
+    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut, src.fps, frame_count(picture_end(src), src.fps));
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
     keep = span_times(kept, src.fps);
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;

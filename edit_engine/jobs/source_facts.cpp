@@ -1,5 +1,6 @@
 #include "edit_engine/jobs/source_facts.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vidprune {
@@ -30,6 +31,11 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   facts.has_chapters = media.has_chapters();
   facts.has_file_tags = media.has_file_tags();
   return facts;
+}
+
+double picture_end(const SourceFacts& src) {
+  if (src.picture.frames <= 0 || !(src.fps > 0)) return src.duration;
+  return std::min(src.duration, src.picture.start + static_cast<double>(src.picture.frames) / src.fps);
 }
 
 std::string even_size_crop(const SourceFacts& src) {

@@ -39,6 +39,11 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 // stop of the token ends the run.
 SourceFacts probe_source(const std::string& path, const CancelToken* cancel = nullptr);
 
+// The instant after the picture's last frame on the file's timeline: from
+// the container's count of frames where it keeps one, otherwise the file's
+// duration (which ends with the longest stream).
+double picture_end(const SourceFacts& src);
+
 // ",crop=W:H:0:0" down to the even size below an odd width or height
 // (yuv420p takes only even sizes), or "" for an even (or unknown) size.
 std::string even_size_crop(const SourceFacts& src);

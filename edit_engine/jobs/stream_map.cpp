@@ -91,7 +91,9 @@ CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::stri
   bool attachments_mapped = false;
   for (const StreamFacts& s : src.others) {
     if (s.type == "attachment" && ext == ".mkv") {
-      if (!attachments_mapped) add(c.args, {"-map", "0:t", "-c:t", "copy"});
+      // Their names and types by hand: naming any stream's metadata above
+      // ends ffmpeg's own copying of it.
+      if (!attachments_mapped) add(c.args, {"-map", "0:t", "-c:t", "copy", "-map_metadata:s:t", "0:s:t"});
       attachments_mapped = true;
     } else {
       c.notes.push_back(left_out(s));

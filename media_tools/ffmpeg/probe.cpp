@@ -123,7 +123,7 @@ json ffprobe_json(const std::string& path, const std::string& entries, const Can
 MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
   return MediaFacts(ffprobe_json(path,
                                  "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
-                                 "avg_frame_rate,width,height,pix_fmt,field_order,start_time:stream_disposition="
+                                 "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition="
                                  "attached_pic,default,forced,dub,original,comment,hearing_impaired,visual_impaired:"
                                  "stream_tags=language,title:chapter=id",
                                  cancel));
@@ -202,7 +202,8 @@ std::vector<StreamFacts> MediaFacts::streams() const {
   std::vector<StreamFacts> streams;
   for (const json& s : root.value("streams", json::array())) {
     if (!s.is_object()) continue;
-    StreamFacts f{text_member(s, "codec_type"), text_member(s, "codec_name"), 0.0, "", false, false};
+    StreamFacts f{text_member(s, "codec_type"), text_member(s, "codec_name"), 0.0, "", false, false, 0};
+    f.frames = parse_integer(text_member(s, "nb_frames")).value_or(0);
     const json tags = s.value("tags", json::object());
     const std::string language = text_member(tags, "language");
     f.tagged = (!language.empty() && language != "und") || !text_member(tags, "title").empty();

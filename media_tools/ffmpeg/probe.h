@@ -5,6 +5,7 @@
 // hang (a file on an unreachable share): with a token, a stop ends it.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@ struct StreamFacts {
   std::string disposition;
   bool cover_art = false;
   bool tagged = false;  // it has a language other than "und", or a title
+  std::int64_t frames = 0;  // as the container counts them; 0 when it does not
   bool operator==(const StreamFacts&) const = default;
 };
 

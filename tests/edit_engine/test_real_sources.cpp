@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <random>
 #include <string>
@@ -46,14 +47,22 @@ struct Source {
   Strings make;  // ffmpeg's arguments after its inputs: the barcode is input 0, the beeps input 1
   Strings inputs_before = {};  // options before the first input
   Strings sound_options = {};  // options before the sound input
-  bool frame_job = true;       // whether the frame job's column applies (see below)
   bool rotated = false;        // shown turned a quarter clockwise (see turn_quarter)
+  std::string from = {};       // both inputs this source (made before) instead of the generators
+  Strings more_inputs = {};    // more inputs (side files by name)
+  Strings more_maps = {};      // and their maps
+  Strings notes = {};          // what the jobs say they could not keep
 };
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
 
 const Strings H264 = {"-c:v", "libx264", "-preset", "ultrafast"};
 const Strings AAC = {"-c:a", "aac", "-b:a", "64k"};
+
+// Names and languages as a recorder writes them.
+const Strings STREAM_TAGS = {"-metadata", "title=Recording", "-metadata", "creation_time=2024-05-01T10:00:00Z",
+                             "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=deu",
+                             "-metadata:s:a:1", "title=Mic", "-disposition:a:1", "0"};
 
 Strings cat(std::initializer_list<Strings> parts) {
   Strings all;
@@ -75,21 +84,33 @@ const std::vector<Source>& sources() {
                     "-c:a", "libopus"}},
       {"mjpeg_pcm.avi", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}},
       {"h264.ts", cat({H264, {"-pix_fmt", "yuv420p", "-bf", "2"}, AAC})},
-      {"rotated.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), {}, {}, true, true},
+      {.name = "rotated.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), .rotated = true},
       {"anamorphic.mp4", cat({{"-vf", "setsar=4/3"}, H264, {"-pix_fmt", "yuv420p"}, AAC})},
       {"interlaced.mp4", cat({{"-vf", "setfield=tff", "-flags", "+ildct+ilme"}, H264,
                               {"-x264-params", "tff=1", "-pix_fmt", "yuv420p"}, AAC})},
       {"open_gop.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-x264-params", "open-gop=1:keyint=20:bframes=3",
                         "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"}},
-      // Sound that starts half a second after the picture, and a file whose
-      // timeline starts at 1 s.
-      {"sound_late.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), {}, {"-itsoffset", "0.5"}},
+      // Sound that starts half a second after the picture, a file whose
+      // timeline starts at 1 s, a picture that starts half a second after
+      // the sound (an edit list).
+      {.name = "sound_late.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC}),
+       .sound_options = {"-itsoffset", "0.5"}},
       {"start_offset.mkv", cat({H264, {"-pix_fmt", "yuv420p", "-output_ts_offset", "1.0"}, AAC})},
-      // The picture starts half a second after its sound. The frame job's
-      // instants are named on the frames' own times below, which a picture
-      // that starts this late puts half a second apart from the grid of the
-      // average rate that the frame job still maps instants on.
-      {"picture_late.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), {"-itsoffset", "0.5"}, {}, false},
+      // A screen recording's two sound tracks (the second one a quarter of a
+      // second late), subtitles, names, languages, chapters, a font.
+      {.name = "streams.mkv",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "srt", "-attach", "font.ttf",
+                   "-metadata:s:t", "mimetype=font/ttf"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt", "-i", "chapters.txt"},
+       .more_maps = {"-map", "2:a", "-map", "3:s", "-map_chapters", "4"},
+       .notes = {"未保留章节", "未保留字幕流（subrip）"}},
+      {.name = "streams.mp4",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "mov_text"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt"},
+       .more_maps = {"-map", "2:a", "-map", "3:s"},
+       .notes = {"未保留字幕流（mov_text）"}},
+      {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
+       .from = "h264.mp4"},
   };
   return list;
 }
@@ -117,19 +138,38 @@ void turn_quarter(const std::string& path) {
   ASSERT_TRUE(f.good());
 }
 
+// The subtitles, the chapters and the "font" of the sources with more streams.
+const std::map<std::string, std::string> side_files = {
+    {"subs.srt", "1\n00:00:00,200 --> 00:00:00,700\nfirst\n\n2\n00:00:02,000 --> 00:00:02,600\nlast\n"},
+    {"chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
+                     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n"},
+    {"font.ttf", "not really a font"},
+};
+
 // Makes every source once per test program (kept between runs).
 class RealSources : public ::testing::Environment {
  public:
   void SetUp() override {
     fs::create_directories(real_dir());
+    for (const auto& [name, text] : side_files) {
+      std::ofstream(native_path(path_of(name)), std::ios::binary) << text;
+    }
     for (const Source& s : sources()) {
       if (fs::exists(path_of(s.name))) continue;
       Strings cmd = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
       cmd.insert(cmd.end(), s.inputs_before.begin(), s.inputs_before.end());
-      cmd.insert(cmd.end(), {"-f", "lavfi", "-i", BARCODE});
+      Strings made = s.make;
+      for (std::string& arg : made)
+        if (side_files.contains(arg)) arg = path_of(arg);
+      const Strings picture = s.from.empty() ? Strings{"-f", "lavfi", "-i", BARCODE} : Strings{"-i", path_of(s.from)};
+      const Strings sound = s.from.empty() ? Strings{"-f", "lavfi", "-i", BEEPS} : Strings{"-i", path_of(s.from)};
+      cmd.insert(cmd.end(), picture.begin(), picture.end());
       cmd.insert(cmd.end(), s.sound_options.begin(), s.sound_options.end());
-      cmd.insert(cmd.end(), {"-f", "lavfi", "-i", BEEPS, "-map", "0:v", "-map", "1:a"});
-      cmd.insert(cmd.end(), s.make.begin(), s.make.end());
+      cmd.insert(cmd.end(), sound.begin(), sound.end());
+      for (const std::string& arg : s.more_inputs) cmd.push_back(side_files.contains(arg) ? path_of(arg) : arg);
+      cmd.insert(cmd.end(), {"-map", "0:v", "-map", "1:a"});
+      cmd.insert(cmd.end(), s.more_maps.begin(), s.more_maps.end());
+      cmd.insert(cmd.end(), made.begin(), made.end());
       const std::string tmp = real_dir() + "/tmp." + s.name;
       cmd.push_back(tmp);
       const CmdResult r = run_cmd(cmd);
@@ -253,6 +293,16 @@ std::string picture_kind(const std::string& path) {
   return stream_entries(path, "v:0", "stream=codec_name,pix_fmt,field_order,sample_aspect_ratio");
 }
 
+// The names, languages and dispositions of the file and its sound tracks,
+// and its attachments.
+std::string carried_facts(const std::string& path) {
+  return stream_entries(path, "a", "stream_tags=language,title:stream_disposition=default") +
+         stream_entries(path, "t", "stream=codec_type:stream_tags=mimetype") +
+         run_cmd({"ffprobe", "-v", "error", "-show_entries", "format_tags=title,creation_time", "-of", "csv=p=0",
+                  path})
+             .out;
+}
+
 std::string decode_errors(const std::string& path) {
   const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
   return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
@@ -262,8 +312,12 @@ std::string decode_errors(const std::string& path) {
 
 // The output against its source: the frames `kept` (source indices), the
 // sound of every track on the frames it sounded with, ending where it ended
-// against the picture, and the picture of the same kind.
-void check_against_source(const std::string& src, const std::string& output, const std::vector<int>& kept) {
+// against the picture, the picture of the same kind, the names, languages
+// and attachments carried, and notes for what is not.
+void check_against_source(const Source& source, const JobResult& result, const std::vector<int>& kept) {
+  const std::string src = path_of(source.name), output = result.output_path;
+  EXPECT_EQ(result.notes, source.notes);
+  EXPECT_EQ(carried_facts(output), carried_facts(src));
   EXPECT_EQ(decode_errors(output), "");
   const std::vector<std::string> source_pictures = pictures(src);
   const std::vector<int> frames = source_frames(source_pictures, output);
@@ -314,12 +368,11 @@ TEST_P(RealSourcesTest, ARangeCutKeepsTheOtherFramesAndEveryBeepOnItsFrame) {
   for (std::size_t i = 0; i < times.size(); ++i)
     if (times[i] < cut[0].start - 1e-6 || times[i] >= cut[0].end - 1e-6) kept.push_back(static_cast<int>(i));
   const JobResult r = process_delete_ranges(src, cut, true, out);
-  check_against_source(src, r.output_path, kept);
+  check_against_source(GetParam(), r, kept);
 }
 
 // Frames 10, 11 and 30 named by instants a quarter frame before each is shown.
 TEST_P(RealSourcesTest, TheFrameJobDropsTheNamedFramesAndKeepsEveryOtherBeepOnItsFrame) {
-  if (!GetParam().frame_job) GTEST_SKIP() << "instants on the frames' own times";
   const int dropped[] = {10, 11, 30};
   const std::string src = path_of(GetParam().name);
   const std::vector<double> times = frame_times(src);
@@ -329,7 +382,7 @@ TEST_P(RealSourcesTest, TheFrameJobDropsTheNamedFramesAndKeepsEveryOtherBeepOnIt
   for (int i = 0; i < std::ssize(times); ++i)
     if (std::find(std::begin(dropped), std::end(dropped), i) == std::end(dropped)) kept.push_back(i);
   const JobResult r = process_delete_frames(src, instants, true, out);
-  check_against_source(src, r.output_path, kept);
+  check_against_source(GetParam(), r, kept);
 }
 
 std::string source_name(const ::testing::TestParamInfo<Source>& info) {

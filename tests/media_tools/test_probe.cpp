@@ -78,7 +78,7 @@ TEST_F(ProbeScripted, RunsTheEightTextCommand) {
   const std::vector<Args> want = {
       {"-v", "error", "-show_entries",
        "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
-       "avg_frame_rate,width,height,pix_fmt,field_order,start_time:stream_disposition=attached_pic,default,forced,"
+       "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition=attached_pic,default,forced,"
        "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=id",
        "-of", "json", "a b.mp4"},
       {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
@@ -199,7 +199,7 @@ TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTa
   const MediaFacts facts(nlohmann::json::parse(R"({
     "format": {"start_time": "10.000000", "tags": {"creation_time": "2024-05-01T10:00:00.000000Z"}},
     "streams": [
-      {"codec_type": "video", "codec_name": "h264", "start_time": "10.021000",
+      {"codec_type": "video", "codec_name": "h264", "start_time": "10.021000", "nb_frames": "75",
        "disposition": {"default": 1, "attached_pic": 0, "forced": 0}},
       {"codec_type": "audio", "codec_name": "aac", "start_time": "10.000000",
        "disposition": {"default": 1}, "tags": {"language": "eng"}},
@@ -212,12 +212,12 @@ TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTa
     "chapters": [{"id": 0}]
   })"));
   const std::vector<StreamFacts> want = {
-      {"video", "h264", 0.021, "default", false, false},
-      {"audio", "aac", 0.0, "default", false, true},
-      {"audio", "aac", 0.521, "comment", false, true},
-      {"subtitle", "mov_text", 0.0, "0", false, false},
-      {"video", "png", 0.0, "0", true, false},
-      {"data", "bin_data", 0.0, "0", false, false},
+      {"video", "h264", 0.021, "default", false, false, 75},
+      {"audio", "aac", 0.0, "default", false, true, 0},
+      {"audio", "aac", 0.521, "comment", false, true, 0},
+      {"subtitle", "mov_text", 0.0, "0", false, false, 0},
+      {"video", "png", 0.0, "0", true, false, 0},
+      {"data", "bin_data", 0.0, "0", false, false, 0},
   };
   const std::vector<StreamFacts> got = facts.streams();
   ASSERT_EQ(got.size(), want.size());
@@ -229,6 +229,7 @@ TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTa
     EXPECT_EQ(got[i].disposition, want[i].disposition);
     EXPECT_EQ(got[i].cover_art, want[i].cover_art);
     EXPECT_EQ(got[i].tagged, want[i].tagged);
+    EXPECT_EQ(got[i].frames, want[i].frames);
   }
   EXPECT_TRUE(facts.has_chapters());
   EXPECT_TRUE(facts.has_file_tags());

@@ -26,7 +26,9 @@
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
+#include "edit_engine/jobs/job_steps.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/media_tools/error_of.h"
 
 namespace vidprune {
 namespace {
@@ -52,6 +54,7 @@ struct Source {
   Strings more_inputs = {};    // more inputs (side files by name)
   Strings more_maps = {};      // and their maps
   Strings notes = {};          // what the jobs say they could not keep
+  bool in_table = true;        // run through the table's two tests
 };
 
 void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
@@ -109,6 +112,10 @@ const std::vector<Source>& sources() {
        .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt"},
        .more_maps = {"-map", "2:a", "-map", "3:s"},
        .notes = {"未保留字幕流（mov_text）"}},
+      {.name = "silent.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p", "-an"}})},
+      // A single picture over three seconds of sound.
+      {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
+       .in_table = false},
       {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
        .from = "h264.mp4"},
   };
@@ -392,7 +399,29 @@ std::string source_name(const ::testing::TestParamInfo<Source>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(sources()), source_name);
+std::vector<Source> table() {
+  std::vector<Source> rows;
+  for (const Source& s : sources())
+    if (s.in_table) rows.push_back(s);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), source_name);
+
+// Its only frame deleted, a one-frame video leaves nothing to show: refused
+// like any edit that leaves no frame, also with its sound going on after it.
+TEST(OneFrameVideo, DeletingItsOnlyFrameIsRefused) {
+  const std::string src = path_of("one_frame.mp4");
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-one-frame");
+  const TimeRange ranges[] = {{0, 0.04}};
+  const double instants[] = {0.0};
+  for (bool keep_audio : {true, false}) {
+    SCOPED_TRACE(keep_audio);
+    EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, keep_audio, out); }), NO_FRAME_LEFT);
+    EXPECT_EQ(error_of([&] { process_delete_frames(src, instants, keep_audio, out); }), NO_FRAME_LEFT);
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
 
 }  // namespace
 }  // namespace vidprune

@@ -54,19 +54,19 @@ std::string sound_stem(const SoundTrack& track) {
   return track.number > 0 ? "a" + std::to_string(track.number) + "_" : "a";
 }
 
+// The track as the stretches read it: a track kept in place is first filled
+// with silence from the start of the file's timeline to its first sound, so
+// that every stretch cut from it lasts as long as the picture's stretch
+// (even one that lies wholly before the sound begins).
 std::string sound_input(const SoundTrack& track) {
-  return track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
+  const std::string input = track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
+  return track.in_place ? input + "aresample=first_pts=0," : input;
 }
 
-// "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];"; a track kept in
-// place is moved by the stretch's start instead, and silence fills its
-// beginning where the sound starts later.
+// "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];"
 std::string sound_trim(const std::string& input, const SoundTrack& track, const TimeRange& seg, std::size_t i) {
-  const std::string start = format_fixed(seg.start, 6);
-  const std::string moved = track.in_place ? "asetpts=PTS-" + start + "/TB,aresample=first_pts=0"
-                                           : "asetpts=PTS-STARTPTS";
-  return input + "atrim=start=" + start + ":end=" + format_fixed(seg.end, 6) + "," + moved + "[" +
-         sound_stem(track) + std::to_string(i) + "];";
+  return input + "atrim=start=" + format_fixed(seg.start, 6) + ":end=" + format_fixed(seg.end, 6) +
+         ",asetpts=PTS-STARTPTS[" + sound_stem(track) + std::to_string(i) + "];";
 }
 
 // Each stretch of one track cut, and the labels of the cut stretches.

@@ -17,9 +17,10 @@ struct SoundTrack {
   // Its number among the source's audio streams; -1 names the first as
   // "[0:a]", the way a source with one track is read.
   int number = -1;
-  // Each cut stretch keeps its sound where it lies in the stretch, with
-  // silence before sound that begins later than the stretch (a track that
-  // starts after the picture); otherwise the stretch's sound starts at once.
+  // The track is filled with silence from the start of the file's timeline
+  // to its first sound, so that each cut stretch keeps its sound where it
+  // lies against the picture (a track that starts after the picture);
+  // otherwise a stretch's sound starts where the track's does.
   bool in_place = false;
 
   // "[aout]" for the first track, "[aout1]", "[aout2]"… for the others.

@@ -1,5 +1,6 @@
 #include "edit_engine/jobs/stream_map.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "edit_engine/output/output_paths.h"
@@ -35,6 +36,14 @@ void add(std::vector<std::string>& args, std::initializer_list<std::string> more
   args.insert(args.end(), more);
 }
 
+// The cuts with the last one reaching the end of the file when its stretch
+// reaches the end of the picture.
+std::vector<TimeRange> with_sound_after_picture(std::vector<TimeRange> cuts, const SourceFacts& src) {
+  if (!cuts.empty() && cuts.back().end >= picture_end(src) - same_instant)
+    cuts.back().end = std::max(cuts.back().end, src.duration);
+  return cuts;
+}
+
 }  // namespace
 
 std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio) {
@@ -50,17 +59,18 @@ bool sound_is_plain(std::span<const SoundTrack> tracks) { return tracks.size() =
 
 std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src) {
   const double first = src.picture.start;
-  if (starts_at_zero(src.picture) || !has_frame_grid(src.fps)) return {segs.begin(), segs.end()};
+  if (starts_at_zero(src.picture) || !has_frame_grid(src.fps))
+    return with_sound_after_picture({segs.begin(), segs.end()}, src);
   std::vector<TimeRange> cuts;
   for (const TimeRange& s : segs)
     cuts.push_back({frame_at_or_after(s.start, first, src.fps), frame_at_or_after(s.end, first, src.fps)});
-  return cuts;
+  return with_sound_after_picture(std::move(cuts), src);
 }
 
 std::vector<TimeRange> sound_cuts_from_first_frame(std::span<const TimeRange> segs, const SourceFacts& src) {
   std::vector<TimeRange> cuts;
   for (const TimeRange& s : segs) cuts.push_back({s.start + src.picture.start, s.end + src.picture.start});
-  return cuts;
+  return with_sound_after_picture(std::move(cuts), src);
 }
 
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,

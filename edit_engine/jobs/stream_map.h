@@ -28,11 +28,13 @@ bool sound_is_plain(std::span<const SoundTrack> tracks);
 // the instants of the first frame at or after each end (the frames the
 // stretch holds), so that the sound starts with the stretch's first frame.
 // The stretches themselves for a picture that starts at the start of the
-// file, and without a frame rate.
+// file, and without a frame rate. A last stretch that keeps the picture's
+// end keeps the sound that goes on after it, to the end of the file.
 std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src);
 
 // The same for stretches timed from the picture's first frame (frame n at
-// n / fps): moved by where the picture starts on the file's timeline.
+// n / fps): moved by where the picture starts on the file's timeline, the
+// sound after the picture's end kept as above.
 std::vector<TimeRange> sound_cuts_from_first_frame(std::span<const TimeRange> segs, const SourceFacts& src);
 
 // What a job adds to its command after the picture's options: the sound

@@ -263,7 +263,7 @@ Sound sound_of(const std::string& path, int track) {
                                              (static_cast<unsigned char>(r.out[i + 1]) << 8));
     const auto n = static_cast<std::int64_t>(i / 2);
     if (std::abs(v) < 4000) continue;
-    if (n - last_loud > rate / 4) s.beeps.push_back(static_cast<double>(n) / rate);
+    if (n - last_loud > rate / 20) s.beeps.push_back(static_cast<double>(n) / rate);  // 50 ms of quiet before
     last_loud = n;
   }
   s.end = static_cast<double>(r.out.size() / 2) / rate;

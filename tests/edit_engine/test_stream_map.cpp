@@ -90,11 +90,11 @@ TEST(SoundGraph, EveryTrackIsCutLikeTheFirstAndKeptInPlace) {
   const ConcatFilter f = build_concat_filter(keep, true, options);
   EXPECT_EQ(f.graph,
             "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
-            "[0:a:0]atrim=start=0.021000:end=1.021000,asetpts=PTS-0.021000/TB,aresample=first_pts=0[a0];"
-            "[0:a:1]atrim=start=0.021000:end=1.021000,asetpts=PTS-0.021000/TB,aresample=first_pts=0[a1_0];"
+            "[0:a:0]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
+            "[0:a:1]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
             "[0:v]trim=start=2.000000:end=3.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a:0]atrim=start=2.021000:end=3.021000,asetpts=PTS-2.021000/TB,aresample=first_pts=0[a1];"
-            "[0:a:1]atrim=start=2.021000:end=3.021000,asetpts=PTS-2.021000/TB,aresample=first_pts=0[a1_1];"
+            "[0:a:0]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
+            "[0:a:1]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
             "[v0][a0][a1_0][v1][a1][a1_1]concat=n=2:v=1:a=2[vout][aout][aout1]");
   EXPECT_EQ(f.audio_labels, (Strings{"[aout]", "[aout1]"}));
   EXPECT_EQ(build_audio_concat(keep, "", {1, false}),

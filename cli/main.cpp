@@ -5,7 +5,8 @@
 //
 // Prints one line per video when it ends: path, action, detail and status,
 // separated by tabs (backslashes, tabs and line breaks escaped); a failed
-// video's whole message also goes to standard error. Exit status: 0 all
+// video's whole message also goes to standard error, and so does each part of
+// a video that its output could not keep (a subtitle track, …). Exit status: 0 all
 // done, 1 some video failed, 2 usage error or a run whose outputs would
 // overwrite one of its videos or each other, 3 FFmpeg missing, 130 stopped.
 #include <iostream>
@@ -89,6 +90,7 @@ int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
     bar.clear();
     const bool done = row.status.rfind(STATUS_DONE_PREFIX, 0) == 0;
     if (!done && row.status != STATUS_STOPPED) std::cerr << video << "：" << row.full_status << std::endl;
+    for (const std::string& note : row.notes) std::cerr << video << "：" << note << std::endl;
     lines.print(i, row);
     any_failed = any_failed || !done;
   }

@@ -1,5 +1,6 @@
 #include "edit_engine/video_sequence.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -49,7 +50,7 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
   try {
     const VideoSettings settings = host.take_settings();
     std::string source = path;
-    std::vector<std::string> names, details;
+    std::vector<std::string> names, details, notes;
 
     // One job on the current source: the row while it runs, then its name
     // and detail; its output becomes the source of the next job.
@@ -64,6 +65,10 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       // With smart rendering on, the detail says which way the job went.
       const std::string way = !settings.smart ? "" : r.smart ? "（智能）" : "（完整重编码）";
       details.push_back(std::to_string(r.count) + unit + " @ " + format_fixed(r.fps, 3) + "fps" + way);
+      // The second job reads the first one's output: a note says once what
+      // the edit lost.
+      for (const std::string& note : r.notes)
+        if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
       host.reset_progress("—");
     };
 
@@ -100,7 +105,9 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       host.post_status(row);
       return row;
     }
-    row = row_texts(join(names, "+"), join(details, "，"), STATUS_DONE_PREFIX + source);
+    const std::string lost = notes.empty() ? "" : "；" + join(notes, "；");
+    row = row_texts(join(names, "+"), join(details, "，") + lost, STATUS_DONE_PREFIX + source);
+    row.notes = notes;
     host.post_row(row);
   } catch (const std::exception& e) {
     const bool stopped = stop.cancelled();

@@ -30,6 +30,9 @@ struct RowTexts {
   std::string detail;
   std::string status;
   std::string full_status;
+  // What the outputs could not keep of the source (a subtitle track, …),
+  // each once; the detail names them too.
+  std::vector<std::string> notes = {};
 };
 
 // What the sequence asks of its host. Every member is called on the thread

@@ -64,7 +64,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   inputs = {path};
   current_dur = facts.duration;
   current_fps = facts.fps;
-  timeline = FrameTimeline::constant_rate(facts.fps, facts.duration);
+  timeline = facts.frames;
   current_size = facts.size;
   preview->set_video({path, facts.size});
   cur_sec = 0.0;

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/cancel_token.h"
 
@@ -37,7 +38,8 @@ void VideoLoader::load(const std::string& path) {
   const auto body = [path, probe, report] {
     try {
       const MediaFacts media = probe_media(path, &probe->stop);
-      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()}};
+      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
+                             frame_timeline_of(media)};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "desktop_app/app/ui_poster.h"
+#include "edit_engine/rules/frame_timeline.h"
 #include "preview/image/image.h"
 
 namespace vidprune {
@@ -19,6 +20,7 @@ struct VideoFacts {
   double duration = 0.0;
   double fps = 25.0;
   Size size;  // of the first video stream; 0 x 0 without one
+  FrameTimeline frames;  // where each frame starts, as the jobs count them
 };
 
 class VideoLoader : public QObject {

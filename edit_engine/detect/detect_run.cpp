@@ -74,7 +74,7 @@ std::optional<double> ShowinfoReader::frame_pts(std::string_view line) {
 std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHooks& hooks) {
   const SourceFacts facts = probe_source(request.path, hooks.cancel_event);
   const MeasureSize size = measure_size(facts.width, facts.height);
-  const bool with_silence = facts.has_audio && request.kinds.count(FindingKind::Silence) > 0;
+  const bool with_silence = facts.has_audio() && request.kinds.count(FindingKind::Silence) > 0;
 
   const auto process = _popen_hidden(detect_command(request, size, with_silence));
   const StoppableChild child(hooks.cancel_event, process);

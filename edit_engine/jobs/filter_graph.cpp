@@ -14,28 +14,28 @@ namespace {
 // of one per stretch.
 constexpr std::size_t group_size = 32;
 
-// The input label of each stretch of one stream ('v' or 'a') and the graph
-// parts that make those labels.
+// The input label of each stretch of one stream and the graph parts that
+// make those labels. `input` is the stream ("[0:v]", "[0:a:1]"), `name` the
+// stem of the labels made here ("v", "a", "a1_").
 struct StretchInputs {
   std::string graph;
   std::vector<std::string> labels;
 };
 
-StretchInputs stretch_inputs(char stream, std::span<const TimeRange> segs) {
-  const std::string s(1, stream);
-  const std::string input = "[0:" + s + "]";
+StretchInputs stretch_inputs(const std::string& input, bool audio, const std::string& name,
+                             std::span<const TimeRange> segs) {
   StretchInputs in;
   if (segs.size() <= group_size) {
     in.labels.assign(segs.size(), input);
     return in;
   }
-  const std::string a = stream == 'a' ? "a" : "";
+  const std::string a = audio ? "a" : "";
   for (std::size_t g = 0; g < segs.size(); g += group_size) {
     const std::size_t k = std::min(group_size, segs.size() - g);
     in.graph += input + a + "trim=start=" + format_fixed(segs[g].start, 6) + ":end=" +
                 format_fixed(segs[g + k - 1].end, 6) + "," + a + "split=" + std::to_string(k);
     for (std::size_t i = g; i < g + k; ++i) {
-      in.labels.push_back("[" + s + "in" + std::to_string(i) + "]");
+      in.labels.push_back("[" + name + "in" + std::to_string(i) + "]");
       in.graph += in.labels.back();
     }
     in.graph += ";";
@@ -43,12 +43,43 @@ StretchInputs stretch_inputs(char stream, std::span<const TimeRange> segs) {
   return in;
 }
 
-// "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];" and its video twin.
-std::string trim_part(const std::string& input, char stream, const TimeRange& seg, std::size_t i,
-                      const std::string& more = "") {
-  const std::string a = stream == 'a' ? "a" : "";
-  return input + a + "trim=start=" + format_fixed(seg.start, 6) + ":end=" + format_fixed(seg.end, 6) + "," +
-         a + "setpts=PTS-STARTPTS" + more + "[" + std::string(1, stream) + std::to_string(i) + "];";
+// "[0:v]trim=start=…:end=…,setpts=PTS-STARTPTS[v3];"
+std::string video_trim(const std::string& input, const TimeRange& seg, std::size_t i, const std::string& more) {
+  return input + "trim=start=" + format_fixed(seg.start, 6) + ":end=" + format_fixed(seg.end, 6) +
+         ",setpts=PTS-STARTPTS" + more + "[v" + std::to_string(i) + "];";
+}
+
+// The stem of a track's stretch labels: "a" for the first, "a1_"… after it.
+std::string sound_stem(const SoundTrack& track) {
+  return track.number > 0 ? "a" + std::to_string(track.number) + "_" : "a";
+}
+
+// The track as the stretches read it: a track kept in place is first filled
+// with silence from the start of the file's timeline to its first sound, so
+// that every stretch cut from it lasts as long as the picture's stretch
+// (even one that lies wholly before the sound begins).
+std::string sound_input(const SoundTrack& track) {
+  const std::string input = track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
+  return track.in_place ? input + "aresample=first_pts=0," : input;
+}
+
+// "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];"
+std::string sound_trim(const std::string& input, const SoundTrack& track, const TimeRange& seg, std::size_t i) {
+  return input + "atrim=start=" + format_fixed(seg.start, 6) + ":end=" + format_fixed(seg.end, 6) +
+         ",asetpts=PTS-STARTPTS[" + sound_stem(track) + std::to_string(i) + "];";
+}
+
+// Each stretch of one track cut, and the labels of the cut stretches.
+std::pair<std::string, std::vector<std::string>> sound_stretches(std::span<const TimeRange> segs,
+                                                                  const SoundTrack& track) {
+  const StretchInputs in = stretch_inputs(sound_input(track), true, sound_stem(track), segs);
+  std::string graph = in.graph;
+  std::vector<std::string> labels;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    graph += sound_trim(in.labels[i], track, segs[i], i);
+    labels.push_back("[" + sound_stem(track) + std::to_string(i) + "]");
+  }
+  return {graph, labels};
 }
 
 // ffmpeg 5.1 parses a sum of at most 99 terms.
@@ -92,43 +123,53 @@ std::vector<FrameSpan> runs_of(std::span<const std::int64_t> indices) {
 
 }  // namespace
 
+std::string SoundTrack::out_label() const {
+  return number > 0 ? "[aout" + std::to_string(number) + "]" : "[aout]";
+}
+
 ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with_audio,
                                  const ConcatOptions& options) {
-  const StretchInputs video = stretch_inputs('v', keep_segs);
-  const StretchInputs audio = with_audio ? stretch_inputs('a', keep_segs) : StretchInputs{};
-  std::string graph = video.graph + audio.graph;
+  const std::vector<SoundTrack> tracks = with_audio ? options.sound : std::vector<SoundTrack>{};
+  const std::span<const TimeRange> sound_segs = options.sound_segs.empty() ? keep_segs : options.sound_segs;
+  const StretchInputs video = stretch_inputs("[0:v]", false, "v", keep_segs);
+  std::string graph = video.graph;
+  std::vector<StretchInputs> sound;
+  for (const SoundTrack& track : tracks) {
+    sound.push_back(stretch_inputs(sound_input(track), true, sound_stem(track), sound_segs));
+    graph += sound.back().graph;
+  }
+  // Each stretch's picture, then its sound in every track.
   std::string labels;
   for (std::size_t i = 0; i < keep_segs.size(); ++i) {
-    const std::string n = std::to_string(i);
-    graph += trim_part(video.labels[i], 'v', keep_segs[i], i, options.stretch_filters);
-    labels += "[v" + n + "]";
-    if (with_audio) {
-      graph += trim_part(audio.labels[i], 'a', keep_segs[i], i);
-      labels += "[a" + n + "]";
+    graph += video_trim(video.labels[i], keep_segs[i], i, options.stretch_filters);
+    labels += "[v" + std::to_string(i) + "]";
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      graph += sound_trim(sound[t].labels[i], tracks[t], sound_segs[i], i);
+      labels += "[" + sound_stem(tracks[t]) + std::to_string(i) + "]";
     }
   }
+  ConcatFilter filter{graph + labels, "[vout]", {}};
   const std::string count = std::to_string(keep_segs.size());
-  if (with_audio) {
-    graph += labels + "concat=n=" + count + ":v=1:a=1[vout][aout]";
+  if (!tracks.empty()) {
+    std::string outs;
+    for (const SoundTrack& track : tracks) {
+      filter.audio_labels.push_back(track.out_label());
+      outs += track.out_label();
+    }
+    filter.graph += "concat=n=" + count + ":v=1:a=" + std::to_string(tracks.size()) + "[vout]" + outs;
   } else {
     const std::string renumber =
         options.renumber_fps > 0 ? ",setpts=N/(" + format_shortest(options.renumber_fps) + "*TB)" : std::string();
-    graph += labels + "concat=n=" + count + ":v=1:a=0" + renumber + "[vout]";
+    filter.graph += "concat=n=" + count + ":v=1:a=0" + renumber + "[vout]";
   }
-  ConcatFilter filter{graph, "[vout]", std::nullopt};
-  if (with_audio) filter.audio_label = "[aout]";
   return filter;
 }
 
-std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters) {
-  const StretchInputs audio = stretch_inputs('a', keep_segs);
-  std::string graph = audio.graph;
-  std::string labels;
-  for (std::size_t i = 0; i < keep_segs.size(); ++i) {
-    graph += trim_part(audio.labels[i], 'a', keep_segs[i], i);
-    labels += "[a" + std::to_string(i) + "]";
-  }
-  return graph + labels + "concat=n=" + std::to_string(keep_segs.size()) + ":v=0:a=1" + joined_filters + "[aout]";
+std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters,
+                               const SoundTrack& track) {
+  auto [graph, labels] = sound_stretches(keep_segs, track);
+  for (const std::string& label : labels) graph += label;
+  return graph + "concat=n=" + std::to_string(keep_segs.size()) + ":v=0:a=1" + joined_filters + track.out_label();
 }
 
 std::string build_select_expr(std::span<const std::int64_t> drop_indices) {

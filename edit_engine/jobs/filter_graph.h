@@ -6,15 +6,31 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "edit_engine/rules/time_ranges.h"
 
 namespace vidprune {
 
+// One sound track to cut along the picture.
+struct SoundTrack {
+  // Its number among the source's audio streams; -1 names the first as
+  // "[0:a]", the way a source with one track is read.
+  int number = -1;
+  // The track is filled with silence from the start of the file's timeline
+  // to its first sound, so that each cut stretch keeps its sound where it
+  // lies against the picture (a track that starts after the picture);
+  // otherwise a stretch's sound starts where the track's does.
+  bool in_place = false;
+
+  // "[aout]" for the first track, "[aout1]", "[aout2]"… for the others.
+  std::string out_label() const;
+};
+
 struct ConcatFilter {
   std::string graph;
-  std::string video_label;                // "[vout]"
-  std::optional<std::string> audio_label;  // "[aout]" with audio
+  std::string video_label;               // "[vout]"
+  std::vector<std::string> audio_labels;  // "[aout]"…, one per track
 };
 
 struct ConcatOptions {
@@ -24,16 +40,23 @@ struct ConcatOptions {
   // a one-frame stretch seems to last no time: a frame rate given (> 0)
   // renumbers the joined frames at that rate instead.
   double renumber_fps = 0.0;
+  // The sound tracks cut with the picture (none: no sound).
+  std::vector<SoundTrack> sound = {SoundTrack{}};
+  // Where the sound of each stretch is cut, when that differs from the
+  // stretch itself (a picture whose frames lie off the cut points).
+  std::vector<TimeRange> sound_segs;
 };
 
-// The trim/concat filter graph for the stretches to keep (at least one).
+// The trim/concat filter graph for the stretches to keep (at least one);
+// without audio, options.sound is not used.
 ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with_audio = true,
                                  const ConcatOptions& options = {});
 
-// The audio alone cut to the given stretches and joined, with the filters
-// given (",aformat=…") after the join:
+// One sound track alone cut to the given stretches and joined, with the
+// filters given (",aformat=…") after the join:
 // [0:a]atrim=…,asetpts=PTS-STARTPTS[a0];…;[a0][a1]…concat=n=…:v=0:a=1[aout]
-std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters = "");
+std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters = "",
+                               const SoundTrack& track = {});
 
 // select='not(eq(n\,25)+eq(n\,51))', or select='1' for no index. From 100
 // indices on, ffmpeg's expression parser refuses a flat sum: the runs of

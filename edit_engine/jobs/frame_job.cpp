@@ -19,6 +19,9 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
                                 const RunHooks& hooks, bool copy_audio, const SourceFacts* facts) {
   const SourceFacts src = facts ? *facts : probe_source(src_path, hooks.cancel_event);
 
+  // The timeline puts frame 0 where the picture starts, which may lie after
+  // the start of the file (a Matroska picture 21 ms after its primed sound,
+  // a picture that starts after its sound).
   const std::vector<std::int64_t> drop = frames_named(frame_secs, src.frames);
 
   // Without a frame rate there is no grid to cut the sound along.
@@ -28,35 +31,43 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     kept = kept_spans_for_drops(drop, src.frames.count());
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
   }
-  const bool audio_in_step = keep_audio && !copy_audio && on_grid && src.has_audio;
+  const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio && !copy_audio && on_grid);
 
   const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +
                          even_size_crop(src);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
+  const VideoEncoding video = video_encoding(src, out_path);
 
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
-  if (audio_in_step) {
-    const std::string graph = "[0:v]" + vf + "[vout];" + build_audio_concat(span_times(kept, src.frames));
+  std::vector<std::string> sound_labels;
+  if (!tracks.empty()) {
+    // Each track cut where the kept frames lie on the file's timeline.
+    const std::vector<TimeRange> cuts = sound_cuts_by_time(span_times(kept, src.frames), src);
+    std::string graph = "[0:v]" + vf + "[vout]";
+    for (const SoundTrack& track : tracks) {
+      graph += ";" + build_audio_concat(cuts, "", track);
+      sound_labels.push_back(track.out_label());
+    }
     cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[vout]"});
   } else {
+    // Copied unchanged: every sound track goes along as it is.
+    if (keep_audio && src.sound.size() > 1) cmd.insert(cmd.end(), {"-map", "0:v:0", "-map", "0:a"});
     cmd.insert(cmd.end(), {"-vf", vf});
   }
-  cmd.insert(cmd.end(), {"-r", format_fixed(src.fps, 6), "-c:v", src.encoder.encoder, "-pix_fmt",
-                         src.encoder.pix_fmt});
-  if (audio_in_step) {
-    cmd.insert(cmd.end(), {"-map", "[aout]"});
-    append_audio_encoder(cmd, out_path);
-    cmd.push_back("-shortest");
-  } else if (keep_audio) {
-    cmd.insert(cmd.end(), {"-c:a", "copy", "-shortest"});
-  } else {
-    cmd.push_back("-an");
+  cmd.insert(cmd.end(), {"-r", format_fixed(src.fps, 6)});
+  cmd.insert(cmd.end(), video.args.begin(), video.args.end());
+  const CarriedStreams carried = carried_streams(src, sound_labels, out_path);
+  if (tracks.empty()) {
+    if (keep_audio) cmd.insert(cmd.end(), {"-c:a", "copy", "-shortest"});
+    else cmd.push_back("-an");
   }
+  cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
+  if (sound_is_plain(tracks)) cmd.push_back("-shortest");
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);
   });
-  return {out_path, static_cast<std::int64_t>(drop.size()), src.fps};
+  return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, false, job_notes(video, carried)};
 }
 
 }  // namespace vidprune

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vidprune {
 
@@ -12,6 +13,9 @@ struct JobResult {
   std::int64_t count = 0;
   double fps = 0.0;
   bool smart = false;  // made by smart rendering rather than a full re-encode
+  // What of the source the output could not keep (a subtitle track, …),
+  // in the user's words; shown with the result.
+  std::vector<std::string> notes;
 };
 
 }  // namespace vidprune

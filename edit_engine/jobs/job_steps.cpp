@@ -3,13 +3,13 @@
 #include <stdexcept>
 
 #include "edit_engine/jobs/filter_script.h"
-#include "edit_engine/output/output_paths.h"
 
 namespace vidprune {
 
-void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path) {
-  const bool webm = ext_of(out_path) == ".webm";
-  cmd.insert(cmd.end(), {"-c:a", webm ? "libopus" : "aac", "-b:a", "192k"});
+std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried) {
+  std::vector<std::string> notes = video.notes;
+  notes.insert(notes.end(), carried.notes.begin(), carried.notes.end());
+  return notes;
 }
 
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/jobs/stream_map.h"
+#include "edit_engine/jobs/video_encoding.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
@@ -12,9 +14,9 @@ namespace vidprune {
 // The refusal of an edit that would leave no frame of the video.
 inline constexpr const char* NO_FRAME_LEFT = "删除后不剩任何视频帧，无法生成结果。";
 
-// Adds the audio encoder for the output: Opus in a .webm file, AAC elsewhere,
-// both at 192 kb/s.
-void append_audio_encoder(std::vector<std::string>& cmd, const std::string& out_path);
+// The notes of what the output leaves out: of the picture, then of the
+// other streams.
+std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried);
 
 // Runs the job's ffmpeg command (a long filter text through a file); a failed run throws the summary of its log.
 void run_job_command(const std::vector<std::string>& cmd, double total_duration,

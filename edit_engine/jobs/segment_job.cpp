@@ -8,6 +8,8 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/source_facts.h"
+#include "edit_engine/jobs/stream_map.h"
+#include "edit_engine/jobs/video_encoding.h"
 #include "edit_engine/output/output_writer.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -37,27 +39,25 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
   }
 
-  const ConcatOptions options{even_size_crop(src),
-                              !keep_audio && one_frame_stretch ? src.fps : 0.0};
-  const ConcatFilter filter = build_concat_filter(keep, keep_audio, options);
+  const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio);
+  const ConcatOptions options{even_size_crop(src), tracks.empty() && one_frame_stretch ? src.fps : 0.0, tracks,
+                              sound_cuts_by_time(keep, src)};
+  const ConcatFilter filter = build_concat_filter(keep, !tracks.empty(), options);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
+  const VideoEncoding video = video_encoding(src, out_path);
+  const CarriedStreams carried = carried_streams(src, filter.audio_labels, out_path);
 
-  std::vector<std::string> cmd = {"ffmpeg",           "-y",     "-i",       tool_file_arg(src_path),
-                                  "-filter_complex", filter.graph, "-map", filter.video_label,
-                                  "-c:v",            src.encoder.encoder, "-pix_fmt",
-                                  src.encoder.pix_fmt};
-  if (keep_audio) {
-    cmd.insert(cmd.end(), {"-map", *filter.audio_label});
-    append_audio_encoder(cmd, out_path);
-    cmd.push_back("-shortest");
-  } else {
-    cmd.push_back("-an");
-  }
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path), "-filter_complex", filter.graph,
+                                  "-map", filter.video_label};
+  cmd.insert(cmd.end(), video.args.begin(), video.args.end());
+  if (tracks.empty()) cmd.push_back("-an");
+  cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
+  if (sound_is_plain(tracks)) cmd.push_back("-shortest");
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);
   });
-  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps};
+  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, job_notes(video, carried)};
 }
 
 }  // namespace vidprune

@@ -25,7 +25,9 @@ RangeCut cut_ranges(std::span<const TimeRange> ranges, double duration);
 // Writes the source without the given ranges to out_root/<stem>_删时间段<ext>.
 // The cut points are moved onto the frame grid first (each range removes the
 // frames that start inside it), so that picture and sound are cut at the
-// same instants and no frame is doubled or lost at a join.
+// same instants and no frame is doubled or lost at a join. Every sound track
+// is cut along, each at its offset against the picture (stream_map.h); the
+// result's notes name what the output could not keep.
 // The source is probed unless its facts come along. Throws
 // std::runtime_error with a message for the user.
 JobResult process_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges,

@@ -3,6 +3,7 @@
 // travel with the job, also into smart rendering's fallback to the full job,
 // so that nothing probes the same source twice.
 #include <string>
+#include <vector>
 
 #include "edit_engine/rules/frame_timeline.h"
 #include "media_tools/ffmpeg/probe.h"
@@ -14,9 +15,19 @@ struct SourceFacts {
   double fps = 0.0;
   FrameTimeline frames;  // where each frame starts
   EncoderChoice encoder;
-  bool has_audio = false;  // an audio stream, to cut along the frames
-  int width = 0;           // of the first video stream; 0 when unknown
+  int width = 0;  // of the first video stream; 0 when unknown
   int height = 0;
+  std::string pix_fmt;      // of the first video stream ("yuv420p10le"); "" when unknown
+  std::string field_order;  // "progressive", "tt", "bb", "tb", "bt"; "" when unknown
+  // The streams, each with where it begins on the file's timeline: the
+  // sound tracks' starts against the picture's are their offsets.
+  StreamFacts picture;               // the first video stream other than cover art
+  std::vector<StreamFacts> sound;    // the audio streams, in order
+  std::vector<StreamFacts> others;   // every other stream, in order
+  bool has_chapters = false;
+  bool has_file_tags = false;  // a creation time or a title
+
+  bool has_audio() const { return !sound.empty(); }
 };
 
 // Refusals of a source that holds no moving picture.
@@ -29,6 +40,16 @@ inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不
 // single picture, and the errors of reading the duration and the codec. A
 // stop of the token ends the run.
 SourceFacts probe_source(const std::string& path, const CancelToken* cancel = nullptr);
+
+// The instant after the picture's last frame on the file's timeline: from
+// the container's count of frames where it keeps one, otherwise the file's
+// duration (which ends with the longest stream).
+double picture_end(const SourceFacts& src);
+
+// The frames of a probed video: from where its picture starts, at its
+// average rate, up to the picture's end. The jobs and the desktop's preview
+// both count frames on it.
+FrameTimeline frame_timeline_of(const MediaFacts& media);
 
 // ",crop=W:H:0:0" down to the even size below an odd width or height
 // (yuv420p takes only even sizes), or "" for an even (or unknown) size.

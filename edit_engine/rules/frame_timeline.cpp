@@ -33,23 +33,27 @@ std::int64_t first_on_grid(double seconds, double fps) {
 
 }  // namespace
 
-FrameTimeline FrameTimeline::constant_rate(double fps, double duration) {
+FrameTimeline FrameTimeline::constant_rate(double fps, double duration, double first,
+                                           std::optional<double> picture_end) {
   FrameTimeline t;
   t.duration_ = duration;
   if (!(fps > 0 && fps < 1e9)) return t;
   t.fps_ = fps;
-  t.count_ = first_on_grid(duration, fps);
+  t.first_ = first > 0 ? first : 0.0;
+  t.count_ = first_on_grid(picture_end.value_or(duration) - t.first_, fps);
   return t;
 }
 
-double FrameTimeline::start(std::int64_t i) const { return static_cast<double>(i) / fps_; }
+double FrameTimeline::start(std::int64_t i) const { return first_ + static_cast<double>(i) / fps_; }
 
 std::int64_t FrameTimeline::nearest(double t) const {
   if (count_ == 0) return 0;
-  return std::min(sec_to_frame_idx(t, fps_), count_ - 1);
+  return std::clamp<std::int64_t>(sec_to_frame_idx(t - first_, fps_), 0, count_ - 1);
 }
 
-std::int64_t FrameTimeline::first_from(double t) const { return std::min(first_on_grid(t, fps_), count_); }
+std::int64_t FrameTimeline::first_from(double t) const {
+  return std::min(first_on_grid(t - first_, fps_), count_);
+}
 
 double FrameTimeline::picture_instant(std::int64_t i) const {
   if (i <= 0) return 0.0;

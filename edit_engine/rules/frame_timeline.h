@@ -5,6 +5,7 @@
 // for) all go through it, so that the frame a rule names is the frame the
 // preview shows and the frame the job deletes. Immutable; safe from any thread.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,13 @@ class FrameTimeline {
   // Nothing known of the frames: no grid to cut along, no frame.
   FrameTimeline() = default;
 
-  // Frames evenly spaced at `fps` from 0, as many as start before the end of
-  // a video of that duration. A rate outside (0, 1e9) (a stream without an
-  // average rate probes as 0) gives a timeline without a grid.
-  static FrameTimeline constant_rate(double fps, double duration);
+  // Frames evenly spaced at `fps` from `first` (where the picture starts on
+  // the file's timeline), as many as start before `picture_end` (the
+  // duration when not given) in a video of that duration. A rate outside
+  // (0, 1e9) (a stream without an average rate probes as 0) gives a timeline
+  // without a grid.
+  static FrameTimeline constant_rate(double fps, double duration, double first = 0.0,
+                                     std::optional<double> picture_end = std::nullopt);
 
   // Whether the frames' places are known, so that cuts can follow them.
   bool has_grid() const { return fps_ > 0; }
@@ -67,6 +71,7 @@ class FrameTimeline {
 
  private:
   double fps_ = 0.0;
+  double first_ = 0.0;
   std::int64_t count_ = 0;
   double duration_ = 0.0;
 };

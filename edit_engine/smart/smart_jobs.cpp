@@ -9,6 +9,7 @@
 #include "edit_engine/output/output_writer.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/smart/smart_render.h"
 
 namespace vidprune {
@@ -21,9 +22,10 @@ struct Probed {
 
 // The job's own probe (unless its facts came along) and smart rendering's
 // keyframe index, side by side. A source the job refuses fails here as it
-// would in the full job. Sound to keep needs an audio stream, in the full
-// job and here. Smart rendering cuts the frames of the source's timeline;
-// an index that counts other frames is no index of them.
+// would in the full job. Smart rendering joins one sound track that starts
+// with the picture, and carries nothing else: other sources take the full
+// job, which keeps them. It cuts the frames of the source's timeline; an
+// index that counts other frames is no index of them.
 Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks,
                   const SourceFacts* facts = nullptr) {
   Probed probed;
@@ -32,10 +34,17 @@ Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& 
   else steps.push_back([&](const CancelToken& stop) { probed.facts = probe_source(src_path, &stop); });
   steps.push_back([&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, {{}, &stop}); });
   run_in_parallel(steps, hooks.cancel_event, 2);
-  if (keep_audio && !probed.facts.has_audio) probed.smart.reset();
-  if (probed.smart && std::ssize(probed.smart->index.frame_pts) != probed.facts.frames.count()) probed.smart.reset();
+  const SourceFacts& f = probed.facts;
+  const std::vector<SoundTrack> tracks = sound_tracks(f, keep_audio);
+  const bool carried = (tracks.empty() || sound_is_plain(tracks)) && f.others.empty() && !f.has_chapters &&
+                       !f.has_file_tags && !f.picture.tagged && (tracks.empty() || !f.sound.front().tagged);
+  if (!carried) probed.smart.reset();
+  if (probed.smart && std::ssize(probed.smart->index.frame_pts) != f.frames.count()) probed.smart.reset();
   return probed;
 }
+
+// Whether the output gets sound: there is sound to keep.
+bool with_sound(const Probed& src, bool keep_audio) { return keep_audio && src.facts.has_audio(); }
 
 // Thrown out of the output writer when smart rendering declines, so that
 // the writer leaves the final name alone.
@@ -64,8 +73,8 @@ JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeR
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   if (src.smart) {
     const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut.cut, src.facts.frames);
-    if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
-      return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true};
+    if (written_smartly(src_path, *src.smart, kept, with_sound(src, keep_audio), out_path, hooks))
+      return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true, {}};
   }
   return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks, &src.facts);
 }
@@ -78,8 +87,8 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   if (src.smart) {
     const std::vector<FrameSpan> kept = kept_spans_for_drops(drop, src.facts.frames.count());
-    if (written_smartly(src_path, *src.smart, kept, keep_audio, out_path, hooks))
-      return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true};
+    if (written_smartly(src_path, *src.smart, kept, with_sound(src, keep_audio), out_path, hooks))
+      return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true, {}};
   }
   return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio, &src.facts);
 }

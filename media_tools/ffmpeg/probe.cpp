@@ -92,6 +92,17 @@ bool is_image_format(const std::string& format_names) {
   }
 }
 
+// A member that should be text; "" when it is missing or not text.
+std::string text_member(const json& object, const char* name) {
+  const auto it = object.find(name);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// A "start_time" member in seconds, or none.
+std::optional<double> start_of(const json& object) {
+  return parse_decimal(text_member(object, "start_time"));
+}
+
 }  // namespace
 
 json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel) {
@@ -111,8 +122,10 @@ json ffprobe_json(const std::string& path, const std::string& entries, const Can
 
 MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
   return MediaFacts(ffprobe_json(path,
-                                 "format=duration,format_name:stream=codec_type,codec_name,avg_frame_rate,width,"
-                                 "height:stream_disposition=attached_pic",
+                                 "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
+                                 "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition="
+                                 "attached_pic,default,forced,dub,original,comment,hearing_impaired,visual_impaired:"
+                                 "stream_tags=language,title:chapter=id",
                                  cancel));
 }
 
@@ -171,6 +184,52 @@ int MediaFacts::width() const {
 int MediaFacts::height() const {
   const std::vector<json> videos = video_streams(answer_);
   return videos.empty() ? 0 : videos.front().value("height", 0);
+}
+
+std::string MediaFacts::pix_fmt() const {
+  const std::vector<json> videos = video_streams(answer_);
+  return videos.empty() ? "" : text_member(videos.front(), "pix_fmt");
+}
+
+std::string MediaFacts::field_order() const {
+  const std::vector<json> videos = video_streams(answer_);
+  return videos.empty() ? "" : text_member(videos.front(), "field_order");
+}
+
+std::vector<StreamFacts> MediaFacts::streams() const {
+  const json& root = require_object(answer_);
+  const double container_start = start_of(root.value("format", json::object())).value_or(0.0);
+  std::vector<StreamFacts> streams;
+  for (const json& s : root.value("streams", json::array())) {
+    if (!s.is_object()) continue;
+    StreamFacts f{text_member(s, "codec_type"), text_member(s, "codec_name"), 0.0, "", false, false, 0};
+    f.frames = parse_integer(text_member(s, "nb_frames")).value_or(0);
+    const json tags = s.value("tags", json::object());
+    const std::string language = text_member(tags, "language");
+    f.tagged = (!language.empty() && language != "und") || !text_member(tags, "title").empty();
+    if (f.type.empty()) f.type = "data";
+    if (const std::optional<double> at = start_of(s)) f.start = *at - container_start;
+    const json disposition = s.value("disposition", json::object());
+    for (const auto& [flag, on] : disposition.items()) {
+      if (!on.is_number_integer() || on.get<int>() == 0) continue;
+      if (flag == "attached_pic") f.cover_art = true;
+      else f.disposition += (f.disposition.empty() ? "" : "+") + flag;
+    }
+    if (f.disposition.empty()) f.disposition = "0";
+    streams.push_back(std::move(f));
+  }
+  return streams;
+}
+
+bool MediaFacts::has_file_tags() const {
+  const json tags = require_object(answer_).value("format", json::object()).value("tags", json::object());
+  return tags.is_object() && !tags.empty();
+}
+
+bool MediaFacts::has_chapters() const {
+  const json& root = require_object(answer_);
+  const auto it = root.find("chapters");
+  return it != root.end() && it->is_array() && !it->empty();
 }
 
 EncoderChoice choose_encoder(std::string_view codec_name) {

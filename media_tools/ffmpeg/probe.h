@@ -5,6 +5,7 @@
 // hang (a file on an unreachable share): with a token, a stop ends it.
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,19 @@ nlohmann::json run_ffprobe_json(const std::vector<std::string>& cmd, const Cance
 
 // ffprobe's JSON for the entries (for example "format=duration").
 nlohmann::json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel = nullptr);
+
+// One stream of a file.
+struct StreamFacts {
+  std::string type;   // "video", "audio", "subtitle", "attachment", "data"
+  std::string codec;  // "" when not given
+  double start = 0.0;  // seconds after the container's start; 0 when not given
+  // Its disposition flags joined by "+" ("default+forced"), "0" for none.
+  std::string disposition;
+  bool cover_art = false;
+  bool tagged = false;  // it has a language other than "und", or a title
+  std::int64_t frames = 0;  // as the container counts them; 0 when it does not
+  bool operator==(const StreamFacts&) const = default;
+};
 
 // What a source is, read from one ffprobe answer. A reader whose fact is
 // missing or unreadable throws, with a message for the user, where no
@@ -41,6 +55,16 @@ class MediaFacts {
   bool has_audio() const;
   int width() const;  // of the first video stream; 0 when unknown
   int height() const;
+  // The first video stream's pixel format and field order as ffprobe names
+  // them ("yuv420p10le", "tt"); "" when not given.
+  std::string pix_fmt() const;
+  std::string field_order() const;
+  // Every stream in the file's order, with where it begins after the start
+  // of the timeline ffmpeg reads the file on (the container's start).
+  std::vector<StreamFacts> streams() const;
+  // Whether the file has chapters; whether it has a creation time or a title.
+  bool has_chapters() const;
+  bool has_file_tags() const;
 
  private:
   nlohmann::json answer_;

@@ -45,7 +45,7 @@ TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
   const SourceFacts facts = probe_source(testing::fixture("audiofirst.mkv"));
   EXPECT_GT(facts.duration, 0.0);
   EXPECT_GT(facts.fps, 0.0);
-  EXPECT_TRUE(facts.has_audio);
+  EXPECT_TRUE(facts.has_audio());
   EXPECT_GT(facts.width, 0);
   EXPECT_GT(facts.height, 0);
 }

@@ -169,8 +169,15 @@ class JobOutputTest : public OutputWriterTest {
   CancelToken stop;
 };
 
-// Runs one job on the source, with or without audio.
-using Job = std::function<JobResult(const std::string& src, bool keep_audio, const RunHooks&)>;
+// Runs one job on the source, probed or with the facts given.
+using Job = std::function<JobResult(const std::string& src, const SourceFacts* facts, const RunHooks&)>;
+
+// The source's facts with an encoder ffmpeg does not have: its run fails.
+SourceFacts failing_facts(const std::string& src) {
+  SourceFacts facts = probe_source(src);
+  facts.encoder.encoder = "no-such-encoder";
+  return facts;
+}
 
 TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
   const TimeRange ranges[] = {{1, 2}};
@@ -179,18 +186,17 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
     const char* name;
     Job job;
     const char* output;
-    bool fails_with_audio;  // of a source without audio
   } cases[] = {
       {"segment job",
-       [&](const std::string& src, bool audio, const RunHooks& hooks) {
-         return process_delete_ranges(src, ranges, audio, out, hooks);
+       [&](const std::string& src, const SourceFacts* facts, const RunHooks& hooks) {
+         return process_delete_ranges(src, ranges, false, out, hooks, facts);
        },
-       "index25_noaudio_删时间段.mp4", true},
+       "index25_noaudio_删时间段.mp4"},
       {"frame job",
-       [&](const std::string& src, bool audio, const RunHooks& hooks) {
-         return process_delete_frames(src, frames, audio, out, hooks);
+       [&](const std::string& src, const SourceFacts* facts, const RunHooks& hooks) {
+         return process_delete_frames(src, frames, false, out, hooks, false, facts);
        },
-       "index25_noaudio_删单帧.mp4", false},
+       "index25_noaudio_删单帧.mp4"},
   };
   const std::string src = testing::fixture("index25_noaudio.mp4");
   for (const auto& c : cases) {
@@ -198,7 +204,7 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
     fs::remove_all(native_path(out));
     stop.reset();
     const fs::path final_path = native_path(out) / native_path(c.output);
-    ASSERT_EQ(c.job(src, false, {}).output_path, utf8_path(final_path));
+    ASSERT_EQ(c.job(src, nullptr, {}).output_path, utf8_path(final_path));
     const std::string complete = read_file(final_path);
     ASSERT_FALSE(complete.empty());
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
@@ -213,14 +219,14 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
                                   stop.cancel();
                                 },
                             .cancel_event = &stop};
-    EXPECT_THROW(c.job(src, false, stopping), std::runtime_error);
+    EXPECT_THROW(c.job(src, nullptr, stopping), std::runtime_error);
     EXPECT_EQ(while_writing.size(), 2u) << ::testing::PrintToString(while_writing);
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
 
-    if (!c.fails_with_audio) continue;
     stop.reset();
-    EXPECT_THROW(c.job(src, true, {}), std::runtime_error);
+    const SourceFacts failing = failing_facts(src);
+    EXPECT_THROW(c.job(src, &failing, {}), std::runtime_error);
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
   }
@@ -228,8 +234,9 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
 
 TEST_F(JobOutputTest, AFailedFirstRunLeavesNoFileUnderTheFinalName) {
   const TimeRange ranges[] = {{1, 2}};
-  EXPECT_THROW(process_delete_ranges(testing::fixture("index25_noaudio.mp4"), ranges, true, out),
-               std::runtime_error);
+  const std::string src = testing::fixture("index25_noaudio.mp4");
+  const SourceFacts failing = failing_facts(src);
+  EXPECT_THROW(process_delete_ranges(src, ranges, false, out, {}, &failing), std::runtime_error);
   EXPECT_EQ(listing(native_path(out)), Names{});  // the folder was made; nothing is in it
 }
 

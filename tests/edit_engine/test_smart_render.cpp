@@ -197,18 +197,22 @@ TEST_F(SmartRunTest, AMisreadableNameGoesTheSmartWayExactly) {
 // Sound that is to be kept needs an audio stream: without one, smart
 // rendering leaves the job to the full one, which refuses it; without sound
 // to keep, the same cut goes the smart way.
-TEST_F(SmartRunTest, KeepingSoundThatIsNotThereIsTheFullJobsToRefuse) {
+// "Keep audio" on a source without sound: there is no sound to keep.
+TEST_F(SmartRunTest, KeepingSoundThatIsNotThereMakesThePictureAlone) {
   const std::string src = fixture("index25_noaudio.mp4");
   const TimeRange ranges[] = {{9.0, 10.0}};
-  const JobResult r = smart_delete_ranges(src, ranges, false, out, {});
-  EXPECT_TRUE(r.smart);
   std::vector<int> first_225(225);
   std::iota(first_225.begin(), first_225.end(), 0);
-  EXPECT_EQ(frame_indices(r.output_path), first_225);
-
-  fs::remove_all(native_path(out));
-  EXPECT_THROW(smart_delete_ranges(src, ranges, true, out, {}), std::runtime_error);
-  EXPECT_TRUE(!fs::exists(native_path(out)) || fs::is_empty(native_path(out)));
+  for (bool keep_audio : {false, true}) {
+    SCOPED_TRACE(keep_audio);
+    fs::remove_all(native_path(out));
+    const JobResult r = smart_delete_ranges(src, ranges, keep_audio, out, {});
+    EXPECT_TRUE(r.smart);
+    EXPECT_EQ(frame_indices(r.output_path), first_225);
+    const CmdResult streams = run_cmd({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
+                                       "csv=p=0", r.output_path});
+    EXPECT_EQ(streams.out, "video\n");
+  }
 }
 
 // A range that begins on a clean end of a group's packets copies the head

@@ -149,11 +149,14 @@ TEST_F(VideoSequenceTest, FrameRulesInsideTheRangesOrOutsideTheVideo) {
 }
 
 TEST_F(VideoSequenceTest, AFailedJobEndsTheVideoWithItsMessageCutTo180CodePoints) {
-  // Keeping audio of a source without audio makes ffmpeg fail.
+  // An ffmpeg that fails with a long error of its own.
+  testing::FakeTools tools;
+  tools.install("ffprobe", testing::probe_script());
+  tools.install("ffmpeg", "repeat err 40 编码器初始化失败：参数无效\\n\nexit 1\n");
   rec.settings = {out, true};
   rec.ranges = {{1, 2}};
   rec.frames = {1.0};
-  const std::string src = fixture("index25_noaudio.mp4");
+  const std::string src = "/videos/clip.mp4";
   std::string message;
   try {
     process_delete_ranges(src, rec.ranges, true, out);

@@ -77,8 +77,9 @@ TEST_F(ProbeScripted, RunsTheEightTextCommand) {
   using Args = std::vector<std::string>;
   const std::vector<Args> want = {
       {"-v", "error", "-show_entries",
-       "format=duration,format_name:stream=codec_type,codec_name,avg_frame_rate,width,height:stream_disposition="
-       "attached_pic",
+       "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
+       "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition=attached_pic,default,forced,"
+       "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=id",
        "-of", "json", "a b.mp4"},
       {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
   };
@@ -190,6 +191,51 @@ TEST_F(ProbeScripted, CodecOfTheFirstVideoStreamInLowerCase) {
     answer(R"({"streams": )" + streams + "}");
     EXPECT_NE(error_of([] { facts().vcodec(); }), "") << streams;
   }
+}
+
+TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTags) {
+  // A QuickTime-like answer: the file starts at 10 s, its picture 21 ms later,
+  // the second sound track half a second later still.
+  const MediaFacts facts(nlohmann::json::parse(R"({
+    "format": {"start_time": "10.000000", "tags": {"creation_time": "2024-05-01T10:00:00.000000Z"}},
+    "streams": [
+      {"codec_type": "video", "codec_name": "h264", "start_time": "10.021000", "nb_frames": "75",
+       "disposition": {"default": 1, "attached_pic": 0, "forced": 0}},
+      {"codec_type": "audio", "codec_name": "aac", "start_time": "10.000000",
+       "disposition": {"default": 1}, "tags": {"language": "eng"}},
+      {"codec_type": "audio", "codec_name": "aac", "start_time": "10.521000",
+       "disposition": {"default": 0, "comment": 1}, "tags": {"language": "und", "title": "Mic"}},
+      {"codec_type": "subtitle", "codec_name": "mov_text", "start_time": "N/A", "tags": {"language": "und"}},
+      {"codec_type": "video", "codec_name": "png", "disposition": {"attached_pic": 1}},
+      {"codec_name": "bin_data"}
+    ],
+    "chapters": [{"id": 0}]
+  })"));
+  const std::vector<StreamFacts> want = {
+      {"video", "h264", 0.021, "default", false, false, 75},
+      {"audio", "aac", 0.0, "default", false, true, 0},
+      {"audio", "aac", 0.521, "comment", false, true, 0},
+      {"subtitle", "mov_text", 0.0, "0", false, false, 0},
+      {"video", "png", 0.0, "0", true, false, 0},
+      {"data", "bin_data", 0.0, "0", false, false, 0},
+  };
+  const std::vector<StreamFacts> got = facts.streams();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].type, want[i].type);
+    EXPECT_EQ(got[i].codec, want[i].codec);
+    EXPECT_NEAR(got[i].start, want[i].start, 1e-9);
+    EXPECT_EQ(got[i].disposition, want[i].disposition);
+    EXPECT_EQ(got[i].cover_art, want[i].cover_art);
+    EXPECT_EQ(got[i].tagged, want[i].tagged);
+    EXPECT_EQ(got[i].frames, want[i].frames);
+  }
+  EXPECT_TRUE(facts.has_chapters());
+  EXPECT_TRUE(facts.has_file_tags());
+  const MediaFacts bare(nlohmann::json::parse(R"({"format": {}, "streams": []})"));
+  EXPECT_FALSE(bare.has_chapters());
+  EXPECT_FALSE(bare.has_file_tags());
 }
 
 TEST(ChooseEncoder, PicksByTheLowerCasedCodec) {

@@ -1,0 +1,109 @@
+#include "edit_engine/jobs/stream_map.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "edit_engine/output/output_paths.h"
+#include "edit_engine/rules/frame_grid.h"
+
+namespace vidprune {
+namespace {
+
+// Offsets below half a millisecond are no offsets: timestamps in
+// milliseconds (Matroska) round to that.
+constexpr double same_instant = 0.0005;
+
+bool starts_at_zero(const StreamFacts& s) { return std::abs(s.start) < same_instant; }
+
+// The instant of the first frame at or after t, on a grid of frames from
+// `first` on.
+double frame_at_or_after(double t, double first, double fps) {
+  if (t <= first) return first;
+  return first + std::ceil((t - first) * fps - 1e-6) / fps;
+}
+
+// The note for a stream the output leaves out.
+std::string left_out(const StreamFacts& s) {
+  const std::string codec = s.codec.empty() ? "" : "（" + s.codec + "）";
+  if (s.type == "subtitle") return "未保留字幕流" + codec;
+  if (s.type == "attachment") return "未保留附件" + codec;
+  if (s.type == "video") return s.cover_art ? "未保留封面图片" : "未保留另一路视频流" + codec;
+  if (s.type == "audio") return "未保留音频流" + codec;
+  return "未保留数据流" + codec;
+}
+
+void add(std::vector<std::string>& args, std::initializer_list<std::string> more) {
+  args.insert(args.end(), more);
+}
+
+// The cuts with the last one reaching the end of the file when its stretch
+// reaches the end of the picture.
+std::vector<TimeRange> with_sound_after_picture(std::vector<TimeRange> cuts, const SourceFacts& src) {
+  if (!cuts.empty() && cuts.back().end >= picture_end(src) - same_instant)
+    cuts.back().end = std::max(cuts.back().end, src.duration);
+  return cuts;
+}
+
+}  // namespace
+
+std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio) {
+  if (!keep_audio || src.sound.empty()) return {};
+  const bool with_picture = starts_at_zero(src.picture) && starts_at_zero(src.sound.front());
+  if (src.sound.size() == 1) return {SoundTrack{-1, !with_picture}};
+  std::vector<SoundTrack> tracks;
+  for (std::size_t t = 0; t < src.sound.size(); ++t) tracks.push_back({static_cast<int>(t), true});
+  return tracks;
+}
+
+bool sound_is_plain(std::span<const SoundTrack> tracks) { return tracks.size() == 1 && !tracks[0].in_place; }
+
+std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src) {
+  const double first = src.picture.start;
+  if (starts_at_zero(src.picture) || !src.frames.has_grid())
+    return with_sound_after_picture({segs.begin(), segs.end()}, src);
+  std::vector<TimeRange> cuts;
+  for (const TimeRange& s : segs)
+    cuts.push_back({frame_at_or_after(s.start, first, src.fps), frame_at_or_after(s.end, first, src.fps)});
+  return with_sound_after_picture(std::move(cuts), src);
+}
+
+CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
+                               const std::string& out_path) {
+  CarriedStreams c;
+  const std::string ext = ext_of(out_path);
+  for (const std::string& label : sound_labels) add(c.args, {"-map", label});
+  if (!sound_labels.empty()) {
+    // The codecs each container holds: Opus in WebM, PCM kept in AVI.
+    if (ext == ".webm") add(c.args, {"-c:a", "libopus", "-b:a", "192k"});
+    else if (ext == ".avi" && src.sound.front().codec.starts_with("pcm_")) add(c.args, {"-c:a", "pcm_s16le"});
+    else add(c.args, {"-c:a", "aac", "-b:a", "192k"});
+  }
+  if (src.has_file_tags) add(c.args, {"-map_metadata", "0"});
+  if (src.picture.tagged) add(c.args, {"-map_metadata:s:v:0", "0:s:v:0"});
+  if (sound_labels.size() > 1 || (!sound_labels.empty() && src.sound.front().tagged)) {
+    for (std::size_t t = 0; t < sound_labels.size(); ++t) {
+      const std::string n = std::to_string(t);
+      if (src.sound[t].tagged) add(c.args, {"-map_metadata:s:a:" + n, "0:s:a:" + n});
+      add(c.args, {"-disposition:a:" + n, src.sound[t].disposition});
+    }
+  }
+  if (src.has_chapters) {
+    // ffmpeg would copy them at their old times, past the cuts.
+    add(c.args, {"-map_chapters", "-1"});
+    c.notes.push_back("未保留章节");
+  }
+  bool attachments_mapped = false;
+  for (const StreamFacts& s : src.others) {
+    if (s.type == "attachment" && ext == ".mkv") {
+      // Their names and types by hand: naming any stream's metadata above
+      // ends ffmpeg's own copying of it.
+      if (!attachments_mapped) add(c.args, {"-map", "0:t", "-c:t", "copy", "-map_metadata:s:t", "0:s:t"});
+      attachments_mapped = true;
+    } else {
+      c.notes.push_back(left_out(s));
+    }
+  }
+  return c;
+}
+
+}  // namespace vidprune

@@ -1,0 +1,45 @@
+#pragma once
+// What of a source's streams an edited file carries besides the picture:
+// every sound track, cut where the picture is cut and kept at its offset
+// against the picture; the file's and the tracks' names, languages and
+// dispositions; attachments where the output holds them. What cannot be
+// carried becomes a note for the user.
+#include <span>
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/source_facts.h"
+#include "edit_engine/rules/time_ranges.h"
+
+namespace vidprune {
+
+// The sound tracks a job cuts: none without sound to keep; one, read as
+// "[0:a]", for a source whose single track starts with the picture at the
+// start of the file; otherwise every track, each kept in place.
+std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio);
+
+// Whether the tracks are the one track of a source whose sound starts with
+// its picture: the sound is then cut without filling, and the output ends
+// with the shorter of picture and sound.
+bool sound_is_plain(std::span<const SoundTrack> tracks);
+
+// Where the sound of each stretch cut out of the picture by time is cut: at
+// the instants of the first frame at or after each end (the frames the
+// stretch holds), so that the sound starts with the stretch's first frame.
+// The stretches themselves for a picture that starts at the start of the
+// file, and without a frame rate. A last stretch that keeps the picture's
+// end keeps the sound that goes on after it, to the end of the file.
+std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src);
+
+// What a job adds to its command after the picture's options: the sound
+// tracks (their labels from the filter, in order) with their encoder, the
+// metadata and dispositions of the file and its tracks, and attachments.
+struct CarriedStreams {
+  std::vector<std::string> args;
+  std::vector<std::string> notes;  // what the output leaves out, in the user's words
+};
+CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
+                               const std::string& out_path);
+
+}  // namespace vidprune

@@ -1,0 +1,21 @@
+#pragma once
+// How a job encodes the picture: the encoder chosen for the source's codec,
+// told what keeps the source what it was where the encoder can carry it
+// (bit depth and chroma, interlaced fields) and what the output container
+// holds (AVI), at a speed that takes seconds for AV1.
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/source_facts.h"
+
+namespace vidprune {
+
+struct VideoEncoding {
+  // "-c:v", encoder, "-pix_fmt", format, then any further options.
+  std::vector<std::string> args;
+  std::vector<std::string> notes;  // what of the source's picture the output does not keep
+};
+
+VideoEncoding video_encoding(const SourceFacts& src, const std::string& out_path);
+
+}  // namespace vidprune

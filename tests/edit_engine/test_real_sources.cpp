@@ -1,0 +1,430 @@
+// The kinds of files people have, each made small (160x96, 3 s, every frame
+// showing its index as a barcode, a beep at every whole second of its sound),
+// run through both jobs and checked against the source: exactly the frames
+// the rules leave, each beep on the frame it sounded with, and what the
+// source is (codec, bit depth and chroma, fields, pixel shape, every sound
+// track, names and languages) still what it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/process/process.h"
+#include "media_tools/text/utf8_path.h"
+#include "edit_engine/jobs/job_steps.h"
+#include "tests/edit_engine/frame_index.h"
+#include "tests/media_tools/error_of.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+constexpr double FPS = 25.0;
+
+// The barcode: bit k of the frame index in the k-th 20-pixel column, white = 1.
+const std::string BARCODE =
+    "color=c=black:s=160x96:r=25:d=3,format=gray,geq=lum='255*mod(floor(N/pow(2\\,floor(X/20)))\\,2)'";
+// A 40 ms beep at every whole second of the sound.
+const std::string BEEPS = "aevalsrc='0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.04)':s=48000:d=3";
+
+struct Source {
+  std::string name;
+  Strings make;  // ffmpeg's arguments after its inputs: the barcode is input 0, the beeps input 1
+  Strings inputs_before = {};  // options before the first input
+  Strings sound_options = {};  // options before the sound input
+  bool rotated = false;        // shown turned a quarter clockwise (see turn_quarter)
+  std::string from = {};       // both inputs this source (made before) instead of the generators
+  Strings more_inputs = {};    // more inputs (side files by name)
+  Strings more_maps = {};      // and their maps
+  Strings notes = {};          // what the jobs say they could not keep
+  bool in_table = true;        // run through the table's two tests
+};
+
+void PrintTo(const Source& s, std::ostream* os) { *os << s.name; }
+
+const Strings H264 = {"-c:v", "libx264", "-preset", "ultrafast"};
+const Strings AAC = {"-c:a", "aac", "-b:a", "64k"};
+
+// Names and languages as a recorder writes them.
+const Strings STREAM_TAGS = {"-metadata", "title=Recording", "-metadata", "creation_time=2024-05-01T10:00:00Z",
+                             "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=deu",
+                             "-metadata:s:a:1", "title=Mic", "-disposition:a:1", "0"};
+
+Strings cat(std::initializer_list<Strings> parts) {
+  Strings all;
+  for (const Strings& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+const std::vector<Source>& sources() {
+  static const std::vector<Source> list = {
+      {"h264.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC})},
+      {"h264_10bit.mp4", cat({H264, {"-pix_fmt", "yuv420p10le"}, AAC})},
+      {"h264_422.mkv", cat({H264, {"-pix_fmt", "yuv422p"}, AAC})},
+      {"h264_444.mov", cat({H264, {"-pix_fmt", "yuv444p"}, AAC})},
+      {"hevc.mp4", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-pix_fmt",
+                    "yuv420p", "-tag:v", "hvc1", "-c:a", "aac", "-b:a", "64k"}},
+      {"hevc_10bit.mkv", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
+                          "-pix_fmt", "yuv420p10le", "-c:a", "aac", "-b:a", "64k"}},
+      {"vp9.webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
+                    "-c:a", "libopus"}},
+      {"mjpeg_pcm.avi", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}},
+      {"h264.ts", cat({H264, {"-pix_fmt", "yuv420p", "-bf", "2"}, AAC})},
+      {.name = "rotated.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), .rotated = true},
+      {"anamorphic.mp4", cat({{"-vf", "setsar=4/3"}, H264, {"-pix_fmt", "yuv420p"}, AAC})},
+      {"interlaced.mp4", cat({{"-vf", "setfield=tff", "-flags", "+ildct+ilme"}, H264,
+                              {"-x264-params", "tff=1", "-pix_fmt", "yuv420p"}, AAC})},
+      {"open_gop.mkv", {"-c:v", "libx264", "-preset", "veryfast", "-x264-params", "open-gop=1:keyint=20:bframes=3",
+                        "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k"}},
+      // Sound that starts half a second after the picture, a file whose
+      // timeline starts at 1 s, a picture that starts half a second after
+      // the sound (an edit list).
+      {.name = "sound_late.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC}),
+       .sound_options = {"-itsoffset", "0.5"}},
+      {"start_offset.mkv", cat({H264, {"-pix_fmt", "yuv420p", "-output_ts_offset", "1.0"}, AAC})},
+      // A screen recording's two sound tracks (the second one a quarter of a
+      // second late), subtitles, names, languages, chapters, a font.
+      {.name = "streams.mkv",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "srt", "-attach", "font.ttf",
+                   "-metadata:s:t", "mimetype=font/ttf"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt", "-i", "chapters.txt"},
+       .more_maps = {"-map", "2:a", "-map", "3:s", "-map_chapters", "4"},
+       .notes = {"未保留章节", "未保留字幕流（subrip）"}},
+      {.name = "streams.mp4",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "mov_text"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt"},
+       .more_maps = {"-map", "2:a", "-map", "3:s"},
+       .notes = {"未保留字幕流（mov_text）"}},
+      {.name = "silent.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p", "-an"}})},
+      // A single picture over three seconds of sound.
+      {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
+       .in_table = false},
+      {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
+       .from = "h264.mp4"},
+  };
+  return list;
+}
+
+std::string real_dir() { return testing::fixture("real-sources"); }
+std::string path_of(const std::string& name) { return real_dir() + "/" + name; }
+
+// Writes a quarter turn into the display matrix of the first track header of
+// an MP4 file, as a phone held upright does (ffmpeg 5.1 writes none when it
+// encodes).
+void turn_quarter(const std::string& path) {
+  std::fstream f(native_path(path), std::ios::in | std::ios::out | std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::size_t box = bytes.find("tkhd") - 4;
+  ASSERT_EQ(bytes[box + 8], 0) << "a version 0 track header";
+  // a b u / c d v / x y w in 16.16 (2.30 for u v w), big-endian: a quarter turn.
+  const std::int32_t matrix[9] = {0, 0x10000, 0, -0x10000, 0, 0, 0, 0, 0x40000000};
+  f.seekp(static_cast<std::streamoff>(box + 48));
+  for (std::int32_t v : matrix) {
+    const auto u = static_cast<std::uint32_t>(v);
+    const char be[4] = {static_cast<char>(u >> 24), static_cast<char>(u >> 16), static_cast<char>(u >> 8),
+                        static_cast<char>(u)};
+    f.write(be, 4);
+  }
+  ASSERT_TRUE(f.good());
+}
+
+// The subtitles, the chapters and the "font" of the sources with more streams.
+const std::map<std::string, std::string> side_files = {
+    {"subs.srt", "1\n00:00:00,200 --> 00:00:00,700\nfirst\n\n2\n00:00:02,000 --> 00:00:02,600\nlast\n"},
+    {"chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
+                     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n"},
+    {"font.ttf", "not really a font"},
+};
+
+// Makes every source once per test program (kept between runs).
+class RealSources : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    fs::create_directories(real_dir());
+    for (const auto& [name, text] : side_files) {
+      std::ofstream(native_path(path_of(name)), std::ios::binary) << text;
+    }
+    for (const Source& s : sources()) {
+      if (fs::exists(path_of(s.name))) continue;
+      Strings cmd = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+      cmd.insert(cmd.end(), s.inputs_before.begin(), s.inputs_before.end());
+      Strings made = s.make;
+      for (std::string& arg : made)
+        if (side_files.contains(arg)) arg = path_of(arg);
+      const Strings picture = s.from.empty() ? Strings{"-f", "lavfi", "-i", BARCODE} : Strings{"-i", path_of(s.from)};
+      const Strings sound = s.from.empty() ? Strings{"-f", "lavfi", "-i", BEEPS} : Strings{"-i", path_of(s.from)};
+      cmd.insert(cmd.end(), picture.begin(), picture.end());
+      cmd.insert(cmd.end(), s.sound_options.begin(), s.sound_options.end());
+      cmd.insert(cmd.end(), sound.begin(), sound.end());
+      for (const std::string& arg : s.more_inputs) cmd.push_back(side_files.contains(arg) ? path_of(arg) : arg);
+      cmd.insert(cmd.end(), {"-map", "0:v", "-map", "1:a"});
+      cmd.insert(cmd.end(), s.more_maps.begin(), s.more_maps.end());
+      cmd.insert(cmd.end(), made.begin(), made.end());
+      const std::string tmp = real_dir() + "/tmp." + s.name;
+      cmd.push_back(tmp);
+      const CmdResult r = run_cmd(cmd);
+      ASSERT_EQ(r.exit_code, 0) << s.name << ": " << r.err;
+      if (s.rotated) turn_quarter(tmp);
+      fs::rename(tmp, path_of(s.name));
+    }
+  }
+};
+const auto* const real_sources = ::testing::AddGlobalTestEnvironment(new RealSources);
+
+// --- reading a file back ---------------------------------------------------
+
+// Each frame's picture, decoded the way a player shows it (turned by its
+// rotation) and shrunk to 32x32 grey.
+std::vector<std::string> pictures(const std::string& path) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:v:0", "-vf",
+                               "scale=32:32:flags=area,format=gray", "-fps_mode", "passthrough", "-f", "rawvideo",
+                               "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> frames;
+  for (std::size_t at = 0; at + 1024 <= r.out.size(); at += 1024) frames.push_back(r.out.substr(at, 1024));
+  return frames;
+}
+
+int difference(const std::string& a, const std::string& b) {
+  int sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    sum += std::abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+  return sum;
+}
+
+// The source frame that each frame of the output shows (the closest picture;
+// barcodes one bit apart differ by about 30000).
+std::vector<int> source_frames(const std::vector<std::string>& source, const std::string& output) {
+  std::vector<int> found;
+  for (const std::string& picture : pictures(output)) {
+    int best = -1, best_diff = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+      const int d = difference(picture, source[i]);
+      if (best < 0 || d < best_diff) best = static_cast<int>(i), best_diff = d;
+    }
+    EXPECT_LT(best_diff, 8000) << "frame " << found.size() << " is no frame of the source";
+    found.push_back(best);
+  }
+  return found;
+}
+
+// The instants of the first video stream's frames on the file's timeline,
+// which starts at the container's start.
+std::vector<double> frame_times(const std::string& path) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "frame=best_effort_timestamp_time", "-of", "default=nw=1:nk=1", path});
+  std::vector<double> times;
+  std::size_t at = 0;
+  while (at < r.out.size()) {
+    const std::size_t end = std::min(r.out.find('\n', at), r.out.size());
+    const std::string line = r.out.substr(at, end - at);
+    if (!line.empty()) times.push_back(std::atof(line.c_str()));
+    at = end + 1;
+  }
+  std::sort(times.begin(), times.end());
+  const double start = std::atof(ffprobe_json(path, "format=start_time")["format"].value("start_time", "0").c_str());
+  for (double& t : times) t -= start;
+  return times;
+}
+
+// The beeps of a sound track on the file's timeline (the sound decoded from
+// the timeline's start, silence before it) and where the sound ends.
+struct Sound {
+  std::vector<double> beeps;
+  double end = 0;
+};
+Sound sound_of(const std::string& path, int track) {
+  constexpr int rate = 8000;
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:" + std::to_string(track),
+                               "-af", "aresample=first_pts=0", "-ac", "1", "-ar", std::to_string(rate), "-f",
+                               "s16le", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  Sound s;
+  std::int64_t last_loud = -rate;
+  for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
+    const auto v = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
+                                             (static_cast<unsigned char>(r.out[i + 1]) << 8));
+    const auto n = static_cast<std::int64_t>(i / 2);
+    if (std::abs(v) < 4000) continue;
+    if (n - last_loud > rate / 20) s.beeps.push_back(static_cast<double>(n) / rate);  // 50 ms of quiet before
+    last_loud = n;
+  }
+  s.end = static_cast<double>(r.out.size() / 2) / rate;
+  return s;
+}
+
+// Each beep as (the source frame it sounds with, how far into that frame).
+std::vector<std::pair<int, double>> beeps_on_frames(const Sound& sound, const std::vector<double>& times,
+                                                    const std::vector<int>& frames) {
+  std::vector<std::pair<int, double>> on;
+  for (double b : sound.beeps) {
+    const auto shown = std::upper_bound(times.begin(), times.end(), b + 1e-4) - times.begin() - 1;
+    if (shown < 0 || shown >= std::ssize(frames)) continue;  // sound outside the picture
+    on.push_back({frames[shown], b - times[shown]});
+  }
+  return on;
+}
+
+// What must stay as it was, in one ffprobe run: the picture's codec, pixel
+// format, fields and pixel shape (a turned picture comes out turned in its
+// pixels, shown the same; the barcodes check that); the sound tracks with
+// their names, languages and dispositions; the attachments; the file's
+// title and creation time.
+struct Kind {
+  std::string text;
+  int sound_tracks = 0;
+};
+Kind kind_of(const std::string& path) {
+  const nlohmann::json answer = ffprobe_json(
+      path, "format_tags=title,creation_time:stream=codec_type,codec_name,pix_fmt,field_order,sample_aspect_ratio:"
+            "stream_tags=language,title,mimetype:stream_disposition=default");
+  Kind k;
+  bool picture = false;
+  for (const auto& s : answer["streams"]) {
+    const std::string type = s.value("codec_type", "");
+    if (type == "video" && !picture) {
+      picture = true;
+      k.text += "picture " + s.value("codec_name", "") + " " + s.value("pix_fmt", "") + " " +
+                s.value("field_order", "") + " " + s.value("sample_aspect_ratio", "") + "\n";
+    } else if (type == "audio") {
+      ++k.sound_tracks;
+      k.text += "sound " + s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() + " " +
+                s.value("disposition", nlohmann::json::object()).dump() + "\n";
+    } else if (type == "attachment") {
+      k.text += "attachment " + s.value("tags", nlohmann::json::object()).dump() + "\n";
+    }
+  }
+  return k;
+}
+
+std::string decode_errors(const std::string& path) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+  return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
+}
+
+// --- the jobs ---------------------------------------------------------------
+
+// The output against its source: of the same kind, notes for what it could
+// not keep, the frames `kept` (source indices), and the sound of every track
+// on the frames it sounded with, ending where it ended against the picture.
+void check_against_source(const Source& source, const JobResult& result, const std::vector<int>& kept) {
+  const std::string src = path_of(source.name), output = result.output_path;
+  EXPECT_EQ(result.notes, source.notes);
+  const Kind was = kind_of(src), is = kind_of(output);
+  EXPECT_EQ(is.text, was.text);
+  EXPECT_EQ(decode_errors(output), "");
+  const std::vector<std::string> source_pictures = pictures(src);
+  const std::vector<int> frames = source_frames(source_pictures, output);
+  EXPECT_EQ(frames, kept);
+
+  const std::vector<double> src_times = frame_times(src), out_times = frame_times(output);
+  std::vector<int> identity(src_times.size());
+  for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
+  ASSERT_EQ(is.sound_tracks, was.sound_tracks);
+  for (int track = 0; track < was.sound_tracks; ++track) {
+    SCOPED_TRACE("sound track " + std::to_string(track));
+    const Sound before = sound_of(src, track), after = sound_of(output, track);
+    // The beeps whose frame is kept, each as far into its frame as it was.
+    std::vector<std::pair<int, double>> want;
+    for (const auto& beep : beeps_on_frames(before, src_times, identity))
+      if (std::find(kept.begin(), kept.end(), beep.first) != kept.end()) want.push_back(beep);
+    const auto got = beeps_on_frames(after, out_times, frames);
+    ASSERT_EQ(got.size(), want.size()) << "beeps heard in the output";
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].first, want[i].first);
+      // Opus in WebM comes out 6.5 ms early (its 312 samples of priming).
+      EXPECT_NEAR(got[i].second, want[i].second, 0.008) << "beep on frame " << want[i].first;
+    }
+    // The sound ends where it ended against the last frame, within a frame.
+    const double src_tail = before.end - (src_times.back() + 1 / FPS);
+    const double out_tail = after.end - (out_times.back() + 1 / FPS);
+    EXPECT_NEAR(out_tail, src_tail, 1 / FPS + 0.001);
+  }
+}
+
+class RealSourcesTest : public ::testing::TestWithParam<Source> {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    out = utf8_path(fs::temp_directory_path() / ("vidprune-real-" + std::to_string(random())));
+  }
+  void TearDown() override { fs::remove_all(out); }
+  std::string out;
+};
+
+// A range cut out of the middle removes the frames whose instants lie in it.
+TEST_P(RealSourcesTest, ARangeCutKeepsTheOtherFramesAndEveryBeepOnItsFrame) {
+  const TimeRange cut[] = {{0.52, 1.24}};
+  const std::string src = path_of(GetParam().name);
+  std::vector<int> kept;
+  const std::vector<double> times = frame_times(src);
+  for (std::size_t i = 0; i < times.size(); ++i)
+    if (times[i] < cut[0].start - 1e-6 || times[i] >= cut[0].end - 1e-6) kept.push_back(static_cast<int>(i));
+  const JobResult r = process_delete_ranges(src, cut, true, out);
+  check_against_source(GetParam(), r, kept);
+}
+
+// Frames 10, 11 and 30 named by instants a quarter frame before each is shown.
+TEST_P(RealSourcesTest, TheFrameJobDropsTheNamedFramesAndKeepsEveryOtherBeepOnItsFrame) {
+  const int dropped[] = {10, 11, 30};
+  const std::string src = path_of(GetParam().name);
+  const std::vector<double> times = frame_times(src);
+  std::vector<double> instants;
+  for (int f : dropped) instants.push_back(times[f] - 0.25 / FPS);
+  std::vector<int> kept;
+  for (int i = 0; i < std::ssize(times); ++i)
+    if (std::find(std::begin(dropped), std::end(dropped), i) == std::end(dropped)) kept.push_back(i);
+  const JobResult r = process_delete_frames(src, instants, true, out);
+  check_against_source(GetParam(), r, kept);
+}
+
+std::string source_name(const ::testing::TestParamInfo<Source>& info) {
+  std::string name = info.param.name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+std::vector<Source> table() {
+  std::vector<Source> rows;
+  for (const Source& s : sources())
+    if (s.in_table) rows.push_back(s);
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), source_name);
+
+// Its only frame deleted, a one-frame video leaves nothing to show: refused
+// like any edit that leaves no frame, also with its sound going on after it.
+TEST(OneFrameVideo, DeletingItsOnlyFrameIsRefused) {
+  const std::string src = path_of("one_frame.mp4");
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-one-frame");
+  const TimeRange ranges[] = {{0, 0.04}};
+  const double instants[] = {0.0};
+  for (bool keep_audio : {true, false}) {
+    SCOPED_TRACE(keep_audio);
+    EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, keep_audio, out); }), NO_FRAME_LEFT);
+    EXPECT_EQ(error_of([&] { process_delete_frames(src, instants, keep_audio, out); }), NO_FRAME_LEFT);
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace
+}  // namespace vidprune

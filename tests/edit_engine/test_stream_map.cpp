@@ -1,0 +1,216 @@
+// What the jobs ask ffmpeg for besides the picture's frames: which sound
+// tracks are cut and where, what goes along with them, and how the picture
+// is encoded. Pure functions of the source's facts; the files themselves are
+// checked in test_real_sources.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/stream_map.h"
+#include "edit_engine/jobs/video_encoding.h"
+
+namespace vidprune {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+StreamFacts stream(const std::string& type, const std::string& codec, double start = 0.0) {
+  return {type, codec, start, "default", false, false, 0};
+}
+
+// A 25 fps H.264 source: picture at `picture_start`, one AAC track per start.
+SourceFacts source(double picture_start, std::vector<double> sound_starts) {
+  SourceFacts f;
+  f.duration = 3;
+  f.fps = 25;
+  f.encoder = {"libx264", "yuv420p"};
+  f.pix_fmt = "yuv420p";
+  f.field_order = "progressive";
+  f.picture = stream("video", "h264", picture_start);
+  for (double s : sound_starts) f.sound.push_back(stream("audio", "aac", s));
+  return f;
+}
+
+TEST(SoundTracks, OneTrackWithThePictureIsCutAsItAlwaysWasAnyOtherIsKeptInPlace) {
+  const struct {
+    const char* name;
+    double picture;
+    std::vector<double> sound;
+    bool keep_audio;
+    std::vector<SoundTrack> want;
+  } cases[] = {
+      {"no sound to keep", 0, {}, true, {}},
+      {"sound not kept", 0, {0}, false, {}},
+      {"one track with the picture", 0, {0}, true, {{-1, false}}},
+      {"sound half a second late", 0, {0.5}, true, {{-1, true}}},
+      {"picture 21 ms late", 0.021, {0}, true, {{-1, true}}},
+      {"two tracks", 0, {0, 0.25}, true, {{0, true}, {1, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SoundTrack> got = sound_tracks(source(c.picture, c.sound), c.keep_audio);
+    ASSERT_EQ(got.size(), c.want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].number, c.want[i].number);
+      EXPECT_EQ(got[i].in_place, c.want[i].in_place);
+    }
+    EXPECT_EQ(sound_is_plain(got), c.want.size() == 1 && !c.want[0].in_place);
+  }
+}
+
+TEST(SoundCuts, TheSoundIsCutAtTheInstantsOfTheFramesTheStretchHolds) {
+  const std::vector<TimeRange> segs = {{0, 0.52}, {1.24, 3.04}};
+  // A picture at the start of the file: the stretches themselves.
+  const SourceFacts plain = source(0, {0});
+  EXPECT_EQ(sound_cuts_by_time(segs, plain), segs);
+  // Frames at 0.021 + k / 25: trim keeps those at or after each end.
+  const SourceFacts late = source(0.021, {0});
+  const std::vector<TimeRange> by_time = sound_cuts_by_time(segs, late);
+  const std::vector<TimeRange> want = {{0.021, 0.541}, {1.261, 3.061}};
+  ASSERT_EQ(by_time.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(by_time[i].start, want[i].start, 1e-9);
+    EXPECT_NEAR(by_time[i].end, want[i].end, 1e-9);
+  }
+  // Stretches already on the frames (as the jobs give them) stay where they are.
+  const std::vector<TimeRange> again = sound_cuts_by_time(want, late);
+  ASSERT_EQ(again.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(again[i].start, want[i].start, 1e-9);
+    EXPECT_NEAR(again[i].end, want[i].end, 1e-9);
+  }
+}
+
+TEST(SoundGraph, EveryTrackIsCutLikeTheFirstAndKeptInPlace) {
+  const std::vector<TimeRange> keep = {{0, 1}, {2, 3}};
+  ConcatOptions options;
+  options.sound = {{0, true}, {1, true}};
+  options.sound_segs = {{0.021, 1.021}, {2.021, 3.021}};
+  const ConcatFilter f = build_concat_filter(keep, true, options);
+  EXPECT_EQ(f.graph,
+            "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
+            "[0:a:0]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
+            "[0:a:1]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
+            "[0:v]trim=start=2.000000:end=3.000000,setpts=PTS-STARTPTS[v1];"
+            "[0:a:0]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
+            "[0:a:1]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
+            "[v0][a0][a1_0][v1][a1][a1_1]concat=n=2:v=1:a=2[vout][aout][aout1]");
+  EXPECT_EQ(f.audio_labels, (Strings{"[aout]", "[aout1]"}));
+  EXPECT_EQ(build_audio_concat(keep, "", {1, false}),
+            "[0:a:1]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS[a1_0];"
+            "[0:a:1]atrim=start=2.000000:end=3.000000,asetpts=PTS-STARTPTS[a1_1];"
+            "[a1_0][a1_1]concat=n=2:v=0:a=1[aout1]");
+}
+
+TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {
+  const Strings aac = {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k"};
+  const struct {
+    const char* name;
+    std::function<void(SourceFacts&)> change;
+    Strings labels;
+    const char* out;
+    Strings args;
+    Strings notes;
+  } cases[] = {
+      {"the ordinary source", [](SourceFacts&) {}, {"[aout]"}, "o.mp4", aac, {}},
+      {"no sound kept", [](SourceFacts&) {}, {}, "o.mp4", {}, {}},
+      {"Opus in WebM", [](SourceFacts&) {}, {"[aout]"}, "o.webm",
+       {"-map", "[aout]", "-c:a", "libopus", "-b:a", "192k"}, {}},
+      {"PCM kept in AVI", [](SourceFacts& f) { f.sound[0].codec = "pcm_s16le"; }, {"[aout]"}, "o.avi",
+       {"-map", "[aout]", "-c:a", "pcm_s16le"}, {}},
+      {"the file's creation time and title", [](SourceFacts& f) { f.has_file_tags = true; }, {"[aout]"}, "o.mp4",
+       {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k", "-map_metadata", "0"}, {}},
+      {"two tracks, the second named and not default",
+       [](SourceFacts& f) {
+         f.sound.push_back(stream("audio", "aac"));
+         f.sound[1].tagged = true;
+         f.sound[1].disposition = "comment";
+       },
+       {"[aout]", "[aout1]"}, "o.mkv",
+       {"-map", "[aout]", "-map", "[aout1]", "-c:a", "aac", "-b:a", "192k", "-disposition:a:0", "default",
+        "-map_metadata:s:a:1", "0:s:a:1", "-disposition:a:1", "comment"},
+       {}},
+      {"subtitles, a font and chapters into Matroska",
+       [](SourceFacts& f) {
+         f.others = {stream("subtitle", "subrip"), stream("attachment", "ttf"), stream("attachment", "otf")};
+         f.has_chapters = true;
+       },
+       {}, "o.mkv", {"-map_chapters", "-1", "-map", "0:t", "-c:t", "copy", "-map_metadata:s:t", "0:s:t"},
+       {"未保留章节", "未保留字幕流（subrip）"}},
+      {"a font, a timecode and cover art into MP4",
+       [](SourceFacts& f) {
+         StreamFacts cover = stream("video", "png");
+         cover.cover_art = true;
+         f.others = {stream("attachment", "ttf"), stream("data", "tmcd"), cover};
+       },
+       {}, "o.mp4", {}, {"未保留附件（ttf）", "未保留数据流（tmcd）", "未保留封面图片"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceFacts src = source(0, {0});
+    c.change(src);
+    const CarriedStreams got = carried_streams(src, c.labels, c.out);
+    EXPECT_EQ(got.args, c.args);
+    EXPECT_EQ(got.notes, c.notes);
+  }
+}
+
+TEST(VideoEncoding, KeepsWhatTheEncoderCanCarryAndNamesTheRest) {
+  const Strings h264 = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+  const struct {
+    const char* name;
+    std::function<void(SourceFacts&)> change;
+    const char* out;
+    Strings args;
+    Strings notes;
+  } cases[] = {
+      {"8-bit 4:2:0 progressive H.264", [](SourceFacts&) {}, "o.mp4", h264, {}},
+      {"10-bit H.264", [](SourceFacts& f) { f.pix_fmt = "yuv420p10le"; }, "o.mp4",
+       {"-c:v", "libx264", "-pix_fmt", "yuv420p10le"}, {}},
+      {"4:2:2 HEVC",
+       [](SourceFacts& f) {
+         f.encoder = {"libx265", "yuv420p"};
+         f.pix_fmt = "yuv422p10le";
+       },
+       "o.mkv", {"-c:v", "libx265", "-pix_fmt", "yuv422p10le"}, {}},
+      {"top field first", [](SourceFacts& f) { f.field_order = "tt"; }, "o.mp4",
+       {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264-params", "tff=1"}, {}},
+      {"bottom field first", [](SourceFacts& f) { f.field_order = "bb"; }, "o.mp4",
+       {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264-params", "bff=1"}, {}},
+      {"interlaced VP9 cannot stay so",
+       [](SourceFacts& f) {
+         f.encoder = {"libvpx-vp9", "yuv420p"};
+         f.field_order = "tb";
+       },
+       "o.webm", {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p"}, {"隔行扫描的画面按逐行编码"}},
+      {"Motion JPEG into AVI",
+       [](SourceFacts& f) {
+         f.picture.codec = "mjpeg";
+         f.pix_fmt = "yuvj422p";
+       },
+       "o.avi", {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p", "-q:v", "2"}, {}},
+      {"H.264 into AVI", [](SourceFacts&) {}, "o.avi", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0"}, {}},
+      {"AV1 at a speed of seconds", [](SourceFacts& f) { f.encoder = {"libaom-av1", "yuv420p"}; }, "o.mkv",
+       {"-c:v", "libaom-av1", "-pix_fmt", "yuv420p", "-usage", "realtime", "-cpu-used", "8", "-row-mt", "1"}, {}},
+      {"10-bit VP8 cannot stay so",
+       [](SourceFacts& f) {
+         f.encoder = {"libvpx", "yuv420p"};
+         f.pix_fmt = "yuv420p10le";
+       },
+       "o.webm", {"-c:v", "libvpx", "-pix_fmt", "yuv420p"}, {"画面格式 yuv420p10le 按 yuv420p 编码"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceFacts src = source(0, {0});
+    c.change(src);
+    const VideoEncoding got = video_encoding(src, c.out);
+    EXPECT_EQ(got.args, c.args);
+    EXPECT_EQ(got.notes, c.notes);
+  }
+}
+
+}  // namespace
+}  // namespace vidprune

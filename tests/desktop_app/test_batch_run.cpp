@@ -330,9 +330,16 @@ class BatchRunTest : public QObject {
     QVERIFY(fs::exists(tmp + "/out/index25_删时间段.mp4"));  // the segment job's output stays
   }
 
-  // Keeping audio of a video without audio makes ffmpeg fail: the row shows
-  // the job's message cut to 180 code points and the frame job never runs.
+  // An ffmpeg that fails after its account of the input: the row says it
+  // failed and why, cut to 180 code points, and the frame job never runs.
   void a_failed_job_shows_its_message_and_the_run_ends_idle() {
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", "when -version out ffmpeg version 5.1\\n\n"
+                            "when -version exit 0\n"
+                            "err [info]   Duration: 00:00:10.00, start: 0.000000, bitrate: 90 kb/s\\n\n"
+                            "err [libx264 @ 0x55d0] [error] 编码器初始化失败：参数无效\\n\n"
+                            "err [fatal] Conversion failed!\\n\n"
+                            "exit 1\n");
     const std::string src = fixture("index25_noaudio.mp4");
     app->current_path = src;
     app->rules->range_list = {{2.0, 4.0}};

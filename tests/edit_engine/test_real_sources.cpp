@@ -27,6 +27,7 @@
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/output/scratch_files.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
 
@@ -153,13 +154,19 @@ const std::map<std::string, std::string> side_files = {
     {"font.ttf", "not really a font"},
 };
 
-// Makes every source once per test program (kept between runs).
+// Makes every source once (kept between runs). CTest runs each test as a
+// process of its own, several at once: each process writes under names of
+// its own and renames into place, so that none reads a file half written.
 class RealSources : public ::testing::Environment {
  public:
   void SetUp() override {
     fs::create_directories(real_dir());
+    const std::string tag = vidprune::unique_tag();
     for (const auto& [name, text] : side_files) {
-      std::ofstream(native_path(path_of(name)), std::ios::binary) << text;
+      if (fs::exists(native_path(path_of(name)))) continue;
+      const std::string tmp = real_dir() + "/tmp." + tag + "." + name;
+      std::ofstream(native_path(tmp), std::ios::binary) << text;
+      fs::rename(native_path(tmp), native_path(path_of(name)));
     }
     for (const Source& s : sources()) {
       if (fs::exists(path_of(s.name))) continue;
@@ -177,12 +184,12 @@ class RealSources : public ::testing::Environment {
       cmd.insert(cmd.end(), {"-map", "0:v", "-map", "1:a"});
       cmd.insert(cmd.end(), s.more_maps.begin(), s.more_maps.end());
       cmd.insert(cmd.end(), made.begin(), made.end());
-      const std::string tmp = real_dir() + "/tmp." + s.name;
+      const std::string tmp = real_dir() + "/tmp." + tag + "." + s.name;
       cmd.push_back(tmp);
       const CmdResult r = run_cmd(cmd);
       ASSERT_EQ(r.exit_code, 0) << s.name << ": " << r.err;
       if (s.rotated) turn_quarter(tmp);
-      fs::rename(tmp, path_of(s.name));
+      fs::rename(native_path(tmp), native_path(path_of(s.name)));
     }
   }
 };

@@ -31,6 +31,7 @@ SourceFacts source(double picture_start, std::vector<double> sound_starts) {
   f.field_order = "progressive";
   f.picture = stream("video", "h264", picture_start);
   for (double s : sound_starts) f.sound.push_back(stream("audio", "aac", s));
+  f.frames = FrameTimeline::constant_rate(f.fps, f.duration, picture_start);
   return f;
 }
 

@@ -170,14 +170,16 @@ TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
 
 TEST_F(CliTest, AVideosOwnFolderIsUsedExactlyAsNamed) {
   install_tools();
-  const fs::path folder = tools.dir() / " 两边有空格 ";
+  // The names from UTF-8 text: fs::path would read a narrow literal in the
+  // ANSI code page on Windows.
+  const fs::path folder = tools.dir() / native_path(" 两边有空格 ");
   fs::create_directory(folder);
   const std::string video = utf8_path(folder / "clip.mp4");
   const CmdResult r = run_cli({"--range", "1", "2", video});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = utf8_path(folder) + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, video + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
-  EXPECT_TRUE(fs::exists(folder / "clip_删时间段.mp4"));
+  EXPECT_TRUE(fs::exists(folder / native_path("clip_删时间段.mp4")));
 }
 
 TEST_F(CliTest, ARunWhoseOutputsClashIsRefusedBeforeAnythingRuns) {

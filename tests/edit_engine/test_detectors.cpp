@@ -7,6 +7,7 @@
 
 #include "edit_engine/detect/detect_run.h"
 #include "edit_engine/detect/detectors.h"
+#include "media_tools/ffmpeg/tool_path.h"
 #include "scripted_frames.h"
 
 namespace vidprune {
@@ -179,7 +180,7 @@ TEST(DetectCommand, OneDecodeAtMeasuringSize) {
   const auto has = [](const std::vector<std::string>& cmd, const std::string& word) {
     return std::find(cmd.begin(), cmd.end(), word) != cmd.end();
   };
-  EXPECT_TRUE(has(without, "./-clip.mp4"));
+  EXPECT_TRUE(has(without, tool_file_arg("-clip.mp4")));  // never read as an option
   EXPECT_TRUE(has(without, "scale=160:90:flags=area,format=gray,showinfo"));
   EXPECT_FALSE(has(without, "0:a:0"));
   EXPECT_TRUE(has(with, "silencedetect=noise=-50.0dB:duration=1.000"));

@@ -12,6 +12,7 @@
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
+#include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/planted_source.h"
 
 namespace vidprune {
@@ -32,19 +33,7 @@ Strings lines_of(const std::string& text) {
   return lines;
 }
 
-// The first instant at which the sound is loud.
-double beep_onset(const std::string& path) {
-  constexpr int rate = 8000;
-  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar",
-                               std::to_string(rate), "-f", "s16le", "-"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
-                                                  (static_cast<unsigned char>(r.out[i + 1]) << 8));
-    if (std::abs(sample) > 3000) return static_cast<double>(i / 2) / rate;
-  }
-  return -1;
-}
+using testing::beep_onset;
 
 class CliDetect : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 #pragma once
 // The real App, with the dialog seam replaced by a record of what would have
 // been shown, and a record of the actions its controls asked for.
+#include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 
 #include <string>
@@ -67,6 +69,19 @@ inline void show_active(QWidget* window) {
   QVERIFY(QTest::qWaitForWindowExposed(window));
   window->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+// The lines a list box shows.
+inline QStringList lines(const QListWidget* box) {
+  QStringList out;
+  for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
+  return out;
+}
+
+// Types the text key by key (keyClicks takes ASCII only).
+inline void type_into(QLineEdit* entry, const QString& text) {
+  entry->clear();
+  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), {});
 }
 
 }  // namespace vidprune::testing

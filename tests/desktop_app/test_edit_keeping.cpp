@@ -28,19 +28,10 @@ using vidprune::RuleSet;
 using vidprune::UiAction;
 using vidprune::testing::fixture;
 using vidprune::testing::RecordingApp;
+using vidprune::testing::lines;
+using vidprune::testing::type_into;
 
 namespace {
-
-QStringList lines(const QListWidget* box) {
-  QStringList out;
-  for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
-  return out;
-}
-
-void type_into(QLineEdit* entry, const QString& text) {
-  entry->clear();
-  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), {});
-}
 
 void write(const QString& path, const QByteArray& bytes) {
   QFile f(path);

@@ -14,6 +14,7 @@
 
 using vidprune::UiAction;
 using vidprune::testing::RecordingApp;
+using vidprune::testing::lines;
 
 namespace {
 
@@ -24,12 +25,6 @@ struct Snapshot {
   QList<bool> ticks;
   bool operator==(const Snapshot&) const = default;
 };
-
-QStringList lines(const QListWidget* box) {
-  QStringList out;
-  for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
-  return out;
-}
 
 Snapshot snapshot(const RecordingApp& app) {
   Snapshot s{lines(app.points_box), lines(app.ranges_box), app.out_dir.get(), {}};

@@ -15,6 +15,8 @@
 #include "recording_app.h"
 
 using vidprune::testing::RecordingApp;
+using vidprune::testing::lines;
+using vidprune::testing::type_into;
 using vidprune::testing::Shown;
 
 namespace {
@@ -22,18 +24,6 @@ namespace {
 const std::string POINT_HINT = "请输入时间（支持 11、mm:ss、hh:mm:ss 或带小数）";
 const std::string RANGE_HINT = "请填写开始和结束时间（支持 11、mm:ss、hh:mm:ss 或带小数）";
 const std::string SAME_TIMES = "开始时间与结束时间相同，无法添加区间";
-
-QStringList lines(const QListWidget* box) {
-  QStringList out;
-  for (int i = 0; i < box->count(); ++i) out << box->item(i)->text();
-  return out;
-}
-
-// Types the text key by key (keyClicks takes ASCII only).
-void type_into(QLineEdit* entry, const QString& text) {
-  entry->clear();
-  for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, entry, Qt::Key_unknown, QString(c), {});
-}
 
 std::string parse_error_of(const char* text) {
   try {

@@ -15,6 +15,7 @@
 #include "edit_engine/jobs/segment_job.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
+#include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
 #include "media_tools/text/utf8_path.h"
@@ -52,19 +53,7 @@ double stream_duration(const std::string& path, const char* which) {
   return std::stod(r.out);
 }
 
-// The first instant at which the sound is loud (the beep of beep25.mp4).
-double beep_onset(const std::string& path) {
-  constexpr int rate = 8000;
-  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-ac", "1", "-ar",
-                               std::to_string(rate), "-f", "s16le", "-"});
-  EXPECT_EQ(r.exit_code, 0) << r.err;
-  for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
-    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
-                                                  (static_cast<unsigned char>(r.out[i + 1]) << 8));
-    if (std::abs(sample) > 3000) return static_cast<double>(i / 2) / rate;
-  }
-  return -1;
-}
+using testing::beep_onset;
 
 // The frames of 0..frames-1 for which `dropped` is false.
 std::vector<int> kept_frames(int frames, const std::function<bool(int)>& dropped) {

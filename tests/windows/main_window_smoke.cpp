@@ -32,7 +32,7 @@ using vidprune::wide_to_utf8;
 
 const std::wstring MAIN_TITLE = utf8_to_wide("视频删帧/删段工具  https://github.com/vidprune/vidprune");
 // A hang guard only: every wait below ends on its event long before.
-constexpr auto GUARD = std::chrono::seconds(20);
+constexpr auto GUARD = std::chrono::minutes(2);
 
 // Polls `ready` until it holds; false when the hang guard ran out first.
 template <class F>

@@ -1,6 +1,7 @@
 #include "edit_engine/jobs/filter_graph.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "edit_engine/rules/frame_grid.h"
@@ -121,6 +122,16 @@ std::vector<FrameSpan> runs_of(std::span<const std::int64_t> indices) {
   return runs;
 }
 
+// A step function of `var` as a balanced tree of if(lt(…)): values[0]
+// below bounds[0], values[k] from bounds[k-1] on, below bounds[k].
+std::string steps(const std::string& var, std::span<const double> bounds, std::span<const std::string> values) {
+  if (bounds.empty()) return values.front();
+  const std::size_t mid = bounds.size() / 2;
+  return "if(lt(" + var + "\\," + format_fixed(bounds[mid], 9) + ")\\," +
+         steps(var, bounds.first(mid), values.first(mid + 1)) + "\\," +
+         steps(var, bounds.subspan(mid + 1), values.subspan(mid + 1)) + ")";
+}
+
 }  // namespace
 
 std::string SoundTrack::out_label() const {
@@ -181,6 +192,34 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
     terms += "eq(n\\," + std::to_string(i) + ")";
   }
   return "select='not(" + terms + ")'";
+}
+
+std::string build_timed_select(std::span<const FrameSpan> kept, const FrameTimeline& frames, double tick) {
+  // Where frame i's time range begins: halfway from the frame before.
+  const auto from = [&frames](std::int64_t i) { return (frames.start(i - 1) + frames.start(i)) / 2; };
+  std::vector<double> bounds;  // select: 1 in the kept spans, 0 between them
+  std::vector<std::string> taken;
+  std::vector<double> span_bounds;  // setpts: a shift per kept span
+  std::vector<std::string> shifts;
+  std::string now = "0";
+  double out = 0.0;  // where the span starts in the output
+  for (const FrameSpan& s : kept) {
+    if (s.begin > 0) {
+      bounds.push_back(from(s.begin));
+      taken.push_back(now);
+    }
+    now = "1";
+    if (s.end < frames.count()) {
+      bounds.push_back(from(s.end));
+      taken.push_back(now);
+      now = "0";
+    }
+    if (!shifts.empty()) span_bounds.push_back(from(s.begin));
+    shifts.push_back(std::to_string(std::llround((frames.start(s.begin) - out) / tick)));
+    out += frames.start(s.end) - frames.start(s.begin);
+  }
+  taken.push_back(now);
+  return "select='" + steps("t", bounds, taken) + "',setpts='PTS-" + steps("T", span_bounds, shifts) + "'";
 }
 
 std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_num, std::int64_t rate_den) {

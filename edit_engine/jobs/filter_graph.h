@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/rules/frame_timeline.h"
 #include "edit_engine/rules/time_ranges.h"
 
 namespace vidprune {
@@ -63,6 +64,14 @@ std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::
 // consecutive indices are then searched through a balanced tree of
 // if(lt(n\,M)\,…\,…), which keeps the expression shallow at any count.
 std::string build_select_expr(std::span<const std::int64_t> drop_indices);
+
+// The frames of the kept spans of unevenly spaced frames, joined with each
+// frame keeping its own duration (a variable rate stays variable):
+// select='…',setpts='PTS-…'. A frame is told by its time, which lies nearer
+// its own start than its neighbours'; each is moved back by the time of the
+// frames left out before it, in whole ticks of the stream's time base
+// (`tick` seconds), so its new timestamp is exact.
+std::string build_timed_select(std::span<const FrameSpan> kept, const FrameTimeline& frames, double tick);
 
 // A span of a stream's timestamps, both ends kept.
 struct PtsSpan {

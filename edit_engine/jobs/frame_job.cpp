@@ -33,7 +33,11 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   }
   const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio && !copy_audio && on_grid);
 
-  const std::string vf = build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)" +
+  // Evenly spaced frames are renumbered at the rate; others keep their own
+  // durations.
+  const bool even = src.frames.evenly_spaced();
+  const std::string vf = (even ? build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)"
+                               : timed_frames(kept, src)) +
                          even_size_crop(src);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   const VideoEncoding video = video_encoding(src, out_path);
@@ -43,18 +47,17 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   if (!tracks.empty()) {
     // Each track cut where the kept frames lie on the file's timeline.
     const std::vector<TimeRange> cuts = sound_cuts_by_time(span_times(kept, src.frames), src);
-    std::string graph = "[0:v]" + vf + "[vout]";
-    for (const SoundTrack& track : tracks) {
-      graph += ";" + build_audio_concat(cuts, "", track);
-      sound_labels.push_back(track.out_label());
-    }
-    cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[vout]"});
+    PictureAndSound graph = picture_and_sound("[0:v]" + vf + "[vout]", cuts, tracks);
+    sound_labels = std::move(graph.sound_labels);
+    cmd.insert(cmd.end(), {"-filter_complex", graph.graph, "-map", "[vout]"});
   } else {
     // Copied unchanged: every sound track goes along as it is.
     if (keep_audio && src.sound.size() > 1) cmd.insert(cmd.end(), {"-map", "0:v:0", "-map", "0:a"});
     cmd.insert(cmd.end(), {"-vf", vf});
   }
-  cmd.insert(cmd.end(), {"-r", format_fixed(src.fps, 6)});
+  const std::vector<std::string> timing = even ? std::vector<std::string>{"-r", format_fixed(src.fps, 6)}
+                                               : own_frame_timing(src);
+  cmd.insert(cmd.end(), timing.begin(), timing.end());
   cmd.insert(cmd.end(), video.args.begin(), video.args.end());
   const CarriedStreams carried = carried_streams(src, sound_labels, out_path);
   if (tracks.empty()) {

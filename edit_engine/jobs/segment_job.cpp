@@ -31,18 +31,31 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
 
   auto [cut, keep] = cut_ranges(ranges, src.duration);
   // Without a frame rate there is no grid; the cut points stay as given.
+  std::vector<FrameSpan> kept;
   bool one_frame_stretch = false;
   if (src.frames.has_grid()) {
-    const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut, src.frames);
+    kept = kept_spans_for_ranges(cut, src.frames);
     if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
     keep = span_times(kept, src.frames);
     for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
   }
 
   const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio);
-  const ConcatOptions options{even_size_crop(src), tracks.empty() && one_frame_stretch ? src.fps : 0.0, tracks,
-                              sound_cuts_by_time(keep, src)};
-  const ConcatFilter filter = build_concat_filter(keep, !tracks.empty(), options);
+  const std::vector<TimeRange> sound_cuts = sound_cuts_by_time(keep, src);
+  ConcatFilter filter;
+  std::vector<std::string> timing;
+  if (src.frames.evenly_spaced()) {
+    const ConcatOptions options{even_size_crop(src), tracks.empty() && one_frame_stretch ? src.fps : 0.0, tracks,
+                                sound_cuts};
+    filter = build_concat_filter(keep, !tracks.empty(), options);
+  } else {
+    // Trim and concat would time each stretch's frames from an estimate of
+    // their rate; these keep each frame's own duration.
+    PictureAndSound graph =
+        picture_and_sound("[0:v]" + timed_frames(kept, src) + even_size_crop(src) + "[vout]", sound_cuts, tracks);
+    filter = {std::move(graph.graph), "[vout]", std::move(graph.sound_labels)};
+    timing = own_frame_timing(src);
+  }
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   const VideoEncoding video = video_encoding(src, out_path);
   const CarriedStreams carried = carried_streams(src, filter.audio_labels, out_path);
@@ -50,6 +63,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path), "-filter_complex", filter.graph,
                                   "-map", filter.video_label};
   cmd.insert(cmd.end(), video.args.begin(), video.args.end());
+  cmd.insert(cmd.end(), timing.begin(), timing.end());
   if (tracks.empty()) cmd.push_back("-an");
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
   if (sound_is_plain(tracks)) cmd.push_back("-shortest");

@@ -1,6 +1,7 @@
 #include "edit_engine/jobs/source_facts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace vidprune {
@@ -30,7 +31,11 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   }
   facts.has_chapters = media.has_chapters();
   facts.has_file_tags = media.has_file_tags();
-  facts.frames = frame_timeline_of(media);
+  facts.picture_packets = list_packets_of_picture(path, media, cancel);
+  const FrameTimes times = facts.picture_packets ? parse_frame_times(*facts.picture_packets) : FrameTimes{};
+  facts.tb_num = times.tb_num;
+  facts.tb_den = times.tb_den;
+  facts.frames = frame_timeline_of(media, times);
   return facts;
 }
 
@@ -41,19 +46,50 @@ double picture_end(const StreamFacts& picture, double fps, double duration) {
   return std::min(duration, picture.start + static_cast<double>(picture.frames) / fps);
 }
 
+// Whether listed frames lie at first + i/fps. Matroska keeps milliseconds,
+// so its frames of 29.97 fps lie up to half a millisecond off the grid.
+bool evenly_spaced(const FrameTimes& times, double fps) {
+  if (!(fps > 0) || times.starts.empty()) return false;
+  const double slack = std::min(0.0006 + static_cast<double>(times.tb_num) / static_cast<double>(times.tb_den),
+                                0.25 / fps);
+  const double first = times.starts.front();
+  for (std::size_t i = 0; i < times.starts.size(); ++i)
+    if (std::abs(times.starts[i] - (first + static_cast<double>(i) / fps)) > slack) return false;
+  return true;
+}
+
 }  // namespace
 
-double picture_end(const SourceFacts& src) { return picture_end(src.picture, src.fps, src.duration); }
+double picture_end(const SourceFacts& src) {
+  return src.frames.has_grid() ? src.frames.start(src.frames.count()) : src.duration;
+}
 
-FrameTimeline frame_timeline_of(const MediaFacts& media) {
+std::shared_ptr<const nlohmann::json> list_packets_of_picture(const std::string& path, const MediaFacts& media,
+                                                              const CancelToken* cancel) {
+  int number = 0;  // among the video streams
+  for (const StreamFacts& s : media.streams()) {
+    if (s.type != "video") continue;
+    if (!s.cover_art) return list_picture_packets(path, number, cancel);
+    ++number;
+  }
+  return nullptr;
+}
+
+FrameTimeline frame_timeline_of(const MediaFacts& media, const FrameTimes& times) {
+  const double fps = media.avg_fps();
+  const double duration = media.duration();
+  if (evenly_spaced(times, fps)) {
+    const double first = times.starts.front();
+    return FrameTimeline::constant_rate(fps, duration, first,
+                                        first + static_cast<double>(times.starts.size()) / fps);
+  }
+  if (!times.starts.empty()) return FrameTimeline::timestamped(times.starts, times.end, duration, fps);
   StreamFacts picture;
   for (StreamFacts& s : media.streams())
     if (s.type == "video" && !s.cover_art) {
       picture = std::move(s);
       break;
     }
-  const double fps = media.avg_fps();
-  const double duration = media.duration();
   // Frame 0 is where the picture starts, which may lie after the start of
   // the file (a Matroska picture 21 ms after its primed sound, a picture
   // that starts after its sound).

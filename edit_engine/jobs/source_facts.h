@@ -2,10 +2,12 @@
 // What a deletion job knows of its source, from one ffprobe run. The facts
 // travel with the job, also into smart rendering's fallback to the full job,
 // so that nothing probes the same source twice.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "edit_engine/rules/frame_timeline.h"
+#include "media_tools/ffmpeg/frame_times.h"
 #include "media_tools/ffmpeg/probe.h"
 
 namespace vidprune {
@@ -19,6 +21,14 @@ struct SourceFacts {
   int height = 0;
   std::string pix_fmt;      // of the first video stream ("yuv420p10le"); "" when unknown
   std::string field_order;  // "progressive", "tt", "bb", "tb", "bt"; "" when unknown
+  // The picture stream's time base (a frame's timestamp is a whole number
+  // of it); 0/1 when its frames could not be listed.
+  std::int64_t tb_num = 0;
+  std::int64_t tb_den = 1;
+  // ffprobe's listing of the picture's packets (list_picture_packets), read
+  // once for the frame timeline and smart rendering's keyframe index; null
+  // when it could not be listed.
+  std::shared_ptr<const nlohmann::json> picture_packets;
   // The streams, each with where it begins on the file's timeline: the
   // sound tracks' starts against the picture's are their offsets.
   StreamFacts picture;               // the first video stream other than cover art
@@ -34,22 +44,30 @@ struct SourceFacts {
 inline constexpr const char* NO_VIDEO_STREAM = "该文件没有视频画面（例如音频文件），无法处理。";
 inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不是视频，无法处理。";
 
-// One ffprobe run (probe_media). Throws ffprobe's own error when it cannot
+// Two ffprobe runs: the facts (probe_media), then the picture's frames
+// (read_frame_times) when there is a picture. Throws ffprobe's own error when it cannot
 // read the file, then, in this order: NO_VIDEO_STREAM when the file has no
 // video stream other than cover art, STILL_IMAGE when its container holds a
 // single picture, and the errors of reading the duration and the codec. A
 // stop of the token ends the run.
 SourceFacts probe_source(const std::string& path, const CancelToken* cancel = nullptr);
 
-// The instant after the picture's last frame on the file's timeline: from
-// the container's count of frames where it keeps one, otherwise the file's
-// duration (which ends with the longest stream).
+// The instant after the picture's last frame on the file's timeline (the
+// file's duration without a grid of frames).
 double picture_end(const SourceFacts& src);
 
-// The frames of a probed video: from where its picture starts, at its
-// average rate, up to the picture's end. The jobs and the desktop's preview
-// both count frames on it.
-FrameTimeline frame_timeline_of(const MediaFacts& media);
+// The listing of the picture's packets (list_picture_packets); null without
+// a picture or a listing. A stop of the token throws.
+std::shared_ptr<const nlohmann::json> list_packets_of_picture(const std::string& path, const MediaFacts& media,
+                                                              const CancelToken* cancel = nullptr);
+
+// The frames of a probed video. Listed frames evenly spaced at the average
+// rate (within the rounding of the container's clock) give the rate's grid
+// from the first frame on, as many frames as are listed; unevenly spaced
+// ones keep their own starts. Without a listing: from where the picture
+// starts, at the average rate, up to the picture's end. The jobs and the
+// desktop's preview both count frames on it.
+FrameTimeline frame_timeline_of(const MediaFacts& media, const FrameTimes& times);
 
 // ",crop=W:H:0:0" down to the even size below an odd width or height
 // (yuv420p takes only even sizes), or "" for an even (or unknown) size.

@@ -59,7 +59,8 @@ bool sound_is_plain(std::span<const SoundTrack> tracks) { return tracks.size() =
 
 std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src) {
   const double first = src.picture.start;
-  if (starts_at_zero(src.picture) || !src.frames.has_grid())
+  // Stretches cut along uneven frames already begin and end on them.
+  if (starts_at_zero(src.picture) || !src.frames.has_grid() || !src.frames.evenly_spaced())
     return with_sound_after_picture({segs.begin(), segs.end()}, src);
   std::vector<TimeRange> cuts;
   for (const TimeRange& s : segs)

@@ -31,7 +31,26 @@ std::int64_t first_on_grid(double seconds, double fps) {
   return k;
 }
 
+// The first of the ascending starts at or after the instant as trim decides
+// it; starts.size() when none is.
+std::int64_t first_listed(double seconds, const std::vector<double>& starts) {
+  const double limit = parse_double(format_fixed(seconds, 6)).value_or(seconds) - same_instant;
+  return std::lower_bound(starts.begin(), starts.end(), limit) - starts.begin();
+}
+
 }  // namespace
+
+FrameTimeline FrameTimeline::timestamped(std::vector<double> starts, double end, double duration, double fps) {
+  FrameTimeline t;
+  t.duration_ = duration;
+  if (starts.empty()) return t;
+  t.count_ = static_cast<std::int64_t>(starts.size());
+  t.first_ = starts.front();
+  t.fps_ = fps > 0 && fps < 1e9 ? fps : static_cast<double>(t.count_) / std::max(end - t.first_, 1e-3);
+  starts.push_back(std::max(end, starts.back()));
+  t.starts_ = std::make_shared<const std::vector<double>>(std::move(starts));
+  return t;
+}
 
 FrameTimeline FrameTimeline::constant_rate(double fps, double duration, double first,
                                            std::optional<double> picture_end) {
@@ -44,14 +63,24 @@ FrameTimeline FrameTimeline::constant_rate(double fps, double duration, double f
   return t;
 }
 
-double FrameTimeline::start(std::int64_t i) const { return first_ + static_cast<double>(i) / fps_; }
+double FrameTimeline::start(std::int64_t i) const {
+  if (starts_) return (*starts_)[static_cast<std::size_t>(i)];
+  return first_ + static_cast<double>(i) / fps_;
+}
 
 std::int64_t FrameTimeline::nearest(double t) const {
   if (count_ == 0) return 0;
-  return std::clamp<std::int64_t>(sec_to_frame_idx(t - first_, fps_), 0, count_ - 1);
+  if (!starts_) return std::clamp<std::int64_t>(sec_to_frame_idx(t - first_, fps_), 0, count_ - 1);
+  // The frame starting at or after t, or the one before when that is nearer.
+  const auto& s = *starts_;
+  const std::int64_t after = std::lower_bound(s.begin(), s.begin() + count_, t) - s.begin();
+  if (after == 0) return 0;
+  if (after == count_ || t - s[after - 1] <= s[after] - t) return after - 1;
+  return after;
 }
 
 std::int64_t FrameTimeline::first_from(double t) const {
+  if (starts_) return std::min(first_listed(t, *starts_), count_);
   return std::min(first_on_grid(t - first_, fps_), count_);
 }
 
@@ -63,6 +92,17 @@ double FrameTimeline::picture_instant(std::int64_t i) const {
 bool FrameTimeline::holds(double t) const { return t >= 0 && t < duration_ - end_margin; }
 
 FrameTimeline FrameTimeline::keeping(std::span<const FrameSpan> kept) const {
+  if (starts_) {
+    // Each kept frame lasts what it lasted in the source.
+    std::vector<double> starts;
+    double at = 0.0;
+    for (const FrameSpan& s : kept)
+      for (std::int64_t i = s.begin; i < s.end; ++i) {
+        starts.push_back(at);
+        at += start(i + 1) - start(i);
+      }
+    return timestamped(std::move(starts), at, at, fps_);
+  }
   FrameTimeline t;
   t.fps_ = fps_;
   for (const FrameSpan& s : kept) t.count_ += s.end - s.begin;

@@ -5,6 +5,7 @@
 // for) all go through it, so that the frame a rule names is the frame the
 // preview shows and the frame the job deletes. Immutable; safe from any thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -33,8 +34,17 @@ class FrameTimeline {
   static FrameTimeline constant_rate(double fps, double duration, double first = 0.0,
                                      std::optional<double> picture_end = std::nullopt);
 
+  // Frames at their own timestamps, unevenly spaced (a phone's or a screen
+  // recorder's variable rate): `starts` on the file's timeline, ascending
+  // and distinct, the last frame ending at `end`. `fps` is the average rate,
+  // for showing. Empty starts give a timeline without a grid.
+  static FrameTimeline timestamped(std::vector<double> starts, double end, double duration, double fps);
+
   // Whether the frames' places are known, so that cuts can follow them.
   bool has_grid() const { return fps_ > 0; }
+  // Whether the frames lie evenly at fps(): the jobs then count and time
+  // them by the rate; otherwise each keeps its own timestamp.
+  bool evenly_spaced() const { return !starts_; }
   std::int64_t count() const { return count_; }
   double duration() const { return duration_; }
   // The average rate the frames are counted at; 0 without a grid.
@@ -72,6 +82,8 @@ class FrameTimeline {
  private:
   double fps_ = 0.0;
   double first_ = 0.0;
+  // With uneven frames: each frame's start, then the end of the last one.
+  std::shared_ptr<const std::vector<double>> starts_;
   std::int64_t count_ = 0;
   double duration_ = 0.0;
 };

@@ -7,7 +7,6 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/output_writer.h"
-#include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/smart/smart_render.h"
@@ -20,20 +19,17 @@ struct Probed {
   std::optional<SmartSource> smart;  // none: the full job
 };
 
-// The job's own probe (unless its facts came along) and smart rendering's
-// keyframe index, side by side. A source the job refuses fails here as it
-// would in the full job. Smart rendering joins one sound track that starts
-// with the picture, and carries nothing else: other sources take the full
-// job, which keeps them. It cuts the frames of the source's timeline; an
-// index that counts other frames is no index of them.
+// The job's own probe (unless its facts came along), whose listing of the
+// picture's packets is smart rendering's keyframe index. A source the job
+// refuses fails here as it would in the full job. Smart rendering joins one
+// sound track that starts with the picture, and carries nothing else: other
+// sources take the full job, which keeps them. It cuts the frames of the
+// source's timeline; an index that counts other frames is no index of them.
 Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& hooks,
                   const SourceFacts* facts = nullptr) {
   Probed probed;
-  std::vector<ParallelStep> steps;
-  if (facts) probed.facts = *facts;
-  else steps.push_back([&](const CancelToken& stop) { probed.facts = probe_source(src_path, &stop); });
-  steps.push_back([&](const CancelToken& stop) { probed.smart = examine_smart_source(src_path, {{}, &stop}); });
-  run_in_parallel(steps, hooks.cancel_event, 2);
+  probed.facts = facts ? *facts : probe_source(src_path, hooks.cancel_event);
+  probed.smart = examine_smart_source(src_path, probed.facts, hooks);
   const SourceFacts& f = probed.facts;
   const std::vector<SoundTrack> tracks = sound_tracks(f, keep_audio);
   const bool carried = (tracks.empty() || sound_is_plain(tracks)) && f.others.empty() && !f.has_chapters &&

@@ -9,8 +9,9 @@ namespace {
 bool in_mp4_family(const std::string& format_name) { return format_name.find("mp4") != std::string::npos; }
 
 // The source's facts; no value when its pieces could not be joined exactly.
-std::optional<SmartSource> read_smart_source(const std::string& src, const RunHooks& hooks) {
-  SmartSource s{read_keyframe_index(src, hooks.cancel_event), {}};
+std::optional<SmartSource> read_smart_source(const std::string& src, const SourceFacts& facts) {
+  if (!facts.picture_packets) return std::nullopt;
+  SmartSource s{parse_keyframe_index(*facts.picture_packets), {}};
   const KeyframeIndex& ix = s.index;
   const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
   const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
@@ -27,9 +28,10 @@ std::optional<SmartSource> read_smart_source(const std::string& src, const RunHo
 
 }  // namespace
 
-std::optional<SmartSource> examine_smart_source(const std::string& src, const RunHooks& hooks) {
+std::optional<SmartSource> examine_smart_source(const std::string& src, const SourceFacts& facts,
+                                                const RunHooks& hooks) {
   try {
-    return read_smart_source(src, hooks);
+    return read_smart_source(src, facts);
   } catch (const SpawnError&) {
     throw;
   } catch (const std::exception&) {

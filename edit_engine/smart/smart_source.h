@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/smart/keyframe_index.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
@@ -15,10 +16,12 @@ struct SmartSource {
   std::string x264_params;  // reproduce the source's parameter sets
 };
 
-// Reads the source's keyframes (one ffprobe run) and the encoder settings
-// in its first packet. No value when smart rendering cannot make an exact
-// result of this source (codec, container, frame rate, settings) or a read
-// failed. Only a stop and a tool that cannot be started throw.
-std::optional<SmartSource> examine_smart_source(const std::string& src, const RunHooks& hooks);
+// The source's keyframes from the listing of its picture's packets in its
+// facts, and the encoder settings in its first packet. No value when smart
+// rendering cannot make an exact result of this source (codec, container,
+// frame rate, settings) or a read failed. Only a stop and a tool that
+// cannot be started throw.
+std::optional<SmartSource> examine_smart_source(const std::string& src, const SourceFacts& facts,
+                                                const RunHooks& hooks);
 
 }  // namespace vidprune

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -96,9 +97,10 @@ class LoadingTest : public QObject {
   }
 
   // The window's facts and the frame cache's picture size come from one
-  // ffprobe run: a recording ffprobe answers for the real video, and the
-  // first frame and the cache's first decoded pictures come after it.
-  void loading_runs_ffprobe_once() {
+  // ffprobe run and the frames from one listing of the picture's packets: a
+  // recording ffprobe answers for the real video, and the first frame and
+  // the cache's first decoded pictures come after it.
+  void loading_probes_once() {
     const std::string path = fixture("plain.mp4");
     vidprune::testing::FakeTools tools;
     tools.install("ffprobe",
@@ -111,8 +113,10 @@ class LoadingTest : public QObject {
     QCOMPARE(app->current_dur, 5.0);
     QCOMPARE(app->current_fps, 25.0);
     const auto probes = tools.recorded_args("probes.jsonl");
-    QCOMPARE(probes.size(), 1u);
+    QCOMPARE(probes.size(), 2u);
     QCOMPARE(probes[0].back(), path);
+    QCOMPARE(probes[1].back(), path);
+    QVERIFY(std::find(probes[1].begin(), probes[1].end(), "v:0") != probes[1].end());
   }
 
   void dialog_choices_data() {

@@ -351,9 +351,10 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
 }
 
-// A job probes its source once; with smart rendering on, the keyframe index
-// is the one run more, and a fallback to the full job (the fake source is no
-// smart one) uses the facts already read.
+// A job probes its source once: its facts, then the listing of its
+// picture's packets, which is also smart rendering's keyframe index; a
+// fallback to the full job (the fake source is no smart one) uses what was
+// read.
 TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
   const TimeRange ranges[] = {{1, 2}};
   const double instants[] = {1};
@@ -361,12 +362,11 @@ TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
   const struct {
     const char* name;
     Job job;
-    std::size_t runs;
   } cases[] = {
-      {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); }, 1},
-      {"frame job", [&] { return process_delete_frames(src, instants, true, out); }, 1},
-      {"smart segment job", [&] { return smart_delete_ranges(src, ranges, true, out); }, 2},
-      {"smart frame job", [&] { return smart_delete_frames(src, instants, true, out); }, 2},
+      {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); }},
+      {"frame job", [&] { return process_delete_frames(src, instants, true, out); }},
+      {"smart segment job", [&] { return smart_delete_ranges(src, ranges, true, out); }},
+      {"smart frame job", [&] { return smart_delete_frames(src, instants, true, out); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,7 +374,11 @@ TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
     tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n" + testing::probe_script());
     fs::remove(tools.file("ffprobe.json"));
     EXPECT_FALSE(c.job().smart);
-    EXPECT_EQ(tools.recorded_args("ffprobe.json").size(), c.runs);
+    const auto runs = tools.recorded_args("ffprobe.json");
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "format=format_name,start_time:stream=codec_name,pix_fmt,"
+                        "field_order,time_base,r_frame_rate,extradata_hash:packet=pts,duration,flags,pos,size"),
+              runs[1].end());
   }
 }
 

@@ -162,5 +162,47 @@ TEST(FrameTimeline, InstantsAfterACutNameTheSamePictures) {
   EXPECT_THROW(instants_after_cut(past_the_end, FrameTimeline::constant_rate(25, 20), kept), FrameOutsideVideo);
 }
 
+// A recording whose rate switches from 25 to 50 fps, then stalls for a
+// third of a second (a screen recorder with nothing to record).
+FrameTimeline uneven() { return FrameTimeline::timestamped({0, 0.04, 0.08, 0.10, 0.12, 0.45, 0.49}, 0.53, 0.6, 13); }
+
+TEST(FrameTimeline, UnevenFramesAreNamedShownAndFoundByTheirOwnStarts) {
+  const FrameTimeline t = uneven();
+  EXPECT_TRUE(t.has_grid());
+  EXPECT_FALSE(t.evenly_spaced());
+  EXPECT_EQ(t.count(), 7);
+  EXPECT_DOUBLE_EQ(t.start(7), 0.53);
+  const struct {
+    double seconds;
+    std::int64_t nearest, first_from;
+  } cases[] = {
+      {-1, 0, 0},          {0.05, 1, 2},      {0.095, 3, 3},     {0.1, 3, 3},  {0.1000004, 3, 3},
+      {0.1000006, 3, 4},   {0.28, 4, 5},      {0.3, 5, 5},       {0.5, 6, 7},  {0.58, 6, 7},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(t.nearest(c.seconds), c.nearest) << c.seconds;
+    EXPECT_EQ(t.first_from(c.seconds), c.first_from) << c.seconds;
+  }
+  // The preview's instant for each frame shows it, and its start names it.
+  for (std::int64_t i = 0; i < t.count(); ++i) {
+    EXPECT_EQ(t.first_from(t.picture_instant(i)), i);
+    EXPECT_EQ(t.nearest(t.start(i)), i);
+  }
+  EXPECT_FALSE(FrameTimeline::timestamped({}, 0, 1, 25).has_grid());
+}
+
+TEST(FrameTimeline, UnevenFramesKeepTheirOwnDurationsAfterACut) {
+  const std::vector<FrameSpan> kept = {{0, 2}, {4, 7}};  // frames 2 and 3 cut
+  const FrameTimeline after = uneven().keeping(kept);
+  EXPECT_FALSE(after.evenly_spaced());
+  ASSERT_EQ(after.count(), 5);
+  const double starts[] = {0, 0.04, 0.08, 0.41, 0.45, 0.49};  // frame 4 still lasts 0.33 s
+  for (std::int64_t i = 0; i <= after.count(); ++i) EXPECT_NEAR(after.start(i), starts[i], 1e-9) << i;
+  const double rules[] = {0.45, 0.09};  // frame 5 and the cut frame 2
+  const std::vector<double> moved = instants_after_cut(rules, uneven(), kept);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(after.nearest(moved[0]), 3);
+}
+
 }  // namespace
 }  // namespace vidprune

@@ -74,6 +74,14 @@ Strings cat(std::initializer_list<Strings> parts) {
   return all;
 }
 
+// H.264 and AAC with each frame at the instant `seconds` (of N, the frame's
+// index) gives it, kept as it is.
+Strings vfr(const std::string& seconds) {
+  return cat({{"-vf", "settb=1/90000,setpts='(" + seconds + ")/TB'", "-fps_mode", "passthrough", "-enc_time_base:v",
+               "1/90000"},
+              H264, {"-pix_fmt", "yuv420p"}, AAC});
+}
+
 const std::vector<Source>& sources() {
   static const std::vector<Source> list = {
       {"h264.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC})},
@@ -114,6 +122,11 @@ const std::vector<Source>& sources() {
        .more_maps = {"-map", "2:a", "-map", "3:s"},
        .notes = {"未保留字幕流（mov_text）"}},
       {.name = "silent.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p", "-an"}})},
+      // Variable frame rates: a switch from 25 to 50 to about 17 fps; a
+      // screen recording that stalls twice; a phone's jitter with a gap.
+      {"vfr_switch.mp4", vfr("if(lt(N,25),N*0.04,if(lt(N,50),1+(N-25)*0.02,1.5+(N-50)*0.06))")},
+      {"vfr_screen.mkv", vfr("N*0.03+0.4*gte(N,30)+0.3*gte(N,55)")},
+      {"vfr_phone.mov", vfr("N*0.038+0.01*mod(N,3)+0.1*gte(N,40)")},
       // A single picture over three seconds of sound.
       {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
        .in_table = false},
@@ -321,8 +334,11 @@ Kind kind_of(const std::string& path) {
   return k;
 }
 
+// What decoding every frame reports (into frame checksums, which keep each
+// frame's own time: the null output would complain of uneven frames that it
+// puts on an even grid).
 std::string decode_errors(const std::string& path) {
-  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "null", "-"});
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-f", "framecrc", "-"});
   return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
 }
 
@@ -342,6 +358,13 @@ void check_against_source(const Source& source, const JobResult& result, const s
   EXPECT_EQ(frames, kept);
 
   const std::vector<double> src_times = frame_times(src), out_times = frame_times(output);
+  // Each frame lasts in the output what it lasted in the source (Matroska
+  // keeps milliseconds).
+  ASSERT_EQ(out_times.size(), frames.size());
+  for (std::size_t i = 0; i + 1 < frames.size(); ++i)
+    if (frames[i + 1] == frames[i] + 1)
+      EXPECT_NEAR(out_times[i + 1] - out_times[i], src_times[frames[i] + 1] - src_times[frames[i]], 0.0011)
+          << "frame " << frames[i];
   std::vector<int> identity(src_times.size());
   for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
   ASSERT_EQ(is.sound_tracks, was.sound_tracks);
@@ -388,13 +411,14 @@ TEST_P(RealSourcesTest, ARangeCutKeepsTheOtherFramesAndEveryBeepOnItsFrame) {
   check_against_source(GetParam(), r, kept);
 }
 
-// Frames 10, 11 and 30 named by instants a quarter frame before each is shown.
+// Frames 10, 11 and 30 named by instants a quarter of the time from the
+// frame before into it, before each is shown.
 TEST_P(RealSourcesTest, TheFrameJobDropsTheNamedFramesAndKeepsEveryOtherBeepOnItsFrame) {
   const int dropped[] = {10, 11, 30};
   const std::string src = path_of(GetParam().name);
   const std::vector<double> times = frame_times(src);
   std::vector<double> instants;
-  for (int f : dropped) instants.push_back(times[f] - 0.25 / FPS);
+  for (int f : dropped) instants.push_back(times[f] - 0.25 * (times[f] - times[f - 1]));
   std::vector<int> kept;
   for (int i = 0; i < std::ssize(times); ++i)
     if (std::find(std::begin(dropped), std::end(dropped), i) == std::end(dropped)) kept.push_back(i);

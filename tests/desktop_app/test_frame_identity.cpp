@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -99,6 +101,52 @@ class FrameIdentityTest : public QObject {
     const std::string stem = video.chopped(4).toStdString();
     QCOMPARE(vidprune::testing::frame_indices(out.filePath(QString::fromStdString(stem + "_删单帧.mp4")).toStdString()),
              kept);
+  }
+
+  // Frames at their own times (25, then 50, then about 17 fps): a time a
+  // fifth into a frame's interval shows that frame, four fifths in the next;
+  // the steps cross the changes of rate frame by frame; the run deletes
+  // exactly the frames shown.
+  void uneven_frames_shown_are_the_frames_deleted() {
+    load("index_vfr.mp4");
+    const vidprune::CmdResult listing =
+        vidprune::run_cmd({"ffprobe", "-v", "error", "-show_entries", "packet=pts_time", "-of", "csv=p=0",
+                           fixture("index_vfr.mp4")});
+    std::vector<double> starts;
+    for (const QString& line : QString::fromStdString(listing.out).split('\n', Qt::SkipEmptyParts))
+      starts.push_back(line.toDouble());
+    std::sort(starts.begin(), starts.end());
+    QCOMPARE(app->timeline.count(), static_cast<std::int64_t>(starts.size()));
+
+    std::set<int> shown;
+    for (int k : {3, 24, 25, 37, 49, 50, 61})
+      for (double fraction : {0.2, 0.8}) {
+        const double t = starts[k] + fraction * (starts[k + 1] - starts[k]);
+        app->time_entry->setText(QString::fromStdString(vidprune::format_fixed(t, 6)));
+        app->_invoke(vidprune::UiAction::RefreshPreview);
+        const int frame = fraction < 0.5 ? k : k + 1;
+        expect_at(frame);
+        app->_invoke(vidprune::UiAction::AddPointFromPreview);
+        shown.insert(frame);
+      }
+    app->time_entry->setText(QString::fromStdString(vidprune::format_fixed(starts[47], 6)));
+    app->_invoke(vidprune::UiAction::RefreshPreview);
+    expect_at(47);
+    for (int frame = 48; frame <= 53; ++frame) {
+      app->_invoke(vidprune::UiAction::NudgeFrameForward);
+      expect_at(frame);
+    }
+
+    QTemporaryDir out;
+    app->out_dir.set(out.path().toStdString());
+    app->keep_audio.set(false);
+    app->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, HANG_GUARD_MS);
+    QVERIFY(app->shown.empty());
+    std::vector<int> kept;
+    for (int i = 0; i < static_cast<int>(starts.size()); ++i)
+      if (!shown.count(i)) kept.push_back(i);
+    QCOMPARE(vidprune::testing::frame_indices(out.filePath("index_vfr_删单帧.mp4").toStdString()), kept);
   }
 
   // One-frame steps move one index each way, waited for one by one and in a

@@ -15,11 +15,12 @@ namespace vidprune::testing {
 
 inline std::string fixture(const std::string& name) { return std::string(VIDPRUNE_FIXTURE_DIR) + "/" + name; }
 
-// The source index shown by every frame of the video, in order.
+// The source index shown by every frame of the video, in order (each frame
+// once, however unevenly the frames are spaced).
 inline std::vector<int> frame_indices(const std::string& video) {
   constexpr int width = 320, height = 64, blocks = 10, block = 32;
-  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-f", "rawvideo", "-pix_fmt",
-                               "gray", "-"});
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-fps_mode", "passthrough", "-f",
+                               "rawvideo", "-pix_fmt", "gray", "-"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::size_t frame_size = width * height;
   EXPECT_EQ(r.out.size() % frame_size, 0u);

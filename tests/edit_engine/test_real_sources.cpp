@@ -130,6 +130,8 @@ const std::vector<Source>& sources() {
       // A single picture over three seconds of sound.
       {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
        .in_table = false},
+      {.name = "one_frame.mkv", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
+       .in_table = false},  // Matroska keeps no count of frames
       {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
        .from = "h264.mp4"},
   };
@@ -445,15 +447,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), s
 // Its only frame deleted, a one-frame video leaves nothing to show: refused
 // like any edit that leaves no frame, also with its sound going on after it.
 TEST(OneFrameVideo, DeletingItsOnlyFrameIsRefused) {
-  const std::string src = path_of("one_frame.mp4");
   const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-one-frame");
   const TimeRange ranges[] = {{0, 0.04}};
   const double instants[] = {0.0};
-  for (bool keep_audio : {true, false}) {
-    SCOPED_TRACE(keep_audio);
-    EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, keep_audio, out); }), NO_FRAME_LEFT);
-    EXPECT_EQ(error_of([&] { process_delete_frames(src, instants, keep_audio, out); }), NO_FRAME_LEFT);
-  }
+  for (const char* name : {"one_frame.mp4", "one_frame.mkv"})
+    for (bool keep_audio : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (keep_audio ? " with sound" : " without sound"));
+      const std::string src = path_of(name);
+      EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, keep_audio, out); }), NO_FRAME_LEFT);
+      EXPECT_EQ(error_of([&] { process_delete_frames(src, instants, keep_audio, out); }), NO_FRAME_LEFT);
+    }
   EXPECT_FALSE(fs::exists(out));
 }
 

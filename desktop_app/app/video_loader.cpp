@@ -39,9 +39,8 @@ void VideoLoader::load(const std::string& path) {
     try {
       const MediaFacts media = probe_media(path, &probe->stop);
       const auto packets = list_packets_of_picture(path, media, &probe->stop);
-      const FrameTimes times = packets ? parse_frame_times(*packets) : FrameTimes{};
       const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(media, times)};
+                             frame_timeline_of(media, packets.get())};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

@@ -31,11 +31,12 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   }
   facts.has_chapters = media.has_chapters();
   facts.has_file_tags = media.has_file_tags();
-  facts.picture_packets = list_packets_of_picture(path, media, cancel);
-  const FrameTimes times = facts.picture_packets ? parse_frame_times(*facts.picture_packets) : FrameTimes{};
-  facts.tb_num = times.tb_num;
-  facts.tb_den = times.tb_den;
-  facts.frames = frame_timeline_of(media, times);
+  facts.packets = list_packets_of_picture(path, media, cancel);
+  if (facts.packets) {
+    facts.tb_num = facts.packets->tb_num;
+    facts.tb_den = facts.packets->tb_den;
+  }
+  facts.frames = frame_timeline_of(media, facts.packets.get());
   return facts;
 }
 
@@ -48,10 +49,9 @@ double picture_end(const StreamFacts& picture, double fps, double duration) {
 
 // Whether listed frames lie at first + i/fps. Matroska keeps milliseconds,
 // so its frames of 29.97 fps lie up to half a millisecond off the grid.
-bool evenly_spaced(const FrameTimes& times, double fps) {
+bool evenly_spaced(const FrameTimes& times, double tick, double fps) {
   if (!(fps > 0) || times.starts.empty()) return false;
-  const double slack = std::min(0.0006 + static_cast<double>(times.tb_num) / static_cast<double>(times.tb_den),
-                                0.25 / fps);
+  const double slack = std::min(0.0006 + tick, 0.25 / fps);
   const double first = times.starts.front();
   for (std::size_t i = 0; i < times.starts.size(); ++i)
     if (std::abs(times.starts[i] - (first + static_cast<double>(i) / fps)) > slack) return false;
@@ -64,21 +64,28 @@ double picture_end(const SourceFacts& src) {
   return src.frames.has_grid() ? src.frames.start(src.frames.count()) : src.duration;
 }
 
-std::shared_ptr<const nlohmann::json> list_packets_of_picture(const std::string& path, const MediaFacts& media,
+std::shared_ptr<const PictureListing> list_packets_of_picture(const std::string& path, const MediaFacts& media,
                                                               const CancelToken* cancel) {
   int number = 0;  // among the video streams
   for (const StreamFacts& s : media.streams()) {
     if (s.type != "video") continue;
-    if (!s.cover_art) return list_picture_packets(path, number, cancel);
+    if (!s.cover_art) {
+      std::optional<PictureListing> listing = list_picture_packets(path, number, cancel);
+      return listing ? std::make_shared<const PictureListing>(std::move(*listing)) : nullptr;
+    }
     ++number;
   }
   return nullptr;
 }
 
-FrameTimeline frame_timeline_of(const MediaFacts& media, const FrameTimes& times) {
+FrameTimeline frame_timeline_of(const MediaFacts& media, const PictureListing* packets) {
   const double fps = media.avg_fps();
   const double duration = media.duration();
-  if (evenly_spaced(times, fps)) {
+  const FrameTimes times = packets ? frame_times_of(*packets) : FrameTimes{};
+  const double tick = packets && packets->tb_num > 0
+                          ? static_cast<double>(packets->tb_num) / static_cast<double>(packets->tb_den)
+                          : 0.0;
+  if (evenly_spaced(times, tick, fps)) {
     const double first = times.starts.front();
     return FrameTimeline::constant_rate(fps, duration, first,
                                         first + static_cast<double>(times.starts.size()) / fps);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "edit_engine/rules/frame_timeline.h"
-#include "media_tools/ffmpeg/frame_times.h"
+#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 
 namespace vidprune {
@@ -25,10 +25,9 @@ struct SourceFacts {
   // of it); 0/1 when its frames could not be listed.
   std::int64_t tb_num = 0;
   std::int64_t tb_den = 1;
-  // ffprobe's listing of the picture's packets (list_picture_packets), read
-  // once for the frame timeline and smart rendering's keyframe index; null
-  // when it could not be listed.
-  std::shared_ptr<const nlohmann::json> picture_packets;
+  // The listing of the picture's packets, read once for the frame timeline
+  // and smart rendering's keyframe index; null when it could not be listed.
+  std::shared_ptr<const PictureListing> packets;
   // The streams, each with where it begins on the file's timeline: the
   // sound tracks' starts against the picture's are their offsets.
   StreamFacts picture;               // the first video stream other than cover art
@@ -45,7 +44,7 @@ inline constexpr const char* NO_VIDEO_STREAM = "该文件没有视频画面（�
 inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不是视频，无法处理。";
 
 // Two ffprobe runs: the facts (probe_media), then the picture's frames
-// (read_frame_times) when there is a picture. Throws ffprobe's own error when it cannot
+// (list_picture_packets) when there is a picture. Throws ffprobe's own error when it cannot
 // read the file, then, in this order: NO_VIDEO_STREAM when the file has no
 // video stream other than cover art, STILL_IMAGE when its container holds a
 // single picture, and the errors of reading the duration and the codec. A
@@ -58,16 +57,17 @@ double picture_end(const SourceFacts& src);
 
 // The listing of the picture's packets (list_picture_packets); null without
 // a picture or a listing. A stop of the token throws.
-std::shared_ptr<const nlohmann::json> list_packets_of_picture(const std::string& path, const MediaFacts& media,
+std::shared_ptr<const PictureListing> list_packets_of_picture(const std::string& path, const MediaFacts& media,
                                                               const CancelToken* cancel = nullptr);
 
-// The frames of a probed video. Listed frames evenly spaced at the average
+// The frames of a probed video, with its packets' listing where there is
+// one. Listed frames evenly spaced at the average
 // rate (within the rounding of the container's clock) give the rate's grid
 // from the first frame on, as many frames as are listed; unevenly spaced
 // ones keep their own starts. Without a listing: from where the picture
 // starts, at the average rate, up to the picture's end. The jobs and the
 // desktop's preview both count frames on it.
-FrameTimeline frame_timeline_of(const MediaFacts& media, const FrameTimes& times);
+FrameTimeline frame_timeline_of(const MediaFacts& media, const PictureListing* packets);
 
 // ",crop=W:H:0:0" down to the even size below an odd width or height
 // (yuv420p takes only even sizes), or "" for an even (or unknown) size.

@@ -3,39 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
-#include "media_tools/ffmpeg/probe.h"
-#include "media_tools/ffmpeg/tool_path.h"
-#include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
 
-using nlohmann::json;
-
-std::int64_t to_integer(const json& value, const char* what) {
-  try {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_string())
-      if (const auto v = parse_int(value.get<std::string>())) return *v;
-  } catch (const std::exception&) {
-  }
-  throw std::runtime_error(std::string("ffprobe 给出的 ") + what + " 不是整数");
-}
-
 // "num/den" into its two integers.
-std::pair<std::int64_t, std::int64_t> to_ratio(const json& value, const char* what) {
-  const std::string text = value.is_string() ? value.get<std::string>() : "";
+std::pair<std::int64_t, std::int64_t> to_ratio(const std::string& text, const char* what) {
   const std::size_t slash = text.find('/');
-  if (slash == std::string::npos) throw std::runtime_error(std::string("ffprobe 给出的 ") + what + " 不是分数");
-  return {to_integer(text.substr(0, slash), what), to_integer(text.substr(slash + 1), what)};
-}
-
-std::string text_or_empty(const json& object, const char* key) {
-  const auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
+  const auto num = slash == std::string::npos ? std::nullopt : parse_int(text.substr(0, slash));
+  const auto den = slash == std::string::npos ? std::nullopt : parse_int(text.substr(slash + 1));
+  if (!num || !den) throw std::runtime_error(std::string("ffprobe 给出的 ") + what + " 不是分数");
+  return {*num, *den};
 }
 
 }  // namespace
@@ -65,34 +47,25 @@ SplitPoints find_split_points(std::span<const VideoPacket> packets) {
   return points;
 }
 
-KeyframeIndex parse_keyframe_index(const json& probe) {
-  const json& streams = probe.at("streams");
-  if (!streams.is_array() || streams.empty()) throw std::runtime_error("ffprobe 没有给出视频流");
-  const json& stream = streams.front();
-
+KeyframeIndex keyframe_index_of(const PictureListing& listing) {
+  if (listing.tb_num <= 0) throw std::runtime_error("ffprobe 没有给出视频流");
   KeyframeIndex index;
-  index.container = text_or_empty(probe.value("format", json::object()), "format_name");
-  index.codec = text_or_empty(stream, "codec_name");
-  index.pix_fmt = text_or_empty(stream, "pix_fmt");
-  index.field_order = text_or_empty(stream, "field_order");
-  index.extradata_hash = text_or_empty(stream, "extradata_hash");
-  std::tie(index.tb_num, index.tb_den) = to_ratio(stream.value("time_base", json()), "time_base");
-  std::tie(index.rate_num, index.rate_den) = to_ratio(stream.value("r_frame_rate", json()), "r_frame_rate");
+  index.container = listing.container;
+  index.codec = listing.codec;
+  index.pix_fmt = listing.pix_fmt;
+  index.field_order = listing.field_order;
+  index.extradata_hash = listing.extradata_hash;
+  index.tb_num = listing.tb_num;
+  index.tb_den = listing.tb_den;
+  std::tie(index.rate_num, index.rate_den) = to_ratio(listing.frame_rate, "r_frame_rate");
+  // Where the first packet lies, for reading it without another run.
+  index.first_packet_pos = listing.first_packet_pos;
+  index.first_packet_size = listing.first_packet_size;
 
-  const json list = probe.value("packets", json::array());
   std::vector<VideoPacket> packets;
-  for (const json& p : list) {
-    packets.push_back({to_integer(p.value("pts", json()), "pts"), text_or_empty(p, "flags").starts_with("K")});
-  }
-  // Where the first packet lies, for reading it without another run; a
-  // container that does not say leaves it unknown.
-  if (!list.empty() && list.front().contains("pos") && list.front().contains("size")) {
-    try {
-      index.first_packet_pos = to_integer(list.front().at("pos"), "pos");
-      index.first_packet_size = to_integer(list.front().at("size"), "size");
-    } catch (const std::runtime_error&) {
-      index.first_packet_pos = -1;
-    }
+  for (const PicturePacket& p : listing.packets) {
+    if (!p.pts) throw std::runtime_error("ffprobe 给出的 pts 不是整数");
+    packets.push_back({*p.pts, p.key});
   }
   index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
@@ -101,17 +74,9 @@ KeyframeIndex parse_keyframe_index(const json& probe) {
 }
 
 KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel) {
-  const json answer = run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash",
-                                        "CRC32", "-show_entries",
-                                        "format=format_name:stream=codec_name,pix_fmt,field_order,time_base,"
-                                        "r_frame_rate,extradata_hash:packet=pts,flags,pos,size",
-                                        "-of", "json", tool_file_arg(path)},
-                                       cancel);
-  try {
-    return parse_keyframe_index(answer);
-  } catch (const json::exception&) {
-    throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
-  }
+  const std::optional<PictureListing> listing = list_picture_packets(path, 0, cancel);
+  if (!listing) throw std::runtime_error("ffprobe 没有给出视频流");
+  return keyframe_index_of(*listing);
 }
 
 bool has_constant_rate(const KeyframeIndex& index) {

@@ -2,13 +2,12 @@
 // What smart rendering needs to know about a source's video stream: its
 // format, the display time of every frame, and the frames where a copy may
 // begin. Read in one ffprobe run.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/process/process.h"
 
 namespace vidprune {
@@ -48,11 +47,13 @@ struct KeyframeIndex {
 // Packets in decode order.
 SplitPoints find_split_points(std::span<const VideoPacket> packets);
 
-// The index from ffprobe's JSON (stream, format and packet entries of the
-// first video stream). Throws std::runtime_error when a field is missing.
-KeyframeIndex parse_keyframe_index(const nlohmann::json& probe);
+// The index from the listing of a video stream's packets. Throws
+// std::runtime_error when its time base, frame rate or a timestamp is
+// missing.
+KeyframeIndex keyframe_index_of(const PictureListing& listing);
 
-// Runs ffprobe once over the whole file; a stop ends it.
+// Lists the first video stream's packets (one ffprobe run over the whole
+// file); a stop ends it.
 KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel = nullptr);
 
 // Frames whose duration is the nominal one within one tick of the time

@@ -10,8 +10,8 @@ bool in_mp4_family(const std::string& format_name) { return format_name.find("mp
 
 // The source's facts; no value when its pieces could not be joined exactly.
 std::optional<SmartSource> read_smart_source(const std::string& src, const SourceFacts& facts) {
-  if (!facts.picture_packets) return std::nullopt;
-  SmartSource s{parse_keyframe_index(*facts.picture_packets), {}};
+  if (!facts.packets) return std::nullopt;
+  SmartSource s{keyframe_index_of(*facts.packets), {}};
   const KeyframeIndex& ix = s.index;
   const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
   const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&

@@ -1,0 +1,110 @@
+#include "media_tools/ffmpeg/picture_packets.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "media_tools/ffmpeg/tool_path.h"
+#include "media_tools/text/text.h"
+
+namespace vidprune {
+namespace {
+
+// Calls field(key, value) for each "key=value" of a compact line after its
+// section name, and returns the section name.
+template <class Field>
+std::string_view read_line(std::string_view line, Field field) {
+  std::size_t at = line.find('|');
+  const std::string_view section = line.substr(0, at);
+  while (at != std::string_view::npos) {
+    const std::size_t next = line.find('|', at + 1);
+    const std::string_view item = line.substr(at + 1, next == std::string_view::npos ? next : next - at - 1);
+    const std::size_t eq = item.find('=');
+    if (eq != std::string_view::npos) field(item.substr(0, eq), item.substr(eq + 1));
+    at = next;
+  }
+  return section;
+}
+
+void read_ratio(std::string_view text, std::int64_t& num, std::int64_t& den) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return;
+  const auto n = parse_int(text.substr(0, slash));
+  const auto d = parse_int(text.substr(slash + 1));
+  if (n && d && *n > 0 && *d > 0) num = *n, den = *d;
+}
+
+}  // namespace
+
+PictureListing parse_picture_listing(std::string_view compact) {
+  PictureListing l;
+  std::size_t begin = 0;
+  while (begin < compact.size()) {
+    const std::size_t end = std::min(compact.find('\n', begin), compact.size());
+    std::string_view line = compact.substr(begin, end - begin);
+    begin = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("packet|")) {
+      PicturePacket p;
+      std::optional<std::int64_t> pos, size;
+      read_line(line, [&](std::string_view key, std::string_view value) {
+        if (key == "pts") p.pts = parse_int(value);
+        else if (key == "duration") p.duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
+        else if (key == "flags") p.key = value.starts_with('K'), p.discard = value.find('D') != value.npos;
+        else if (key == "pos") pos = parse_int(value);
+        else if (key == "size") size = parse_int(value);
+      });
+      if (l.packets.empty() && pos && size) l.first_packet_pos = *pos, l.first_packet_size = *size;
+      l.packets.push_back(p);
+    } else if (line.starts_with("stream|")) {
+      read_line(line, [&](std::string_view key, std::string_view value) {
+        if (key == "codec_name") l.codec = value;
+        else if (key == "pix_fmt") l.pix_fmt = value;
+        else if (key == "field_order") l.field_order = value;
+        else if (key == "r_frame_rate") l.frame_rate = value;
+        else if (key == "extradata_hash") l.extradata_hash = value;
+        else if (key == "time_base") read_ratio(value, l.tb_num, l.tb_den);
+      });
+    } else if (line.starts_with("format|")) {
+      read_line(line, [&](std::string_view key, std::string_view value) {
+        if (key == "format_name") l.container = value;
+        else if (key == "start_time") l.container_start = parse_double(value).value_or(0.0);
+      });
+    }
+  }
+  return l;
+}
+
+std::optional<PictureListing> list_picture_packets(const std::string& path, int video_number,
+                                                   const CancelToken* cancel) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
+                               "-show_data_hash", "CRC32", "-show_entries",
+                               "format=format_name,start_time:stream=codec_name,pix_fmt,field_order,time_base,"
+                               "r_frame_rate,extradata_hash:packet=pts,duration,flags,pos,size",
+                               "-of", "compact", tool_file_arg(path)},
+                              cancel);
+  if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
+  if (r.exit_code != 0) return std::nullopt;
+  return parse_picture_listing(r.out);
+}
+
+FrameTimes frame_times_of(const PictureListing& listing) {
+  FrameTimes times;
+  if (listing.tb_num <= 0) return times;
+  std::vector<std::int64_t> pts;
+  std::int64_t end = 0;
+  for (const PicturePacket& p : listing.packets) {
+    if (p.discard) continue;
+    if (!p.pts) return times;
+    pts.push_back(*p.pts);
+    end = std::max(end, *p.pts + p.duration);
+  }
+  if (pts.empty()) return times;
+  std::sort(pts.begin(), pts.end());
+  const double tick = static_cast<double>(listing.tb_num) / static_cast<double>(listing.tb_den);
+  for (std::int64_t t : pts) times.starts.push_back(static_cast<double>(t) * tick - listing.container_start);
+  if (end <= pts.back()) end = pts.size() > 1 ? 2 * pts.back() - pts[pts.size() - 2] : pts.back() + 1;
+  times.end = static_cast<double>(end) * tick - listing.container_start;
+  return times;
+}
+
+}  // namespace vidprune

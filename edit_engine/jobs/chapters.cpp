@@ -25,8 +25,7 @@ std::string escaped(const std::string& value) {
 std::vector<ChapterFacts> cut_chapters(std::span<const ChapterFacts> chapters, std::span<const TimeRange> keep) {
   std::vector<ChapterFacts> cut;
   for (const ChapterFacts& c : chapters) {
-    const std::vector<TimeRange> parts = source_to_output({c.start, c.end}, keep);
-    if (!parts.empty()) cut.push_back({parts.front().start, parts.back().end, c.title});
+    if (const auto shown = source_to_output({c.start, c.end}, keep)) cut.push_back({shown->start, shown->end, c.title});
   }
   return cut;
 }

@@ -4,17 +4,18 @@
 // the output what it lasted in the source, the output starting at the first
 // stretch's start; subtitles and chapters move with the picture that way.
 // Pure functions; safe from any thread.
+#include <optional>
 #include <span>
-#include <vector>
 
 #include "edit_engine/rules/time_ranges.h"
 
 namespace vidprune {
 
-// The parts of `moment` (on the source's timeline) that the `keep`
-// stretches (ascending, disjoint) hold, on the output's timeline: one part
-// per stretch it overlaps for longer than no time, parts that meet in the
-// output joined. Empty when every moment of it was cut.
-std::vector<TimeRange> source_to_output(const TimeRange& moment, std::span<const TimeRange> keep);
+// Where `moment` (on the source's timeline) lies in an output that keeps
+// only the `keep` stretches (ascending, disjoint): from where its first kept
+// instant lies to where its last one does. The kept parts of a moment that
+// spans a cut meet in the output, since what lay between them is gone. None
+// when no stretch holds any of it for longer than no time.
+std::optional<TimeRange> source_to_output(const TimeRange& moment, std::span<const TimeRange> keep);
 
 }  // namespace vidprune

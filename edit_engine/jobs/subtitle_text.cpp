@@ -160,9 +160,7 @@ std::string subtitle_file_text(const SubtitleText& subtitles) {
 SubtitleText cut_subtitles(const SubtitleText& subtitles, std::span<const TimeRange> keep) {
   SubtitleText cut{subtitles.format, subtitles.header, {}};
   for (const SubtitleEvent& e : subtitles.events)
-    for (const TimeRange& part : source_to_output(e.when, keep)) cut.events.push_back({part, e.lead, e.text});
-  std::stable_sort(cut.events.begin(), cut.events.end(),
-                   [](const SubtitleEvent& a, const SubtitleEvent& b) { return a.when.start < b.when.start; });
+    if (const auto shown = source_to_output(e.when, keep)) cut.events.push_back({*shown, e.lead, e.text});
   return cut;
 }
 

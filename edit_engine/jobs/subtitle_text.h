@@ -42,7 +42,7 @@ std::string subtitle_file_text(const SubtitleText& subtitles);
 
 // The events moved to where their moments lie in an output that keeps only
 // `keep` (see source_to_output): an event inside a cut is gone, one that
-// overlaps a cut keeps its kept parts (one event each), ordered by start.
+// overlaps a cut keeps its kept parts, joined, in the order they came.
 SubtitleText cut_subtitles(const SubtitleText& subtitles, std::span<const TimeRange> keep);
 
 }  // namespace vidprune

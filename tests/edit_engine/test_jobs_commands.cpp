@@ -3,8 +3,10 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -349,6 +351,45 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_EQ(calls, (std::vector<double>{0.0, 0.0}));  // the runner's final report of a failure
   EXPECT_TRUE(fs::is_directory(out));                 // made before ffmpeg ran; it stays
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
+}
+
+// The subtitles are read out of the source before the job's own run: a
+// track ffmpeg cannot read is named as not kept and the job goes on; a stop
+// while they are read ends the job with nothing written.
+TEST_F(JobCommandsTest, ReadingTheSubtitlesOutFailsIntoANoteOrStopsWithTheJob) {
+  tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
+                                                 R"({"codec_type":"video"},{"codec_type":"audio"},)"
+                                                 R"({"codec_type":"subtitle","codec_name":"subrip"})"));
+  const TimeRange ranges[] = {{1, 2}};
+  const double instants[] = {1};
+  using Job = std::function<JobResult(const RunHooks&)>;
+  const std::pair<const char*, Job> jobs[] = {
+      {"segment job", [&](const RunHooks& h) { return process_delete_ranges(src, ranges, true, out, h); }},
+      {"frame job", [&](const RunHooks& h) { return process_delete_frames(src, instants, true, out, h); }},
+  };
+  for (const auto& [name, job] : jobs) {
+    SCOPED_TRACE(name);
+    fs::remove(tools.file("ffmpeg.json"));
+    tools.install("ffmpeg", "when subtitles0 exit 1\nargs " + tools.file("ffmpeg.json") + "\ntouch $LAST\n");
+    EXPECT_EQ(job({}).notes, Strings{"未保留字幕流（subrip）"});
+    const Strings args = ffmpeg_args();
+    EXPECT_EQ(std::find(args.begin(), args.end(), "-map_metadata:s:s:0"), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "srt"), args.end());
+
+    fs::remove_all(out);
+    fs::remove(tools.file("ffmpeg.json"));
+    tools.install("ffmpeg", "when subtitles0 touch " + tools.file("reading") + "\nwhen subtitles0 sleep 60000\nargs " +
+                                tools.file("ffmpeg.json") + "\ntouch $LAST\n");
+    CancelToken stop;
+    std::thread stopper([&] {
+      if (tools.made("reading")) stop.cancel();
+    });
+    EXPECT_EQ(error_of([&] { job({{}, &stop}); }), "用户已停止处理。");
+    stopper.join();
+    fs::remove(tools.file("reading"));
+    EXPECT_FALSE(ffmpeg_ran());
+    EXPECT_TRUE(fs::is_empty(out));  // the folder the subtitles were read into is gone
+  }
 }
 
 // A job probes its source once; with smart rendering on, the keyframe index

@@ -25,6 +25,7 @@
 
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
@@ -124,6 +125,13 @@ const std::vector<Source>& sources() {
                        "-i", "styled.ass"},
        .more_maps = {"-map", "2:a", "-map", "3:s", "-map", "5:s", "-map_chapters", "4"}},
       {.name = "silent.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p", "-an"}})},
+      // One sound track with the picture, subtitles and chapters: all that
+      // smart rendering would take, but for the subtitles and chapters.
+      {.name = "subtitled.mp4",
+       .make = cat({{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"}, AAC, {"-c:s", "mov_text"}}),
+       .more_inputs = {"-i", "subs.srt", "-i", "three_chapters.txt"},
+       .more_maps = {"-map", "2:s", "-map_chapters", "3"},
+       .in_table = false},
       // A single picture over three seconds of sound.
       {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
        .in_table = false},
@@ -512,6 +520,22 @@ std::vector<Source> table() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), source_name);
+
+// Smart rendering copies no subtitles and no chapters: such a source goes to
+// the full job, which keeps them.
+TEST(SmartRendering, HandsSubtitlesAndChaptersToTheFullJob) {
+  const Source& source = *std::find_if(sources().begin(), sources().end(),
+                                       [](const Source& s) { return s.name == "subtitled.mp4"; });
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-smart-subtitles");
+  const TimeRange cut[] = {{0.52, 1.24}};
+  std::vector<int> kept;
+  for (int i = 0; i < 75; ++i)
+    if (i < 13 || i > 30) kept.push_back(i);
+  const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
+  EXPECT_FALSE(r.smart);
+  check_against_source(source, r, kept);
+  fs::remove_all(out);
+}
 
 // Its only frame deleted, a one-frame video leaves nothing to show: refused
 // like any edit that leaves no frame, also with its sound going on after it.

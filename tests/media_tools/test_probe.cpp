@@ -79,7 +79,8 @@ TEST_F(ProbeScripted, RunsTheEightTextCommand) {
       {"-v", "error", "-show_entries",
        "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
        "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition=attached_pic,default,forced,"
-       "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=id",
+       "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=start_time,"
+       "end_time:chapter_tags=title",
        "-of", "json", "a b.mp4"},
       {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
   };

@@ -43,6 +43,6 @@ struct CarriedStreams {
   std::vector<std::string> notes;  // what the output leaves out, in the user's words
 };
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
-                               const std::string& out_path, const SideFiles& side = {});
+                               const std::string& out_path, const SideFiles& side);
 
 }  // namespace vidprune

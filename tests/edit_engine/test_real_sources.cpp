@@ -132,6 +132,9 @@ const std::vector<Source>& sources() {
        .more_inputs = {"-i", "subs.srt", "-i", "three_chapters.txt"},
        .more_maps = {"-map", "2:s", "-map_chapters", "3"},
        .in_table = false},
+      {.name = "one_track_font.mkv",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-attach", "font.ttf", "-metadata:s:t", "mimetype=font/ttf"}}),
+       .in_table = false},
       // A single picture over three seconds of sound.
       {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
        .in_table = false},
@@ -522,22 +525,25 @@ std::vector<Source> table() {
 INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), source_name);
 
 // With the sound copied as it is, the frame job names the picture and the
-// sound once it maps the subtitles (a map ends ffmpeg's own choice of
-// streams), and moves the subtitles and chapters with the frames.
-TEST(CopiedSound, TheFrameJobKeepsThePictureSoundSubtitlesAndChapters) {
-  const std::string src = path_of("subtitled.mp4");
-  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-copied-sound");
-  const std::vector<double> times = frame_times(src);
-  const double instants[] = {times[10], times[11], times[30]};
-  std::vector<int> kept;
-  for (int i = 0; i < std::ssize(times); ++i)
-    if (i != 10 && i != 11 && i != 30) kept.push_back(i);
-  const JobResult r = process_delete_frames(src, instants, true, out, {}, true);
-  const std::vector<int> frames = source_frames(pictures(src), r.output_path);
-  EXPECT_EQ(frames, kept);
-  EXPECT_EQ(kind_of(r.output_path).sound_tracks, 1);
-  check_subtitles_and_chapters(src, r.output_path, times, frame_times(r.output_path), frames);
-  fs::remove_all(out);
+// sound once it maps another stream (subtitles, a font): a map ends ffmpeg's
+// own choice of streams. Subtitles and chapters move with the frames.
+TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
+  for (const char* name : {"subtitled.mp4", "one_track_font.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string src = path_of(name);
+    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-copied-sound");
+    const std::vector<double> times = frame_times(src);
+    const double instants[] = {times[10], times[11], times[30]};
+    std::vector<int> kept;
+    for (int i = 0; i < std::ssize(times); ++i)
+      if (i != 10 && i != 11 && i != 30) kept.push_back(i);
+    const JobResult r = process_delete_frames(src, instants, true, out, {}, true);
+    const std::vector<int> frames = source_frames(pictures(src), r.output_path);
+    EXPECT_EQ(frames, kept);
+    EXPECT_EQ(kind_of(r.output_path).text, kind_of(src).text);
+    check_subtitles_and_chapters(src, r.output_path, times, frame_times(r.output_path), frames);
+    fs::remove_all(out);
+  }
 }
 
 // Smart rendering copies no subtitles and no chapters: such a source goes to

@@ -334,6 +334,11 @@ Kind kind_of(const std::string& path) {
   const nlohmann::json answer = ffprobe_json(
       path, "format_tags=title,creation_time:stream=codec_type,codec_name,pix_fmt,field_order,sample_aspect_ratio:"
             "stream_tags=language,title,mimetype:stream_disposition=default,forced");
+  // A track's codec, names, languages and dispositions.
+  const auto track = [](const nlohmann::json& s) {
+    return s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() + " " +
+           s.value("disposition", nlohmann::json::object()).dump() + "\n";
+  };
   Kind k;
   bool picture = false;
   for (const auto& s : answer["streams"]) {
@@ -344,11 +349,9 @@ Kind kind_of(const std::string& path) {
                 s.value("field_order", "") + " " + s.value("sample_aspect_ratio", "") + "\n";
     } else if (type == "audio") {
       ++k.sound_tracks;
-      k.text += "sound " + s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() + " " +
-                s.value("disposition", nlohmann::json::object()).dump() + "\n";
+      k.text += "sound " + track(s);
     } else if (type == "subtitle") {
-      k.text += "subtitle " + s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() +
-                " " + s.value("disposition", nlohmann::json::object()).dump() + "\n";
+      k.text += "subtitle " + track(s);
     } else if (type == "attachment") {
       k.text += "attachment " + s.value("tags", nlohmann::json::object()).dump() + "\n";
     }

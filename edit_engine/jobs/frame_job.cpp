@@ -68,13 +68,13 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   if (tracks.empty()) {
     if (keep_audio) {
       cmd.insert(cmd.end(), {"-c:a", "copy"});
-      add_end_with_shorter(cmd, side);
+      add_output_end(cmd, side);
     } else {
       cmd.push_back("-an");
     }
   }
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) add_end_with_shorter(cmd, side);
+  if (sound_is_plain(tracks)) add_output_end(cmd, side);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);

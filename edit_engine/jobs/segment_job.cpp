@@ -54,7 +54,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   cmd.insert(cmd.end(), video.args.begin(), video.args.end());
   if (tracks.empty()) cmd.push_back("-an");
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) add_end_with_shorter(cmd, side);
+  if (sound_is_plain(tracks)) add_output_end(cmd, side);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);

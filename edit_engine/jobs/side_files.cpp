@@ -103,7 +103,7 @@ SideFiles cut_side_files(const std::string& src_path, const SourceFacts& src, st
   return side;
 }
 
-void add_end_with_shorter(std::vector<std::string>& cmd, const SideFiles& side) {
+void add_output_end(std::vector<std::string>& cmd, const SideFiles& side) {
   if (side.subtitles.empty()) cmd.push_back("-shortest");
   else cmd.insert(cmd.end(), {"-t", format_fixed(side.picture_length, 6)});
 }

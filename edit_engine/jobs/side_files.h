@@ -28,11 +28,11 @@ bool carries_chapters(const std::string& out_path);
 
 // One subtitle track of the source, cut.
 struct CutSubtitles {
-  int number = 0;       // among the source's subtitle streams ("0:s:N")
-  StreamFacts source;   // that stream
-  std::string path;     // the cut file
-  SubtitleFormat format;  // of that file: ASS keeps an ASS track's styles
-  std::string codec;    // what it is written in (carried_subtitle_codec)
+  int number = 0;      // among the source's subtitle streams ("0:s:N")
+  StreamFacts source;  // that stream
+  std::string path;    // the cut file
+  SubtitleFormat format = SubtitleFormat::Srt;  // of that file: ASS keeps an ASS track's styles
+  std::string codec;   // what it is written in (carried_subtitle_codec)
 };
 
 struct SideFiles {
@@ -51,11 +51,12 @@ struct SideFiles {
 SideFiles cut_side_files(const std::string& src_path, const SourceFacts& src, std::span<const TimeRange> keep,
                          const std::string& out_path, const CancelToken* cancel);
 
-// Adds the options that end the output with the shorter of picture and
-// sound: "-shortest", or, with subtitles, "-t" and the picture's length
-// (ffmpeg 5.1 with "-shortest" ends such an output early, at a point that
-// follows from where a subtitle input ends).
-void add_end_with_shorter(std::vector<std::string>& cmd, const SideFiles& side);
+// Adds the options that end the output where the picture ends when the
+// sound runs on past it: "-shortest" (which also ends the picture where a
+// shorter sound ends), or, with subtitles, "-t" and the picture's length:
+// ffmpeg 5.1 with "-shortest" ends such an output early, at a point that
+// follows from where a subtitle input ends.
+void add_output_end(std::vector<std::string>& cmd, const SideFiles& side);
 
 // Adds the side files to a command that has just named the source, which
 // stays input 0 (the filter graphs' "[0:v]" and "[0:a]"): subtitle track t

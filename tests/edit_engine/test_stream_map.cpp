@@ -218,13 +218,13 @@ TEST(SideFiles, TheyFollowTheSourceAsInputsAndTheOutputEndsWithThePicture) {
   side.picture_length = 2.32;
   Strings cmd = {"ffmpeg", "-i", "src.mp4"};
   add_side_inputs(cmd, side);
-  add_end_with_shorter(cmd, side);
+  add_output_end(cmd, side);
   EXPECT_EQ(cmd, (Strings{"ffmpeg", "-i", "src.mp4", "-f", "srt", "-i", "a.srt", "-f", "ass", "-i", "./-b.ass", "-f",
                           "ffmetadata", "-i", "chapters.txt", "-t", "2.320000"}));
   // Without subtitles ffmpeg ends the output with the shorter stream itself.
   side.subtitles.clear();
   cmd.clear();
-  add_end_with_shorter(cmd, side);
+  add_output_end(cmd, side);
   EXPECT_EQ(cmd, Strings{"-shortest"});
 }
 

@@ -42,7 +42,11 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   const VideoEncoding video = video_encoding(src, out_path);
 
+  // Subtitles and chapters go with the kept frames.
+  const SideFiles side = cut_side_files(src_path, src, span_times(kept, src.frames), out_path, hooks.cancel_event);
+
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
+  add_side_inputs(cmd, side);
   std::vector<std::string> sound_labels;
   if (!tracks.empty()) {
     // Each track cut where the kept frames lie on the file's timeline.
@@ -51,21 +55,29 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     sound_labels = std::move(graph.sound_labels);
     cmd.insert(cmd.end(), {"-filter_complex", graph.graph, "-map", "[vout]"});
   } else {
-    // Copied unchanged: every sound track goes along as it is.
-    if (keep_audio && src.sound.size() > 1) cmd.insert(cmd.end(), {"-map", "0:v:0", "-map", "0:a"});
+    // Copied unchanged: every sound track goes along as it is. A map of the
+    // other streams (carried_streams) ends ffmpeg's own choice of streams.
+    if ((keep_audio && src.sound.size() > 1) || !src.others.empty()) {
+      cmd.insert(cmd.end(), {"-map", "0:v:0"});
+      if (keep_audio && src.has_audio()) cmd.insert(cmd.end(), {"-map", "0:a"});
+    }
     cmd.insert(cmd.end(), {"-vf", vf});
   }
   const std::vector<std::string> timing = even ? std::vector<std::string>{"-r", format_fixed(src.fps, 6)}
                                                : own_frame_timing(src);
   cmd.insert(cmd.end(), timing.begin(), timing.end());
   cmd.insert(cmd.end(), video.args.begin(), video.args.end());
-  const CarriedStreams carried = carried_streams(src, sound_labels, out_path);
+  const CarriedStreams carried = carried_streams(src, sound_labels, out_path, side);
   if (tracks.empty()) {
-    if (keep_audio) cmd.insert(cmd.end(), {"-c:a", "copy", "-shortest"});
-    else cmd.push_back("-an");
+    if (keep_audio) {
+      cmd.insert(cmd.end(), {"-c:a", "copy"});
+      add_output_end(cmd, side);
+    } else {
+      cmd.push_back("-an");
+    }
   }
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) cmd.push_back("-shortest");
+  if (sound_is_plain(tracks)) add_output_end(cmd, side);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);

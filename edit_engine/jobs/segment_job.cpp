@@ -58,15 +58,17 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   }
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   const VideoEncoding video = video_encoding(src, out_path);
-  const CarriedStreams carried = carried_streams(src, filter.audio_labels, out_path);
+  const SideFiles side = cut_side_files(src_path, src, keep, out_path, hooks.cancel_event);
+  const CarriedStreams carried = carried_streams(src, filter.audio_labels, out_path, side);
 
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path), "-filter_complex", filter.graph,
-                                  "-map", filter.video_label};
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
+  add_side_inputs(cmd, side);
+  cmd.insert(cmd.end(), {"-filter_complex", filter.graph, "-map", filter.video_label});
   cmd.insert(cmd.end(), video.args.begin(), video.args.end());
   cmd.insert(cmd.end(), timing.begin(), timing.end());
   if (tracks.empty()) cmd.push_back("-an");
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) cmd.push_back("-shortest");
+  if (sound_is_plain(tracks)) add_output_end(cmd, side);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
     run_job_command(cmd, src.duration, hooks);

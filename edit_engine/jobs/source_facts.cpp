@@ -29,7 +29,7 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
       facts.others.push_back(std::move(s));
     }
   }
-  facts.has_chapters = media.has_chapters();
+  facts.chapters = media.chapters();
   facts.has_file_tags = media.has_file_tags();
   facts.packets = list_packets_of_picture(path, media, cancel);
   if (facts.packets) {

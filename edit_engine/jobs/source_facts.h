@@ -33,7 +33,7 @@ struct SourceFacts {
   StreamFacts picture;               // the first video stream other than cover art
   std::vector<StreamFacts> sound;    // the audio streams, in order
   std::vector<StreamFacts> others;   // every other stream, in order
-  bool has_chapters = false;
+  std::vector<ChapterFacts> chapters;
   bool has_file_tags = false;  // a creation time or a title
 
   bool has_audio() const { return !sound.empty(); }

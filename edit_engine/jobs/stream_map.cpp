@@ -44,6 +44,11 @@ std::vector<TimeRange> with_sound_after_picture(std::vector<TimeRange> cuts, con
   return cuts;
 }
 
+bool carried(const SideFiles& side, int subtitle_number) {
+  return std::any_of(side.subtitles.begin(), side.subtitles.end(),
+                     [&](const CutSubtitles& s) { return s.number == subtitle_number; });
+}
+
 }  // namespace
 
 std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio) {
@@ -69,7 +74,7 @@ std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const
 }
 
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
-                               const std::string& out_path) {
+                               const std::string& out_path, const SideFiles& side) {
   CarriedStreams c;
   const std::string ext = ext_of(out_path);
   for (const std::string& label : sound_labels) add(c.args, {"-map", label});
@@ -88,13 +93,27 @@ CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::stri
       add(c.args, {"-disposition:a:" + n, src.sound[t].disposition});
     }
   }
-  if (src.has_chapters) {
+  for (std::size_t t = 0; t < side.subtitles.size(); ++t) {
+    const CutSubtitles& s = side.subtitles[t];
+    const std::string n = std::to_string(t);
+    add(c.args, {"-map", std::to_string(t + 1) + ":s", "-c:s:" + n, s.codec});
+    if (s.source.tagged) add(c.args, {"-map_metadata:s:s:" + n, "0:s:s:" + std::to_string(s.number)});
+    add(c.args, {"-disposition:s:" + n, s.source.disposition});
+  }
+  if (!side.chapters.empty()) {
+    add(c.args, {"-map_chapters", std::to_string(side.subtitles.size() + 1)});
+  } else if (!src.chapters.empty()) {
     // ffmpeg would copy them at their old times, past the cuts.
     add(c.args, {"-map_chapters", "-1"});
-    c.notes.push_back("未保留章节");
+    if (!carries_chapters(out_path)) c.notes.push_back("未保留章节");
   }
   bool attachments_mapped = false;
+  int subtitle = 0;
   for (const StreamFacts& s : src.others) {
+    if (s.type == "subtitle" && carried(side, subtitle++)) continue;
+    // QuickTime keeps chapter titles in a text track, read as a data
+    // stream: the chapters carry it.
+    if (s.type == "data" && s.codec == "bin_data" && !src.chapters.empty()) continue;
     if (s.type == "attachment" && ext == ".mkv") {
       // Their names and types by hand: naming any stream's metadata above
       // ends ffmpeg's own copying of it.

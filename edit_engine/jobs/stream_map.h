@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/rules/time_ranges.h"
 
@@ -34,12 +35,14 @@ std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const
 
 // What a job adds to its command after the picture's options: the sound
 // tracks (their labels from the filter, in order) with their encoder, the
-// metadata and dispositions of the file and its tracks, and attachments.
+// subtitle tracks and chapters of the side files (given to ffmpeg by
+// add_side_inputs), the metadata and dispositions of the file and its
+// tracks, and attachments.
 struct CarriedStreams {
   std::vector<std::string> args;
   std::vector<std::string> notes;  // what the output leaves out, in the user's words
 };
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
-                               const std::string& out_path);
+                               const std::string& out_path, const SideFiles& side);
 
 }  // namespace vidprune

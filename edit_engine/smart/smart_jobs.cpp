@@ -32,7 +32,7 @@ Probed probe_both(const std::string& src_path, bool keep_audio, const RunHooks& 
   probed.smart = examine_smart_source(src_path, probed.facts, hooks);
   const SourceFacts& f = probed.facts;
   const std::vector<SoundTrack> tracks = sound_tracks(f, keep_audio);
-  const bool carried = (tracks.empty() || sound_is_plain(tracks)) && f.others.empty() && !f.has_chapters &&
+  const bool carried = (tracks.empty() || sound_is_plain(tracks)) && f.others.empty() && f.chapters.empty() &&
                        !f.has_file_tags && !f.picture.tagged && (tracks.empty() || !f.sound.front().tagged);
   if (!carried) probed.smart.reset();
   if (probed.smart && std::ssize(probed.smart->index.frame_pts) != f.frames.count()) probed.smart.reset();

@@ -125,7 +125,7 @@ MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
                                  "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
                                  "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition="
                                  "attached_pic,default,forced,dub,original,comment,hearing_impaired,visual_impaired:"
-                                 "stream_tags=language,title:chapter=id",
+                                 "stream_tags=language,title:chapter=start_time,end_time:chapter_tags=title",
                                  cancel));
 }
 
@@ -226,10 +226,18 @@ bool MediaFacts::has_file_tags() const {
   return tags.is_object() && !tags.empty();
 }
 
-bool MediaFacts::has_chapters() const {
+std::vector<ChapterFacts> MediaFacts::chapters() const {
   const json& root = require_object(answer_);
-  const auto it = root.find("chapters");
-  return it != root.end() && it->is_array() && !it->empty();
+  const double container_start = start_of(root.value("format", json::object())).value_or(0.0);
+  std::vector<ChapterFacts> chapters;
+  for (const json& c : root.value("chapters", json::array())) {
+    if (!c.is_object()) continue;
+    const double start = start_of(c).value_or(0.0);
+    const double end = parse_decimal(text_member(c, "end_time")).value_or(start);
+    chapters.push_back({start - container_start, end - container_start,
+                        text_member(c.value("tags", json::object()), "title")});
+  }
+  return chapters;
 }
 
 EncoderChoice choose_encoder(std::string_view codec_name) {

@@ -36,6 +36,14 @@ struct StreamFacts {
   bool operator==(const StreamFacts&) const = default;
 };
 
+// One chapter of a file, on the same timeline as its streams.
+struct ChapterFacts {
+  double start = 0.0;
+  double end = 0.0;
+  std::string title;  // "" when it has none
+  bool operator==(const ChapterFacts&) const = default;
+};
+
 // What a source is, read from one ffprobe answer. A reader whose fact is
 // missing or unreadable throws, with a message for the user, where no
 // fallback is named.
@@ -62,8 +70,10 @@ class MediaFacts {
   // Every stream in the file's order, with where it begins after the start
   // of the timeline ffmpeg reads the file on (the container's start).
   std::vector<StreamFacts> streams() const;
-  // Whether the file has chapters; whether it has a creation time or a title.
-  bool has_chapters() const;
+  // The file's chapters in its order, from the container's start as the
+  // streams are.
+  std::vector<ChapterFacts> chapters() const;
+  // Whether the file has a creation time or a title.
   bool has_file_tags() const;
 
  private:

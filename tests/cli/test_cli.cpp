@@ -104,16 +104,16 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
 TEST_F(CliTest, WhatTheOutputCannotKeepIsNamedInTheLineAndOnStandardError) {
   tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
                                                  R"({"codec_type":"video"},{"codec_type":"audio"},)"
-                                                 R"({"codec_type":"subtitle","codec_name":"subrip"},)"
+                                                 R"({"codec_type":"subtitle","codec_name":"hdmv_pgs_subtitle"},)"
                                                  R"({"codec_type":"attachment","codec_name":"ttf"})"));
   tools.install("ffmpeg", "touch $LAST\n");
   // Both jobs say it; the video's line and standard error say it once.
   const CmdResult r = run_cli({"--range", "1", "2", "--frame", "5", clip});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = utf8_path(tools.dir()) + sep + "clip_删时间段_删单帧.mp4";
-  EXPECT_EQ(r.out, clip + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps；未保留字幕流（subrip）；未保留附件（ttf）"
+  EXPECT_EQ(r.out, clip + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps；未保留字幕流（hdmv_pgs_subtitle）；未保留附件（ttf）"
                           "\t完成 → " + out_path + "\n");
-  EXPECT_EQ(r.err, clip + "：未保留字幕流（subrip）\n" + clip + "：未保留附件（ttf）\n");
+  EXPECT_EQ(r.err, clip + "：未保留字幕流（hdmv_pgs_subtitle）\n" + clip + "：未保留附件（ttf）\n");
 }
 
 TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {

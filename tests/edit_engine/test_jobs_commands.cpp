@@ -3,8 +3,10 @@
 // failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <thread>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -349,6 +351,98 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_EQ(calls, (std::vector<double>{0.0, 0.0}));  // the runner's final report of a failure
   EXPECT_TRUE(fs::is_directory(out));                 // made before ffmpeg ran; it stays
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
+}
+
+// A cut subtitle track is an input right after the source (output options
+// before it would apply to it), mapped with its name and disposition; the
+// output then ends with the picture, as "-shortest" would end it too early.
+TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEndsWithThePicture) {
+  tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
+                                                 R"({"codec_type":"video"},{"codec_type":"audio"},)"
+                                                 R"({"codec_type":"subtitle","codec_name":"subrip",)"
+                                                 R"("tags":{"language":"chi"},"disposition":{"default":1}})"));
+  // The subtitles read out ("-map 0:s:0") hold no cue.
+  tools.install("ffmpeg", "when 0:s:0 touch $LAST\nwhen 0:s:0 exit 0\nargs " + tools.file("ffmpeg.json") +
+                              "\ntouch $LAST\n");
+  const Strings subtitles = {"-map", "1:s", "-c:s:0", "mov_text", "-map_metadata:s:s:0", "0:s:s:0",
+                             "-disposition:s:0", "default"};
+  const Strings video = {"-c:v", "libx264", "-pix_fmt", "yuv420p"};
+  const TimeRange ranges[] = {{10, 12.5}};
+  const double instants[] = {2.04, 1.0};
+  const std::string vf = "select='not(eq(n\\,25)+eq(n\\,51))',setpts=N/(25.0*TB)";
+  const struct {
+    const char* name;
+    std::function<JobResult()> job;
+    Strings between;  // after the inputs, before the subtitles
+  } cases[] = {
+      {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); },
+       concat(concat({"-filter_complex",
+                      "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
+                      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+                      "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
+                      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+                      "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]",
+                      "-map", "[vout]"},
+                     video),
+              concat({"-map", "[aout]", "-c:a", "aac", "-b:a", "192k"}, concat(subtitles, {"-t", "27.480000"})))},
+      {"frame job copying the sound", [&] { return process_delete_frames(src, instants, true, out, {}, true); },
+       concat(concat({"-map", "0:v:0", "-map", "0:a", "-vf", vf, "-r", "25.000000"}, video),
+              concat({"-c:a", "copy", "-t", "29.920000"}, subtitles))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out);
+    fs::remove(tools.file("ffmpeg.json"));
+    const JobResult r = c.job();
+    EXPECT_EQ(r.notes, Strings{});
+    Strings args = with_final_output(ffmpeg_args(), r.output_path);
+    ASSERT_GT(args.size(), 11u);
+    EXPECT_TRUE(args[11].ends_with("cut-subtitles0.srt")) << args[11];
+    args[11] = "cut.srt";
+    EXPECT_EQ(args, concat(concat(LEADING, {"-y", "-i", src, "-f", "srt", "-i", "cut.srt"}),
+                           concat(c.between, {r.output_path})));
+    // The folder the subtitles were cut in is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+  }
+}
+
+// The subtitles are read out of the source before the job's own run: a
+// track ffmpeg cannot read is named as not kept and the job goes on; a stop
+// while they are read ends the job with nothing written.
+TEST_F(JobCommandsTest, ReadingTheSubtitlesOutFailsIntoANoteOrStopsWithTheJob) {
+  tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
+                                                 R"({"codec_type":"video"},{"codec_type":"audio"},)"
+                                                 R"({"codec_type":"subtitle","codec_name":"subrip"})"));
+  const TimeRange ranges[] = {{1, 2}};
+  const double instants[] = {1};
+  using Job = std::function<JobResult(const RunHooks&)>;
+  const std::pair<const char*, Job> jobs[] = {
+      {"segment job", [&](const RunHooks& h) { return process_delete_ranges(src, ranges, true, out, h); }},
+      {"frame job", [&](const RunHooks& h) { return process_delete_frames(src, instants, true, out, h); }},
+  };
+  for (const auto& [name, job] : jobs) {
+    SCOPED_TRACE(name);
+    fs::remove(tools.file("ffmpeg.json"));
+    tools.install("ffmpeg", "when 0:s:0 exit 1\nargs " + tools.file("ffmpeg.json") + "\ntouch $LAST\n");
+    EXPECT_EQ(job({}).notes, Strings{"未保留字幕流（subrip）"});
+    const Strings args = ffmpeg_args();
+    EXPECT_EQ(std::find(args.begin(), args.end(), "-map_metadata:s:s:0"), args.end());
+    EXPECT_EQ(std::find(args.begin(), args.end(), "srt"), args.end());
+
+    fs::remove_all(out);
+    fs::remove(tools.file("ffmpeg.json"));
+    tools.install("ffmpeg", "when 0:s:0 touch " + tools.file("reading") + "\nwhen 0:s:0 sleep 60000\nargs " +
+                                tools.file("ffmpeg.json") + "\ntouch $LAST\n");
+    CancelToken stop;
+    std::thread stopper([&] {
+      if (tools.made("reading")) stop.cancel();
+    });
+    EXPECT_EQ(error_of([&] { job({{}, &stop}); }), "用户已停止处理。");
+    stopper.join();
+    fs::remove(tools.file("reading"));
+    EXPECT_FALSE(ffmpeg_ran());
+    EXPECT_TRUE(fs::is_empty(out));  // the folder the subtitles were read into is gone
+  }
 }
 
 // A job probes its source once: its facts, then the listing of its

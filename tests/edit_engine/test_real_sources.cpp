@@ -1,9 +1,10 @@
 // The kinds of files people have, each made small (160x96, 3 s, every frame
 // showing its index as a barcode, a beep at every whole second of its sound),
 // run through both jobs and checked against the source: exactly the frames
-// the rules leave, each beep on the frame it sounded with, and what the
-// source is (codec, bit depth and chroma, fields, pixel shape, every sound
-// track, names and languages) still what it was.
+// the rules leave, each beep on the frame it sounded with, every subtitle cue
+// and chapter with the frames it was shown with, and what the source is
+// (codec, bit depth and chroma, fields, pixel shape, every sound and
+// subtitle track, names and languages) still what it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -23,6 +25,7 @@
 
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
@@ -68,6 +71,10 @@ const Strings STREAM_TAGS = {"-metadata", "title=Recording", "-metadata", "creat
                              "-metadata:s:a:0", "language=eng", "-metadata:s:a:1", "language=deu",
                              "-metadata:s:a:1", "title=Mic", "-disposition:a:1", "0"};
 
+// The second subtitle track named and forced, as a recorder's captions are.
+const Strings SUBTITLE_TAGS = {"-metadata:s:s:1", "language=chi", "-metadata:s:s:1", "title=Captions",
+                               "-disposition:s:1", "forced"};
+
 Strings cat(std::initializer_list<Strings> parts) {
   Strings all;
   for (const Strings& p : parts) all.insert(all.end(), p.begin(), p.end());
@@ -92,8 +99,11 @@ const std::vector<Source>& sources() {
                     "yuv420p", "-tag:v", "hvc1", "-c:a", "aac", "-b:a", "64k"}},
       {"hevc_10bit.mkv", {"-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error",
                           "-pix_fmt", "yuv420p10le", "-c:a", "aac", "-b:a", "64k"}},
-      {"vp9.webm", {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p",
-                    "-c:a", "libopus"}},
+      {.name = "vp9_webvtt.webm",
+       .make = {"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-pix_fmt", "yuv420p", "-c:a",
+                "libopus", "-c:s", "webvtt"},
+       .more_inputs = {"-i", "subs.srt"},
+       .more_maps = {"-map", "2:s"}},
       {"mjpeg_pcm.avi", {"-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj420p", "-c:a", "pcm_s16le"}},
       {"h264.ts", cat({H264, {"-pix_fmt", "yuv420p", "-bf", "2"}, AAC})},
       {.name = "rotated.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC}), .rotated = true},
@@ -109,24 +119,35 @@ const std::vector<Source>& sources() {
        .sound_options = {"-itsoffset", "0.5"}},
       {"start_offset.mkv", cat({H264, {"-pix_fmt", "yuv420p", "-output_ts_offset", "1.0"}, AAC})},
       // A screen recording's two sound tracks (the second one a quarter of a
-      // second late), subtitles, names, languages, chapters, a font.
-      {.name = "streams.mkv",
-       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "srt", "-attach", "font.ttf",
-                   "-metadata:s:t", "mimetype=font/ttf"}}),
-       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt", "-i", "chapters.txt"},
-       .more_maps = {"-map", "2:a", "-map", "3:s", "-map_chapters", "4"},
-       .notes = {"未保留章节", "未保留字幕流（subrip）"}},
-      {.name = "streams.mp4",
-       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, {"-c:s", "mov_text"}}),
-       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt"},
-       .more_maps = {"-map", "2:a", "-map", "3:s"},
-       .notes = {"未保留字幕流（mov_text）"}},
+      // second late), subtitles (SubRip and styled ASS, named, one forced),
+      // names, languages, chapters, a font.
+      {.name = "screen_recording.mkv",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, SUBTITLE_TAGS,
+                    {"-c:s:0", "srt", "-c:s:1", "ass", "-attach", "font.ttf", "-metadata:s:t", "mimetype=font/ttf"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt", "-i", "three_chapters.txt",
+                       "-i", "styled.ass"},
+       .more_maps = {"-map", "2:a", "-map", "3:s", "-map", "5:s", "-map_chapters", "4"}},
+      {.name = "screen_recording.mp4",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, STREAM_TAGS, SUBTITLE_TAGS, {"-c:s", "mov_text"}}),
+       .more_inputs = {"-itsoffset", "0.25", "-f", "lavfi", "-i", BEEPS, "-i", "subs.srt", "-i", "three_chapters.txt",
+                       "-i", "styled.ass"},
+       .more_maps = {"-map", "2:a", "-map", "3:s", "-map", "5:s", "-map_chapters", "4"}},
       {.name = "silent.mp4", .make = cat({H264, {"-pix_fmt", "yuv420p", "-an"}})},
       // Variable frame rates: a switch from 25 to 50 to about 17 fps; a
       // screen recording that stalls twice; a phone's jitter with a gap.
       {"vfr_switch.mp4", vfr("if(lt(N,25),N*0.04,if(lt(N,50),1+(N-25)*0.02,1.5+(N-50)*0.06))")},
       {"vfr_screen.mkv", vfr("N*0.03+0.4*gte(N,30)+0.3*gte(N,55)")},
       {"vfr_phone.mov", vfr("N*0.038+0.01*mod(N,3)+0.1*gte(N,40)")},
+      // One sound track with the picture, subtitles and chapters: all that
+      // smart rendering would take, but for the subtitles and chapters.
+      {.name = "subtitled.mp4",
+       .make = cat({{"-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"}, AAC, {"-c:s", "mov_text"}}),
+       .more_inputs = {"-i", "subs.srt", "-i", "three_chapters.txt"},
+       .more_maps = {"-map", "2:s", "-map_chapters", "3"},
+       .in_table = false},
+      {.name = "one_track_font.mkv",
+       .make = cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-attach", "font.ttf", "-metadata:s:t", "mimetype=font/ttf"}}),
+       .in_table = false},
       // A single picture over three seconds of sound.
       {.name = "one_frame.mp4", .make = cat({{"-vf", "trim=end_frame=1"}, H264, {"-pix_fmt", "yuv420p"}, AAC}),
        .in_table = false},
@@ -164,8 +185,19 @@ void turn_quarter(const std::string& path) {
 // The subtitles, the chapters and the "font" of the sources with more streams.
 const std::map<std::string, std::string> side_files = {
     {"subs.srt", "1\n00:00:00,200 --> 00:00:00,700\nfirst\n\n2\n00:00:02,000 --> 00:00:02,600\nlast\n"},
-    {"chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
-                     "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n"},
+    // The middle chapter lies inside the table's range cut.
+    {"three_chapters.txt", ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=600\ntitle=One\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=600\nEND=1200\ntitle=Cut\n"
+                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1200\nEND=3000\ntitle=Two\n"},
+    // Events across the range cut and the dropped frames, inside the cut,
+    // inside the dropped frames 10 and 11, and after both.
+    {"styled.ass", "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize, "
+                   "PrimaryColour\nStyle: Yellow,Arial,20,&H00FFFF\n\n[Events]\nFormat: Layer, Start, End, "
+                   "Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                   "Dialogue: 0,0:00:00.30,0:00:01.60,Yellow,,0,0,0,,across\n"
+                   "Dialogue: 0,0:00:00.80,0:00:01.00,Yellow,,0,0,0,,cut away\n"
+                   "Dialogue: 0,0:00:00.41,0:00:00.47,Yellow,,0,0,0,,dropped\n"
+                   "Dialogue: 0,0:00:02.20,0:00:02.80,Yellow,,0,0,0,,{\\i1}after{\\i0}\n"},
     {"font.ttf", "not really a font"},
 };
 
@@ -306,9 +338,9 @@ std::vector<std::pair<int, double>> beeps_on_frames(const Sound& sound, const st
 
 // What must stay as it was, in one ffprobe run: the picture's codec, pixel
 // format, fields and pixel shape (a turned picture comes out turned in its
-// pixels, shown the same; the barcodes check that); the sound tracks with
-// their names, languages and dispositions; the attachments; the file's
-// title and creation time.
+// pixels, shown the same; the barcodes check that); the sound and subtitle
+// tracks with their codecs, names, languages and dispositions; the
+// attachments; the file's title and creation time.
 struct Kind {
   std::string text;
   int sound_tracks = 0;
@@ -316,7 +348,12 @@ struct Kind {
 Kind kind_of(const std::string& path) {
   const nlohmann::json answer = ffprobe_json(
       path, "format_tags=title,creation_time:stream=codec_type,codec_name,pix_fmt,field_order,sample_aspect_ratio:"
-            "stream_tags=language,title,mimetype:stream_disposition=default");
+            "stream_tags=language,title,mimetype:stream_disposition=default,forced");
+  // A track's codec, names, languages and dispositions.
+  const auto track = [](const nlohmann::json& s) {
+    return s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() + " " +
+           s.value("disposition", nlohmann::json::object()).dump() + "\n";
+  };
   Kind k;
   bool picture = false;
   for (const auto& s : answer["streams"]) {
@@ -327,13 +364,84 @@ Kind kind_of(const std::string& path) {
                 s.value("field_order", "") + " " + s.value("sample_aspect_ratio", "") + "\n";
     } else if (type == "audio") {
       ++k.sound_tracks;
-      k.text += "sound " + s.value("codec_name", "") + " " + s.value("tags", nlohmann::json::object()).dump() + " " +
-                s.value("disposition", nlohmann::json::object()).dump() + "\n";
+      k.text += "sound " + track(s);
+    } else if (type == "subtitle") {
+      k.text += "subtitle " + track(s);
     } else if (type == "attachment") {
       k.text += "attachment " + s.value("tags", nlohmann::json::object()).dump() + "\n";
     }
   }
   return k;
+}
+
+// The cues of a subtitle track on the file's timeline, read back as SubRip.
+std::vector<TimeRange> cues_of(const std::string& path, int track) {
+  const CmdResult r = run_cmd(
+      {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:s:" + std::to_string(track), "-f", "srt", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const auto clock = [](std::string t) {  // "00:00:02,600"
+    t[8] = '.';
+    return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 +
+           std::atof(t.substr(6).c_str());
+  };
+  std::vector<TimeRange> cues;
+  for (std::size_t at = r.out.find(" --> "); at != std::string::npos; at = r.out.find(" --> ", at + 1))
+    cues.push_back({clock(r.out.substr(at - 12, 12)), clock(r.out.substr(at + 5, 12))});
+  return cues;
+}
+
+// Where a moment of the source belongs in the output: from the first kept
+// frame shown during it to the end of the last; none when every frame shown
+// during it is gone.
+std::optional<TimeRange> moment_in_output(const TimeRange& moment, const std::vector<double>& src_times,
+                                          const std::vector<double>& out_times, const std::vector<int>& frames) {
+  std::optional<TimeRange> shown;
+  for (std::size_t j = 0; j < frames.size() && j < out_times.size(); ++j) {
+    const double t = src_times[frames[j]];
+    if (t < moment.start - 1e-6 || t >= moment.end - 1e-6) continue;
+    if (!shown) shown = TimeRange{out_times[j], 0};
+    shown->end = out_times[j] + 1 / FPS;
+  }
+  return shown;
+}
+
+// The subtitle cues and chapters of the output where the kept frames they
+// were shown with lie, within a frame (ASS rounds to 10 ms); those whose
+// frames are all gone gone too.
+void check_subtitles_and_chapters(const std::string& src, const std::string& output,
+                                  const std::vector<double>& src_times, const std::vector<double>& out_times,
+                                  const std::vector<int>& frames) {
+  constexpr double within = 1 / FPS + 0.006;
+  const auto expect_moments = [&](const std::vector<TimeRange>& before, const std::vector<TimeRange>& after) {
+    std::vector<TimeRange> want;
+    for (const TimeRange& m : before)
+      if (const auto shown = moment_in_output(m, src_times, out_times, frames)) want.push_back(*shown);
+    ASSERT_EQ(after.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      EXPECT_NEAR(after[i].start, want[i].start, within) << i;
+      EXPECT_NEAR(after[i].end, want[i].end, within) << i;
+    }
+  };
+  int subtitle_tracks = 0;
+  for (const auto& s : ffprobe_json(src, "stream=codec_type")["streams"])
+    subtitle_tracks += s.value("codec_type", "") == "subtitle";
+  for (int track = 0; track < subtitle_tracks; ++track) {
+    SCOPED_TRACE("subtitle track " + std::to_string(track));
+    expect_moments(cues_of(src, track), cues_of(output, track));
+  }
+  std::vector<TimeRange> before, after;
+  std::vector<std::string> kept_titles, titles;
+  for (const ChapterFacts& c : probe_media(src).chapters()) {
+    before.push_back({c.start, c.end});
+    if (moment_in_output(before.back(), src_times, out_times, frames)) kept_titles.push_back(c.title);
+  }
+  for (const ChapterFacts& c : probe_media(output).chapters()) {
+    after.push_back({c.start, c.end});
+    titles.push_back(c.title);
+  }
+  SCOPED_TRACE("chapters");
+  EXPECT_EQ(titles, kept_titles);
+  expect_moments(before, after);
 }
 
 // What decoding every frame reports (into frame checksums, which keep each
@@ -367,6 +475,7 @@ void check_against_source(const Source& source, const JobResult& result, const s
     if (frames[i + 1] == frames[i] + 1)
       EXPECT_NEAR(out_times[i + 1] - out_times[i], src_times[frames[i] + 1] - src_times[frames[i]], 0.0011)
           << "frame " << frames[i];
+  check_subtitles_and_chapters(src, output, src_times, out_times, frames);
   std::vector<int> identity(src_times.size());
   for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
   ASSERT_EQ(is.sound_tracks, was.sound_tracks);
@@ -443,6 +552,44 @@ std::vector<Source> table() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealSourcesTest, ::testing::ValuesIn(table()), source_name);
+
+// With the sound copied as it is, the frame job names the picture and the
+// sound once it maps another stream (subtitles, a font): a map ends ffmpeg's
+// own choice of streams. Subtitles and chapters move with the frames.
+TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
+  for (const char* name : {"subtitled.mp4", "one_track_font.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string src = path_of(name);
+    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-copied-sound");
+    const std::vector<double> times = frame_times(src);
+    const double instants[] = {times[10], times[11], times[30]};
+    std::vector<int> kept;
+    for (int i = 0; i < std::ssize(times); ++i)
+      if (i != 10 && i != 11 && i != 30) kept.push_back(i);
+    const JobResult r = process_delete_frames(src, instants, true, out, {}, true);
+    const std::vector<int> frames = source_frames(pictures(src), r.output_path);
+    EXPECT_EQ(frames, kept);
+    EXPECT_EQ(kind_of(r.output_path).text, kind_of(src).text);
+    check_subtitles_and_chapters(src, r.output_path, times, frame_times(r.output_path), frames);
+    fs::remove_all(out);
+  }
+}
+
+// Smart rendering copies no subtitles and no chapters: such a source goes to
+// the full job, which keeps them.
+TEST(SmartRendering, HandsSubtitlesAndChaptersToTheFullJob) {
+  const Source& source = *std::find_if(sources().begin(), sources().end(),
+                                       [](const Source& s) { return s.name == "subtitled.mp4"; });
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-smart-subtitles");
+  const TimeRange cut[] = {{0.52, 1.24}};
+  std::vector<int> kept;
+  for (int i = 0; i < 75; ++i)
+    if (i < 13 || i > 30) kept.push_back(i);
+  const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
+  EXPECT_FALSE(r.smart);
+  check_against_source(source, r, kept);
+  fs::remove_all(out);
+}
 
 // Its only frame deleted, a one-frame video leaves nothing to show: refused
 // like any edit that leaves no frame, also with its sound going on after it.

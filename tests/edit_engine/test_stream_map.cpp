@@ -1,6 +1,6 @@
 // What the jobs ask ffmpeg for besides the picture's frames: which sound
-// tracks are cut and where, what goes along with them, and how the picture
-// is encoded. Pure functions of the source's facts; the files themselves are
+// tracks are cut and where, what goes along with them (the cut subtitles
+// and chapters as more inputs), and how the picture is encoded. Pure functions of the source's facts; the files themselves are
 // checked in test_real_sources.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/jobs/video_encoding.h"
 
@@ -16,6 +17,12 @@ namespace vidprune {
 namespace {
 
 using Strings = std::vector<std::string>;
+
+Strings cat(std::initializer_list<Strings> parts) {
+  Strings all;
+  for (const Strings& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
 
 StreamFacts stream(const std::string& type, const std::string& codec, double start = 0.0) {
   return {type, codec, start, "default", false, false, 0};
@@ -108,6 +115,10 @@ TEST(SoundGraph, EveryTrackIsCutLikeTheFirstAndKeptInPlace) {
 
 TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {
   const Strings aac = {"-map", "[aout]", "-c:a", "aac", "-b:a", "192k"};
+  StreamFacts named_subtitles = stream("subtitle", "subrip");
+  named_subtitles.tagged = true;
+  named_subtitles.disposition = "default+forced";
+  const std::vector<ChapterFacts> chapters = {{0, 1.5, "One"}};
   const struct {
     const char* name;
     std::function<void(SourceFacts&)> change;
@@ -115,6 +126,8 @@ TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {
     const char* out;
     Strings args;
     Strings notes;
+    std::vector<CutSubtitles> cut_subtitles = {};  // the side files
+    std::string cut_chapters = {};
   } cases[] = {
       {"the ordinary source", [](SourceFacts&) {}, {"[aout]"}, "o.mp4", aac, {}},
       {"no sound kept", [](SourceFacts&) {}, {}, "o.mp4", {}, {}},
@@ -134,13 +147,33 @@ TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {
        {"-map", "[aout]", "-map", "[aout1]", "-c:a", "aac", "-b:a", "192k", "-disposition:a:0", "default",
         "-map_metadata:s:a:1", "0:s:a:1", "-disposition:a:1", "comment"},
        {}},
-      {"subtitles, a font and chapters into Matroska",
-       [](SourceFacts& f) {
-         f.others = {stream("subtitle", "subrip"), stream("attachment", "ttf"), stream("attachment", "otf")};
-         f.has_chapters = true;
+      {"cut subtitles and chapters, bitmap subtitles and a font into Matroska",
+       [&](SourceFacts& f) {
+         f.others = {stream("subtitle", "hdmv_pgs_subtitle"), named_subtitles, stream("attachment", "ttf"),
+                     stream("attachment", "otf")};
+         f.chapters = chapters;
        },
-       {}, "o.mkv", {"-map_chapters", "-1", "-map", "0:t", "-c:t", "copy", "-map_metadata:s:t", "0:s:t"},
-       {"未保留章节", "未保留字幕流（subrip）"}},
+       {"[aout]"}, "o.mkv",
+       cat({aac, {"-map", "1:s", "-c:s:0", "srt", "-map_metadata:s:s:0", "0:s:s:1", "-disposition:s:0",
+                  "default+forced", "-map_chapters", "2", "-map", "0:t", "-c:t", "copy", "-map_metadata:s:t",
+                  "0:s:t"}}),
+       {"未保留字幕流（hdmv_pgs_subtitle）"},
+       {{1, named_subtitles, "cut1.srt", SubtitleFormat::Srt, "srt"}},
+       "chapters.txt"},
+      {"every chapter cut away", [&](SourceFacts& f) { f.chapters = chapters; }, {}, "o.mkv",
+       {"-map_chapters", "-1"}, {}},
+      {"subtitles and chapters into AVI",
+       [&](SourceFacts& f) {
+         f.others = {stream("subtitle", "subrip")};
+         f.chapters = chapters;
+       },
+       {}, "o.avi", {"-map_chapters", "-1"}, {"未保留章节", "未保留字幕流（subrip）"}},
+      {"QuickTime's chapter track goes with the chapters",
+       [&](SourceFacts& f) {
+         f.others = {stream("data", "bin_data")};
+         f.chapters = chapters;
+       },
+       {}, "o.mp4", {"-map_chapters", "1"}, {}, {}, "chapters.txt"},
       {"a font, a timecode and cover art into MP4",
        [](SourceFacts& f) {
          StreamFacts cover = stream("video", "png");
@@ -153,10 +186,46 @@ TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {
     SCOPED_TRACE(c.name);
     SourceFacts src = source(0, {0});
     c.change(src);
-    const CarriedStreams got = carried_streams(src, c.labels, c.out);
+    SideFiles side;
+    side.subtitles = c.cut_subtitles;
+    side.chapters = c.cut_chapters;
+    const CarriedStreams got = carried_streams(src, c.labels, c.out, side);
     EXPECT_EQ(got.args, c.args);
     EXPECT_EQ(got.notes, c.notes);
   }
+}
+
+TEST(SideFiles, TextSubtitlesGoWhereTheContainerTakesThem) {
+  const struct {
+    const char* codec;
+    const char* out;
+    const char* want;
+  } cases[] = {
+      {"subrip", "o.mp4", "mov_text"}, {"ass", "o.MOV", "mov_text"},    {"mov_text", "o.m4v", "mov_text"},
+      {"subrip", "o.mkv", "srt"},      {"ass", "o.mkv", "ass"},         {"ssa", "o.mkv", "ass"},
+      {"mov_text", "o.mkv", "srt"},    {"webvtt", "o.mkv", "srt"},      {"subrip", "o.webm", "webvtt"},
+      {"subrip", "o.avi", ""},         {"mov_text", "o.ts", ""},        {"subrip", "o.flv", ""},
+      {"hdmv_pgs_subtitle", "o.mkv", ""}, {"dvd_subtitle", "o.mp4", ""}, {"dvb_subtitle", "o.mkv", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(carried_subtitle_codec(c.codec, c.out), c.want) << c.codec << " " << c.out;
+}
+
+TEST(SideFiles, TheyFollowTheSourceAsInputsAndTheOutputEndsWithThePicture) {
+  SideFiles side;
+  side.subtitles = {{0, stream("subtitle", "subrip"), "a.srt", SubtitleFormat::Srt, "mov_text"},
+                    {2, stream("subtitle", "ass"), "-b.ass", SubtitleFormat::Ass, "mov_text"}};
+  side.chapters = "chapters.txt";
+  side.picture_length = 2.32;
+  Strings cmd = {"ffmpeg", "-i", "src.mp4"};
+  add_side_inputs(cmd, side);
+  add_output_end(cmd, side);
+  EXPECT_EQ(cmd, (Strings{"ffmpeg", "-i", "src.mp4", "-f", "srt", "-i", "a.srt", "-f", "ass", "-i", "./-b.ass", "-f",
+                          "ffmetadata", "-i", "chapters.txt", "-t", "2.320000"}));
+  // Without subtitles ffmpeg ends the output with the shorter stream itself.
+  side.subtitles.clear();
+  cmd.clear();
+  add_output_end(cmd, side);
+  EXPECT_EQ(cmd, Strings{"-shortest"});
 }
 
 TEST(VideoEncoding, KeepsWhatTheEncoderCanCarryAndNamesTheRest) {

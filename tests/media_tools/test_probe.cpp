@@ -79,7 +79,8 @@ TEST_F(ProbeScripted, RunsTheEightTextCommand) {
       {"-v", "error", "-show_entries",
        "format=duration,format_name,start_time:format_tags=creation_time,title:stream=codec_type,codec_name,"
        "avg_frame_rate,width,height,pix_fmt,field_order,start_time,nb_frames:stream_disposition=attached_pic,default,forced,"
-       "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=id",
+       "dub,original,comment,hearing_impaired,visual_impaired:stream_tags=language,title:chapter=start_time,"
+       "end_time:chapter_tags=title",
        "-of", "json", "a b.mp4"},
       {"-v", "error", "-show_entries", "format=size", "-of", "json", "视频.mkv"},
   };
@@ -193,7 +194,7 @@ TEST_F(ProbeScripted, CodecOfTheFirstVideoStreamInLowerCase) {
   }
 }
 
-TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTags) {
+TEST(MediaFactsStreams, EachStreamAndChapterWithItsStartAfterTheContainersDispositionAndTags) {
   // A QuickTime-like answer: the file starts at 10 s, its picture 21 ms later,
   // the second sound track half a second later still.
   const MediaFacts facts(nlohmann::json::parse(R"({
@@ -209,7 +210,8 @@ TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTa
       {"codec_type": "video", "codec_name": "png", "disposition": {"attached_pic": 1}},
       {"codec_name": "bin_data"}
     ],
-    "chapters": [{"id": 0}]
+    "chapters": [{"start_time": "10.000000", "end_time": "11.500000", "tags": {"title": "One"}},
+                 {"start_time": "11.500000", "end_time": "13.000000"}]
   })"));
   const std::vector<StreamFacts> want = {
       {"video", "h264", 0.021, "default", false, false, 75},
@@ -231,10 +233,18 @@ TEST(MediaFactsStreams, EachStreamWithItsStartAfterTheContainersDispositionAndTa
     EXPECT_EQ(got[i].tagged, want[i].tagged);
     EXPECT_EQ(got[i].frames, want[i].frames);
   }
-  EXPECT_TRUE(facts.has_chapters());
+  // Chapters on the streams' timeline, a missing title as "".
+  const std::vector<ChapterFacts> chapters = facts.chapters();
+  ASSERT_EQ(chapters.size(), 2u);
+  EXPECT_NEAR(chapters[0].start, 0.0, 1e-9);
+  EXPECT_NEAR(chapters[0].end, 1.5, 1e-9);
+  EXPECT_EQ(chapters[0].title, "One");
+  EXPECT_NEAR(chapters[1].start, 1.5, 1e-9);
+  EXPECT_NEAR(chapters[1].end, 3.0, 1e-9);
+  EXPECT_EQ(chapters[1].title, "");
   EXPECT_TRUE(facts.has_file_tags());
   const MediaFacts bare(nlohmann::json::parse(R"({"format": {}, "streams": []})"));
-  EXPECT_FALSE(bare.has_chapters());
+  EXPECT_TRUE(bare.chapters().empty());
   EXPECT_FALSE(bare.has_file_tags());
 }
 

@@ -48,6 +48,22 @@ class FrameIdentityTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(app->current_path == fixture(name) && latest_picture_shown(), HANG_GUARD_MS);
   }
 
+  // A run of the frame rules leaves every frame of the loaded video but the
+  // `shown` ones (the output of the video named `stem`).
+  void run_deletes_exactly(const std::string& stem, const std::set<int>& shown) {
+    QTemporaryDir out;
+    app->out_dir.set(out.path().toStdString());
+    app->keep_audio.set(false);
+    app->start();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, HANG_GUARD_MS);
+    QVERIFY(app->shown.empty());
+    std::vector<int> kept;
+    for (int i = 0; i < app->timeline.count(); ++i)
+      if (!shown.count(i)) kept.push_back(i);
+    const QString output = out.filePath(QString::fromStdString(stem + "_删单帧.mp4"));
+    QCOMPARE(vidprune::testing::frame_indices(output.toStdString()), kept);
+  }
+
   // The position and the picture are frame `frame`.
   void expect_at(int frame) {
     QTRY_VERIFY_WITH_TIMEOUT(latest_picture_shown(), HANG_GUARD_MS);
@@ -89,18 +105,7 @@ class FrameIdentityTest : public QObject {
         shown.insert(frame);
       }
 
-    QTemporaryDir out;
-    app->out_dir.set(out.path().toStdString());
-    app->keep_audio.set(false);
-    app->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, HANG_GUARD_MS);
-    QVERIFY(app->shown.empty());
-    std::vector<int> kept;
-    for (int i = 0; i < app->timeline.count(); ++i)
-      if (!shown.count(i)) kept.push_back(i);
-    const std::string stem = video.chopped(4).toStdString();
-    QCOMPARE(vidprune::testing::frame_indices(out.filePath(QString::fromStdString(stem + "_删单帧.mp4")).toStdString()),
-             kept);
+    run_deletes_exactly(video.chopped(4).toStdString(), shown);
   }
 
   // Frames at their own times (25, then 50, then about 17 fps): a time a
@@ -137,16 +142,7 @@ class FrameIdentityTest : public QObject {
       expect_at(frame);
     }
 
-    QTemporaryDir out;
-    app->out_dir.set(out.path().toStdString());
-    app->keep_audio.set(false);
-    app->start();
-    QTRY_VERIFY_WITH_TIMEOUT(!app->processing, HANG_GUARD_MS);
-    QVERIFY(app->shown.empty());
-    std::vector<int> kept;
-    for (int i = 0; i < static_cast<int>(starts.size()); ++i)
-      if (!shown.count(i)) kept.push_back(i);
-    QCOMPARE(vidprune::testing::frame_indices(out.filePath("index_vfr_删单帧.mp4").toStdString()), kept);
+    run_deletes_exactly("index_vfr", shown);
   }
 
   // One-frame steps move one index each way, waited for one by one and in a

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "edit_engine/detect/detect_run.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "planted_source.h"
 
 namespace vidprune {
@@ -76,11 +77,45 @@ TEST(DetectInVideo, AStopEndsTheDecode) {
 }
 
 TEST(DetectInVideo, RefusesWhatHoldsNoMovingPicture) {
-  try {
-    detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/audioonly.m4a", ALL_KINDS, {}});
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("没有视频画面"), std::string::npos) << e.what();
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {"audioonly.m4a", NO_VIDEO_STREAM},
+      {"audiocover.m4a", NO_VIDEO_STREAM},  // its one picture is cover art
+      {"still.png", STILL_IMAGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// Sources of every shape decode in the one run: with or without sound, the
+// sound first, odd and small sizes, another codec. Where the first frame of
+// a source is black, it is found at its frame and time.
+TEST(DetectInVideo, EveryShapeOfSourceInOneDecode) {
+  const struct {
+    std::string file, found;
+  } cases[] = {
+      {"noaudio.mp4", ""},  // silences asked for, no sound to look at
+      {"audiofirst.mkv", ""},
+      {"odd321x241.mp4", ""},
+      {"vp9opus.webm", ""},
+      {"index25.mp4", "black 0..0\n"},  // 320x64: frame 0 shows index 0, all black
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto found = detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});
+    EXPECT_EQ(describe(found), c.found);
+    if (!found.empty()) {
+      EXPECT_EQ(found[0].start, 0.0);
+      EXPECT_NEAR(found[0].end, 0.04, 1e-9);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "edit_engine/detect/decode_log.h"
 
 #include <charconv>
+#include <utility>
 
 namespace vidprune {
 namespace {
@@ -81,6 +82,12 @@ std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
     if (read_pair(*tb, '/', num, den) && num > 0 && den > 0) tb_num_ = num, tb_den_ = den;
     return std::nullopt;
   }
+  if (const auto range = after(line, "] color_range:")) {
+    std::optional<DecodedFrame> frame = std::exchange(pending_, std::nullopt);
+    // "pc" is full range; "tv", and "unknown" as any scaler takes it, video range.
+    if (frame) frame->full_range = range->starts_with("pc");
+    return frame;
+  }
   if (tb_den_ == 0 || !after(line, "] n:")) return std::nullopt;
   auto pts_text = after(line, " pts:");
   const auto size_text = after(line, " s:");
@@ -90,7 +97,8 @@ std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
   if (!pts || !read_pair(*size_text, 'x', frame.width, frame.height) || frame.width <= 0 || frame.height <= 0)
     return std::nullopt;
   frame.pts = static_cast<double>(*pts) * static_cast<double>(tb_num_) / static_cast<double>(tb_den_);
-  return frame;
+  pending_ = frame;
+  return std::nullopt;
 }
 
 }  // namespace vidprune

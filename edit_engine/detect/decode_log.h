@@ -2,9 +2,9 @@
 // What detection learns from the log of its one decode, line by line: the
 // facts ffmpeg prints about the source before the first frame (what opened
 // it, how long it lasts, whether it holds a moving picture) and, from
-// showinfo, each frame's start time and measured size. The decode needs no
-// probe of its own: every start of an FFmpeg program costs as much as
-// decoding a few seconds of a screen recording.
+// showinfo, each decoded frame's start time, size and luma range. The
+// decode needs no probe of its own: every start of an FFmpeg program costs
+// as much as decoding a few seconds of a screen recording.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -13,15 +13,17 @@ namespace vidprune {
 
 struct DecodedFrame {
   double pts = 0.0;  // seconds
-  int width = 0;
+  int width = 0;     // of the decoded picture
   int height = 0;
+  bool full_range = false;  // luma 0..255, not video's 16..235
   bool operator==(const DecodedFrame&) const = default;
 };
 
 class DecodeLog {
  public:
-  // Reads one line; a frame's line gives that frame ("config in time_base:
-  // 1/12800" comes first, then "n: 0 pts: 512 ... s:160x90 ..." per frame).
+  // Reads one line; the last line of a frame's gives that frame. showinfo
+  // writes "config in time_base: 1/12800" once, then per frame "n: 0 pts:
+  // 512 ... s:1280x720 ...", its side data, and "color_range:tv ...".
   std::optional<DecodedFrame> read(std::string_view line);
 
   // Whether a line is showinfo's: kept out of an error's summary.
@@ -38,6 +40,7 @@ class DecodeLog {
 
  private:
   std::int64_t tb_num_ = 0, tb_den_ = 0;
+  std::optional<DecodedFrame> pending_;  // a frame whose colour line is to come
   double duration_ = 0.0;
   bool input_is_image_ = false;
   bool no_moving_picture_ = false;

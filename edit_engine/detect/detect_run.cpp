@@ -1,6 +1,8 @@
 #include "edit_engine/detect/detect_run.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 
@@ -20,6 +22,18 @@ void report(const ProgressFn& on_progress, double fraction) {
   }
 }
 
+// Video-range luma (16..235) widened to the full range the thresholds are
+// given in, as a conversion of the picture to grey widens it.
+void widen_to_full_range(std::string& grey) {
+  static const std::array<char, 256> widened = [] {
+    std::array<char, 256> table{};
+    for (int v = 0; v < 256; ++v)
+      table[v] = static_cast<char>(std::clamp(static_cast<int>(std::lround((v - 16) * 255.0 / 219.0)), 0, 255));
+    return table;
+  }();
+  for (char& c : grey) c = widened[static_cast<std::uint8_t>(c)];
+}
+
 // The end of the last frame: where the file ends (the log gives that to a
 // hundredth of a second), and never before the last frame has lasted as long
 // as the one before it.
@@ -32,20 +46,36 @@ double end_of_video(const std::vector<FrameMeasure>& frames, double duration) {
 
 }  // namespace
 
+MeasureSize measure_size(int width, int height) {
+  if (width <= 0 || height <= 0) return {MEASURE_WIDTH, MEASURE_WIDTH * 9 / 16};
+  const int w = std::min(width, MEASURE_WIDTH);
+  const int h = std::max(2, static_cast<int>((static_cast<std::int64_t>(height) * w + width) / (2LL * width)) * 2);
+  return {w, h};
+}
+
 std::vector<std::string> detect_command(const DetectRequest& request) {
-  // The measuring size is ffmpeg's to compute from the picture it decodes.
-  // Area averaging evens out sensor and encoding noise before frames are
-  // compared. The picture keeps that size even where the stream changes
-  // its own (-reinit_filter 0), so every frame on the pipe is as large as
-  // the first.
+  // Only the luma plane is scaled, as it is (no range conversion, which
+  // would double the scaler's work): the grey picture is all that is
+  // measured. showinfo, before it, gives each frame's time, size and range;
+  // the program widens video-range luma itself. Area averaging evens out
+  // sensor and encoding noise before frames are compared. Pictures other
+  // than 8-bit planar YUV (RGB, grey, more bits, semi-planar) are converted
+  // to it first: extractplanes takes one bit depth at a time.
   const std::string width = std::to_string(MEASURE_WIDTH);
-  const std::string vf = "scale=w='min(" + width + ",iw)':h='max(2,2*floor((ih*ow+iw)/(2*iw)))':flags=area"
-                         ",format=gray,showinfo=checksum=0";
-  // 0:V is a video stream that is no cover art.
+  // measure_size, in ffmpeg's words.
+  const std::string size = "w='min(" + width + ",iw)':h='max(2,2*floor((ih*ow+iw)/(2*iw)))'";
+  const std::string vf = "format=yuv420p|yuvj420p|yuv422p|yuvj422p|yuv444p|yuvj444p,showinfo=checksum=0"
+                         ",extractplanes=y,scale=" + size + ":flags=area:in_range=pc:out_range=pc";
+  // A picture that does not say its range is video range (-color_range tv),
+  // as for any scaler. The picture keeps its first measuring size even where
+  // the stream changes its own (-reinit_filter 0). Non-reference frames are
+  // not deblocked (-skip_loop_filter noref): no other frame is predicted
+  // from them, and what that changes in a picture vanishes in the
+  // averaging. 0:V is a video stream that is no cover art.
   std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "info",
-                                  "-reinit_filter", "0", "-i", tool_file_arg(request.path),
-                                  "-map", "0:V:0", "-vf", vf, "-fps_mode", "passthrough",
-                                  "-f", "rawvideo", "-pix_fmt", "gray", "pipe:1"};
+                                  "-color_range", "tv", "-reinit_filter", "0", "-skip_loop_filter", "noref",
+                                  "-i", tool_file_arg(request.path), "-map", "0:V:0", "-vf", vf,
+                                  "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "pipe:1"};
   if (request.kinds.count(FindingKind::Silence)) {
     // The sound where there is any ("?"); the picture's packets, copied,
     // keep that output from being empty where there is none.
@@ -80,15 +110,17 @@ std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHook
       continue;
     }
     if (pictures_ended) continue;
-    if (!measurer) {
-      measurer.emplace(frame->width, frame->height);
-      frame_bytes = static_cast<std::size_t>(frame->width) * static_cast<std::size_t>(frame->height);
+    if (!measurer) {  // every picture on the pipe is measured at the first one's size
+      const MeasureSize size = measure_size(frame->width, frame->height);
+      measurer.emplace(size.width, size.height);
+      frame_bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
     }
-    const std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
+    std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
     if (bytes.size() != frame_bytes) {
       pictures_ended = true;
       continue;
     }
+    if (!frame->full_range) widen_to_full_range(bytes);
     const auto* grey = reinterpret_cast<const std::uint8_t*>(bytes.data());
     frames.push_back(measurer->measure(frame->pts, {grey, frame_bytes}));
     // Every half per cent: a fast decode of a long video must not flood the window with updates.

@@ -14,11 +14,19 @@
 
 namespace vidprune {
 
-// The width frames are measured at (the height keeps the picture's shape,
-// rounded to an even number, at least 2; a narrower picture keeps its width).
+// The width frames are measured at (the height keeps the picture's shape).
 // At 160 a repeated frame and a one-pixel change in a 1080p picture still
 // differ clearly, and the picture costs nothing next to the decode.
 inline constexpr int MEASURE_WIDTH = 160;
+
+// The measuring size for a picture of the given size: at most
+// MEASURE_WIDTH wide, the height rounded to an even number, at least 2.
+struct MeasureSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const MeasureSize&) const = default;
+};
+MeasureSize measure_size(int width, int height);
 
 struct DetectRequest {
   std::string path;

@@ -107,7 +107,14 @@ TEST(DetectInVideo, EveryShapeOfSourceInOneDecode) {
       {"odd321x241.mp4", ""},
       {"vp9opus.webm", ""},
       {"index25.mp4", "black 0..0\n"},  // 320x64: frame 0 shows index 0, all black
+      // The same in RGB and in 10 bits, converted before the luma is taken.
+      {"detect_index25_rgb.mov", "black 0..0\n"},
+      {"detect_index25_10bit.mp4", "black 0..0\n"},
   };
+  const std::string index25 = std::string(VIDPRUNE_FIXTURE_DIR) + "/index25.mp4";
+  testing::detail::made("detect_index25_rgb.mov", {"-i", index25, "-t", "1", "-c:v", "qtrle"});
+  testing::detail::made("detect_index25_10bit.mp4",
+                        {"-i", index25, "-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p10le"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const auto found = detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});

@@ -188,22 +188,35 @@ TEST(DetectCommand, OneDecodeWithTheSoundOnlyWhenSilencesAreAsked) {
   EXPECT_TRUE(has(with, "silencedetect=noise=-42.5dB:duration=1.000"));
 }
 
+TEST(DetectCommand, MeasuringSize) {
+  EXPECT_EQ(measure_size(1920, 1080), (MeasureSize{160, 90}));
+  EXPECT_EQ(measure_size(1280, 720), (MeasureSize{160, 90}));
+  EXPECT_EQ(measure_size(100, 75), (MeasureSize{100, 76}));
+  EXPECT_EQ(measure_size(4000, 10), (MeasureSize{160, 2}));
+}
+
 // Lines as ffmpeg 5.1 writes them while it decodes for detection.
 TEST(DecodeLog, FactsAndFramesFromTheDecodesOwnLog) {
   DecodeLog log;
+  const std::string at = "[Parsed_showinfo_1 @ 0x1] ";
   const std::vector<std::pair<std::string, std::optional<DecodedFrame>>> lines = {
       {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip, image2_pipe.mp4':", {}},
       {"  Duration: 01:02:03.45, start: 0.000000, bitrate: 249 kb/s", {}},
       // A frame before the time base is known has no time yet.
-      {"[Parsed_showinfo_2 @ 0x1] n:   0 pts:    512 pts_time:0.04 pos: 48 fmt:gray sar:1/1 s:160x90 i:P", {}},
-      {"[Parsed_showinfo_2 @ 0x1] config in time_base: 1/12800, frame_rate: 25/1", {}},
-      {"[Parsed_showinfo_2 @ 0x1] config out time_base: 0/0, frame_rate: 0/0", {}},
-      {"[Parsed_showinfo_2 @ 0x1] n:   1 pts:    512 pts_time:0.04 pos: 48 fmt:gray sar:1/1 s:160x90 i:P iskey:1",
-       DecodedFrame{0.04, 160, 90}},
-      {"[Parsed_showinfo_2 @ 0x1] n:2 pts:1001 pts_time:0.0782 pos:-1 fmt:gray sar:1/1 s:100x76 i:P",
-       DecodedFrame{1001 / 12800.0, 100, 76}},
-      {"[Parsed_showinfo_2 @ 0x1] color_range:pc color_space:unknown color_primaries:unknown", {}},
-      {"[Parsed_showinfo_2 @ 0x1]   side data - User Data Unregistered:", {}},
+      {at + "n:   0 pts:    512 pts_time:0.04 pos: 48 fmt:yuv420p sar:1/1 s:1280x720 i:P", {}},
+      {at + "color_range:tv color_space:unknown color_primaries:unknown color_trc:unknown", {}},
+      {at + "config in time_base: 1/12800, frame_rate: 25/1", {}},
+      {at + "config out time_base: 0/0, frame_rate: 0/0", {}},
+      // A frame ends with its colour line, side data between.
+      {at + "n:   1 pts:    512 pts_time:0.04 pos: 48 fmt:yuv420p sar:1/1 s:1280x720 i:P iskey:1", {}},
+      {at + "  side data - User Data Unregistered:", {}},
+      {at + "UUID=dc45e9bd-e6d9-48b7-962c-d820d923eeef", {}},
+      {at + "color_range:tv color_space:bt709 color_primaries:bt709 color_trc:bt709", DecodedFrame{0.04, 1280, 720, false}},
+      {at + "n:2 pts:1001 pts_time:0.0782 pos:-1 fmt:yuvj420p sar:1/1 s:100x75 i:P", {}},
+      {at + "color_range:pc color_space:unknown", DecodedFrame{1001 / 12800.0, 100, 75, true}},
+      {at + "n:3 pts:1501 pts_time:0.1173 pos:-1 fmt:yuv420p sar:1/1 s:100x75 i:P", {}},
+      {at + "color_range:unknown color_space:unknown", DecodedFrame{1501 / 12800.0, 100, 75, false}},
+      {at + "color_range:pc color_space:unknown", {}},  // no frame of its own
       {"frame=  10 fps=0.0 q=-0.0 size=N/A time=00:00:00.40 bitrate=N/A", {}},
       {"[silencedetect @ 0x2] silence_start: 2.5", {}},
   };

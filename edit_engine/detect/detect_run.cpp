@@ -99,10 +99,10 @@ std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHook
   std::vector<std::string> log;  // everything but showinfo's lines
   double reported = 0.0;
   bool pictures_ended = false;
-  // ffmpeg logs a frame before it writes its picture, so reading the log up
-  // to a frame line and then exactly one picture never waits on a pipe that
-  // the other side cannot fill. The log is read to its end, where a failed
-  // decode says why.
+  // ffmpeg logs a frame (its last line is its colour line) before it
+  // writes its picture, so reading the log up to the end of a frame and
+  // then exactly one picture never waits on a pipe that the other side
+  // cannot fill. The log is read to its end, where a failed decode says why.
   while (const auto line = process->read_line(StdStream::Err)) {
     const auto frame = decode_log.read(*line);
     if (!frame) {

@@ -110,11 +110,20 @@ TEST(DetectInVideo, EveryShapeOfSourceInOneDecode) {
       // The same in RGB and in 10 bits, converted before the luma is taken.
       {"detect_index25_rgb.mov", "black 0..0\n"},
       {"detect_index25_10bit.mp4", "black 0..0\n"},
+      // 320x180, then 640x480 from its 26th frame on: still measured at the first size.
+      {"detect_size_change.ts", ""},
   };
   const std::string index25 = std::string(VIDPRUNE_FIXTURE_DIR) + "/index25.mp4";
   testing::detail::made("detect_index25_rgb.mov", {"-i", index25, "-t", "1", "-c:v", "qtrle"});
   testing::detail::made("detect_index25_10bit.mp4",
                         {"-i", index25, "-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p10le"});
+  const auto part = [](const std::string& name, const std::string& size) {
+    return testing::detail::made(name, {"-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=25:d=1", "-c:v", "libx264",
+                                        "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+  };
+  testing::detail::made("detect_size_change.ts", {"-i", "concat:" + part("detect_size_a.ts", "320x180") + "|" +
+                                                             part("detect_size_b.ts", "640x480"),
+                                                  "-c", "copy"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const auto found = detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});

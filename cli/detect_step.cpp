@@ -6,6 +6,7 @@
 #include "cli/console.h"
 #include "cli/detect_lines.h"
 #include "edit_engine/detect/detect_run.h"
+#include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -38,6 +39,10 @@ int print_findings(const CliRequest& request, const CancelToken& stop) {
     try {
       for (const Finding& f : detect_for_video(video, request, stop, bar)) std::cout << finding_line(video, f);
       std::cout.flush();
+    } catch (const SpawnError& e) {
+      bar.clear();
+      std::cerr << TOOLS_MISSING << "\n" << e.what() << std::endl;
+      return 3;
     } catch (const std::exception& e) {
       bar.clear();
       if (stop.cancelled()) break;

@@ -24,9 +24,13 @@ std::vector<Finding> detect_for_video(const std::string& video, const CliRequest
 std::variant<FindingRules, RowTexts> detect_rules_for(const std::string& video, const CliRequest& request,
                                                       const CancelToken& stop, ProgressBar& bar);
 
+// The line a missing FFmpeg program is reported with; the reason follows.
+inline constexpr const char* TOOLS_MISSING = "请先安装 FFmpeg/FFprobe 并加入系统 PATH。";
+
 // --detect-only: every video's findings on standard output, the whole
 // message of a video that failed on standard error. The exit status: 0, 1
-// when a video failed, 130 after a stop.
+// when a video failed, 3 when ffmpeg cannot be started (TOOLS_MISSING and
+// the operating system's text on standard error), 130 after a stop.
 int print_findings(const CliRequest& request, const CancelToken& stop);
 
 // The rules of the request for one video with its findings added: ranges

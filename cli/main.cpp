@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
     if (!only) lines.finish_stopped();
   });
 
+  // --detect-only runs one ffmpeg per video and nothing else, so that
+  // ffmpeg reports itself missing there instead of a check of its own.
+  if (request->detect_only) return print_findings(*request, stop);
   // A check ended by a stop is no missing tool: the run reports the stop.
   const auto failure = check_tools(&stop);
   if (failure && !stop.cancelled()) {
-    std::cerr << "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n" << *failure << std::endl;
+    std::cerr << TOOLS_MISSING << "\n" << *failure << std::endl;
     return 3;
   }
-  if (request->detect_only) return print_findings(*request, stop);
   return run(*request, stop, lines);
 }

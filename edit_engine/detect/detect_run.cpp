@@ -1,9 +1,12 @@
 #include "edit_engine/detect/detect_run.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 
+#include "edit_engine/detect/decode_log.h"
 #include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
@@ -11,23 +14,34 @@
 namespace vidprune {
 namespace {
 
-std::optional<std::int64_t> integer_after(std::string_view line, std::string_view key) {
-  const std::size_t at = line.find(key);
-  if (at == std::string_view::npos) return std::nullopt;
-  std::string_view rest = line.substr(at + key.size());
-  while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-  std::int64_t v = 0;
-  const auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
-  if (ec != std::errc()) return std::nullopt;
-  return v;
-}
-
 void report(const ProgressFn& on_progress, double fraction) {
   if (!on_progress) return;
   try {
     on_progress(std::clamp(fraction, 0.0, 1.0));
   } catch (...) {  // progress never breaks a run
   }
+}
+
+// Video-range luma (16..235) widened to the full range the thresholds are
+// given in, as a conversion of the picture to grey widens it.
+void widen_to_full_range(std::string& grey) {
+  static const std::array<char, 256> widened = [] {
+    std::array<char, 256> table{};
+    for (int v = 0; v < 256; ++v)
+      table[v] = static_cast<char>(std::clamp(static_cast<int>(std::lround((v - 16) * 255.0 / 219.0)), 0, 255));
+    return table;
+  }();
+  for (char& c : grey) c = widened[static_cast<std::uint8_t>(c)];
+}
+
+// The end of the last frame: where the file ends (the log gives that to a
+// hundredth of a second), and never before the last frame has lasted as long
+// as the one before it.
+double end_of_video(const std::vector<FrameMeasure>& frames, double duration) {
+  if (frames.empty()) return duration;
+  const double last = frames.back().pts;
+  const double step = frames.size() > 1 ? last - frames[frames.size() - 2].pts : 0.0;
+  return std::max(duration, last + std::max(step, 0.0));
 }
 
 }  // namespace
@@ -39,16 +53,34 @@ MeasureSize measure_size(int width, int height) {
   return {w, h};
 }
 
-std::vector<std::string> detect_command(const DetectRequest& request, MeasureSize size, bool with_silence) {
-  // Area averaging evens out sensor and encoding noise before frames are compared.
-  const std::string vf = "scale=" + std::to_string(size.width) + ":" + std::to_string(size.height) +
-                         ":flags=area,format=gray,showinfo";
+std::vector<std::string> detect_command(const DetectRequest& request) {
+  // Only the luma plane is scaled, as it is (no range conversion, which
+  // would double the scaler's work): the grey picture is all that is
+  // measured. showinfo, before it, gives each frame's time, size and range;
+  // the program widens video-range luma itself. Area averaging evens out
+  // sensor and encoding noise before frames are compared. Pictures other
+  // than 8-bit planar YUV (RGB, grey, more bits, semi-planar) are converted
+  // to it first: extractplanes takes one bit depth at a time.
+  const std::string width = std::to_string(MEASURE_WIDTH);
+  // measure_size, in ffmpeg's words.
+  const std::string size = "w='min(" + width + ",iw)':h='max(2,2*floor((ih*ow+iw)/(2*iw)))'";
+  const std::string vf = "format=yuv420p|yuvj420p|yuv422p|yuvj422p|yuv444p|yuvj444p,showinfo=checksum=0"
+                         ",extractplanes=y,scale=" + size + ":flags=area:in_range=pc:out_range=pc";
+  // A picture that does not say its range is video range (-color_range tv),
+  // as for any scaler. The picture keeps its first measuring size even where
+  // the stream changes its own (-reinit_filter 0). Non-reference frames are
+  // not deblocked (-skip_loop_filter noref): no other frame is predicted
+  // from them, and what that changes in a picture vanishes in the
+  // averaging. 0:V is a video stream that is no cover art.
   std::vector<std::string> cmd = {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "info",
-                                  "-i", tool_file_arg(request.path), "-map", "0:v:0", "-vf", vf,
+                                  "-color_range", "tv", "-reinit_filter", "0", "-skip_loop_filter", "noref",
+                                  "-i", tool_file_arg(request.path), "-map", "0:V:0", "-vf", vf,
                                   "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "gray", "pipe:1"};
-  if (with_silence) {
+  if (request.kinds.count(FindingKind::Silence)) {
+    // The sound where there is any ("?"); the picture's packets, copied,
+    // keep that output from being empty where there is none.
     const DetectSettings& s = request.settings;
-    cmd.insert(cmd.end(), {"-map", "0:a:0", "-af",
+    cmd.insert(cmd.end(), {"-map", "0:V:0", "-c:v", "copy", "-map", "0:a:0?", "-af",
                            "silencedetect=noise=" + format_fixed(s.silence_max_db, 1) +
                                "dB:duration=" + format_fixed(s.silence_min_seconds, 3),
                            "-f", "null", "-"});
@@ -56,70 +88,63 @@ std::vector<std::string> detect_command(const DetectRequest& request, MeasureSiz
   return cmd;
 }
 
-std::optional<double> ShowinfoReader::frame_pts(std::string_view line) {
-  if (line.find("Parsed_showinfo") == std::string_view::npos) return std::nullopt;
-  if (line.find("config in time_base:") != std::string_view::npos) {
-    const auto num = integer_after(line, "time_base:");
-    const auto slash = line.find('/', line.find("time_base:"));
-    const auto den = slash == std::string_view::npos ? std::nullopt : integer_after(line.substr(slash), "/");
-    if (num && den && *num > 0 && *den > 0) tb_num = *num, tb_den = *den;
-    return std::nullopt;
-  }
-  if (line.find(" n:") == std::string_view::npos || tb_den == 0) return std::nullopt;
-  const auto pts = integer_after(line, " pts:");
-  if (!pts) return std::nullopt;
-  return static_cast<double>(*pts) * static_cast<double>(tb_num) / static_cast<double>(tb_den);
-}
-
 std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHooks& hooks) {
-  const SourceFacts facts = probe_source(request.path, hooks.cancel_event);
-  const MeasureSize size = measure_size(facts.width, facts.height);
-  const bool with_silence = facts.has_audio() && request.kinds.count(FindingKind::Silence) > 0;
-
-  const auto process = _popen_hidden(detect_command(request, size, with_silence));
+  const auto process = _popen_hidden(detect_command(request));
   const StoppableChild child(hooks.cancel_event, process);
 
-  const std::size_t frame_bytes = static_cast<std::size_t>(size.width) * size.height;
-  FrameMeasurer measurer(size.width, size.height);
-  ShowinfoReader showinfo;
+  DecodeLog decode_log;
+  std::optional<FrameMeasurer> measurer;
+  std::size_t frame_bytes = 0;
   std::vector<FrameMeasure> frames;
   std::vector<std::string> log;  // everything but showinfo's lines
   double reported = 0.0;
   bool pictures_ended = false;
-  // ffmpeg logs a frame before it writes its picture, so reading the log up
-  // to a frame line and then exactly one picture never waits on a pipe that
-  // the other side cannot fill. The log is read to its end, where a failed
-  // decode says why.
+  // ffmpeg logs a frame (its last line is its colour line) before it
+  // writes its picture, so reading the log up to the end of a frame and
+  // then exactly one picture never waits on a pipe that the other side
+  // cannot fill. The log is read to its end, where a failed decode says why.
   while (const auto line = process->read_line(StdStream::Err)) {
-    const auto pts = showinfo.frame_pts(*line);
-    if (!pts) {
-      if (line->find("Parsed_showinfo") == std::string::npos) log.push_back(*line);
+    const auto frame = decode_log.read(*line);
+    if (!frame) {
+      if (!DecodeLog::is_frame_info(*line)) log.push_back(*line);
       continue;
     }
     if (pictures_ended) continue;
-    const std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
+    if (!measurer) {  // every picture on the pipe is measured at the first one's size
+      const MeasureSize size = measure_size(frame->width, frame->height);
+      measurer.emplace(size.width, size.height);
+      frame_bytes = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
+    }
+    std::string bytes = process->read_bytes(StdStream::Out, frame_bytes);
     if (bytes.size() != frame_bytes) {
       pictures_ended = true;
       continue;
     }
+    if (!frame->full_range) widen_to_full_range(bytes);
     const auto* grey = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    frames.push_back(measurer.measure(*pts, {grey, frame_bytes}));
+    frames.push_back(measurer->measure(frame->pts, {grey, frame_bytes}));
     // Every half per cent: a fast decode of a long video must not flood the window with updates.
-    if (facts.duration > 0 && *pts / facts.duration >= reported + 0.005) {
-      reported = *pts / facts.duration;
+    const double duration = decode_log.duration();
+    if (duration > 0 && frame->pts / duration >= reported + 0.005) {
+      reported = frame->pts / duration;
       report(hooks.on_progress, reported);
     }
   }
   const int status = process->wait();
 
-  std::string log_text;
-  for (const std::string& l : log) log_text += l;
   if (child.stopped()) throw std::runtime_error("用户已停止处理。");
-  if (status != 0) throw std::runtime_error(summarize_ffmpeg_error(log_text));
+  if (decode_log.no_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
+  if (decode_log.input_is_image()) throw std::runtime_error(STILL_IMAGE);
+  if (status != 0) {
+    std::string log_text;
+    for (const std::string& l : log) log_text += l;
+    throw std::runtime_error(summarize_ffmpeg_error(log_text));
+  }
   report(hooks.on_progress, 1.0);
 
-  const double video_end = std::max(facts.duration, frames.empty() ? 0.0 : frames.back().pts);
-  const std::vector<TimeRange> silences = with_silence ? silences_in_log(log, video_end) : std::vector<TimeRange>{};
+  const double video_end = end_of_video(frames, decode_log.duration());
+  const std::vector<TimeRange> silences =
+      request.kinds.count(FindingKind::Silence) ? silences_in_log(log, video_end) : std::vector<TimeRange>{};
   return detect_findings(frames, silences, video_end, request.settings, request.kinds);
 }
 

@@ -2,10 +2,10 @@
 // Detection on a video file: one ffmpeg decodes the picture at a small size
 // into grey frames on a pipe (and, when silences are asked for, runs the
 // sound through silencedetect in the same pass); the frames are measured as
-// they arrive and the detectors run on the measures.
-#include <optional>
+// they arrive and the detectors run on the measures. That decode is the
+// only tool run: what it needs to know of the source it reads in the
+// decode's own log.
 #include <set>
-#include <string_view>
 #include <string>
 #include <vector>
 
@@ -19,12 +19,6 @@ namespace vidprune {
 // differ clearly, and the picture costs nothing next to the decode.
 inline constexpr int MEASURE_WIDTH = 160;
 
-struct DetectRequest {
-  std::string path;
-  std::set<FindingKind> kinds;
-  DetectSettings settings;
-};
-
 // The measuring size for a picture of the given size: at most
 // MEASURE_WIDTH wide, the height rounded to an even number, at least 2.
 struct MeasureSize {
@@ -34,23 +28,20 @@ struct MeasureSize {
 };
 MeasureSize measure_size(int width, int height);
 
-// The ffmpeg command for a source with or without sound of its own.
-std::vector<std::string> detect_command(const DetectRequest& request, MeasureSize size, bool with_silence);
-
-// The frame's pts in seconds from showinfo's log lines, as the decode reads
-// them: "config in time_base: 1/12800" once, then "n: 0 pts: 512 ..." per
-// frame.
-struct ShowinfoReader {
-  std::int64_t tb_num = 0, tb_den = 0;
-  // The pts of a frame line in seconds; no value for any other line.
-  std::optional<double> frame_pts(std::string_view line);
+struct DetectRequest {
+  std::string path;
+  std::set<FindingKind> kinds;
+  DetectSettings settings;
 };
 
-// Probes the source (refusing one without moving pictures), runs the one
-// decode and returns the findings ordered by first frame. Progress goes to
+// The one ffmpeg command of a detection.
+std::vector<std::string> detect_command(const DetectRequest& request);
+
+// Runs the one decode (refusing a source without moving pictures) and
+// returns the findings ordered by first frame. Progress goes to
 // hooks.on_progress; a stop of hooks.cancel_event ends ffmpeg and throws
 // the runner's stopped text. A failed decode throws the summary of ffmpeg's
-// log.
+// log; ffmpeg that cannot be started, SpawnError.
 std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHooks& hooks = {});
 
 }  // namespace vidprune

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -109,6 +110,37 @@ TEST_F(CliDetect, UsageErrorsAndFailures) {
       EXPECT_TRUE(r.out.ends_with(c.line)) << r.out;
     }
   }
+}
+
+// The ffmpeg on the search path.
+fs::path real_ffmpeg() {
+  std::istringstream dirs(std::getenv("PATH"));
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (fs::exists(fs::path(dir) / "ffmpeg")) return fs::path(dir) / "ffmpeg";
+  return {};
+}
+
+// --detect-only runs ffmpeg alone: it needs no ffprobe, and a missing ffmpeg
+// ends it as the start-up check would.
+TEST_F(CliDetect, DetectOnlyNeedsFfmpegAlone) {
+  const fs::path ffmpeg = real_ffmpeg();
+  ASSERT_FALSE(ffmpeg.empty());
+  const std::string video = testing::planted_source();
+  const std::string old_path = std::getenv("PATH");
+  fs::create_directories(out);
+  ::setenv("PATH", out.c_str(), 1);
+
+  const CmdResult missing = run_cli({"--detect-only", "--detect", "black", video});
+  fs::create_symlink(ffmpeg, out / "ffmpeg");  // and still no ffprobe
+  const CmdResult found = run_cli({"--detect-only", "--detect", "black", video});
+  ::setenv("PATH", old_path.c_str(), 1);
+
+  EXPECT_EQ(missing.exit_code, 3);
+  EXPECT_TRUE(missing.err.starts_with("请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n")) << missing.err;
+  EXPECT_GT(missing.err.size(), std::string("请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n").size() + 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(lines_of(found.out).size(), 2u) << found.out;  // black 90 and black 100..102
 }
 
 }  // namespace

@@ -116,13 +116,13 @@ class DetectPanelTest : public QObject {
     QCOMPARE(app->rules->range_list.size(), 1u);
   }
 
-  // A probe that never answers: the stop ends it, and the panel can run again.
+  // A decode that never answers: the stop ends it, and the panel can run again.
   void a_stop_ends_the_run() {
     LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
     DetectPanel* panel = open_panel();
     QVERIFY(panel);
     vidprune::testing::FakeTools tools;
-    tools.install("ffprobe", "args $DIR/calls.jsonl\nsleep 600000\n");
+    tools.install("ffmpeg", "args $DIR/calls.jsonl\nsleep 600000\n");
     panel->run_btn->click();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QString::fromStdString(tools.file("calls.jsonl"))), 20000);
     QVERIFY(panel->stop_btn->isEnabled());

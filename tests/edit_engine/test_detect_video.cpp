@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "edit_engine/detect/detect_run.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "planted_source.h"
 
 namespace vidprune {
@@ -76,11 +77,61 @@ TEST(DetectInVideo, AStopEndsTheDecode) {
 }
 
 TEST(DetectInVideo, RefusesWhatHoldsNoMovingPicture) {
-  try {
-    detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/audioonly.m4a", ALL_KINDS, {}});
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("没有视频画面"), std::string::npos) << e.what();
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {"audioonly.m4a", NO_VIDEO_STREAM},
+      {"audiocover.m4a", NO_VIDEO_STREAM},  // its one picture is cover art
+      {"still.png", STILL_IMAGE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    try {
+      detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+// Sources of every shape decode in the one run: with or without sound, the
+// sound first, odd and small sizes, another codec. Where the first frame of
+// a source is black, it is found at its frame and time.
+TEST(DetectInVideo, EveryShapeOfSourceInOneDecode) {
+  const struct {
+    std::string file, found;
+  } cases[] = {
+      {"noaudio.mp4", ""},  // silences asked for, no sound to look at
+      {"audiofirst.mkv", ""},
+      {"odd321x241.mp4", ""},
+      {"vp9opus.webm", ""},
+      {"index25.mp4", "black 0..0\n"},  // 320x64: frame 0 shows index 0, all black
+      // The same in RGB and in 10 bits, converted before the luma is taken.
+      {"detect_index25_rgb.mov", "black 0..0\n"},
+      {"detect_index25_10bit.mp4", "black 0..0\n"},
+      // 320x180, then 640x480 from its 26th frame on: still measured at the first size.
+      {"detect_size_change.ts", ""},
+  };
+  const std::string index25 = std::string(VIDPRUNE_FIXTURE_DIR) + "/index25.mp4";
+  testing::detail::made("detect_index25_rgb.mov", {"-i", index25, "-t", "1", "-c:v", "qtrle"});
+  testing::detail::made("detect_index25_10bit.mp4",
+                        {"-i", index25, "-t", "1", "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p10le"});
+  const auto part = [](const std::string& name, const std::string& size) {
+    return testing::detail::made(name, {"-f", "lavfi", "-i", "testsrc2=s=" + size + ":r=25:d=1", "-c:v", "libx264",
+                                        "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+  };
+  testing::detail::made("detect_size_change.ts", {"-i", "concat:" + part("detect_size_a.ts", "320x180") + "|" +
+                                                             part("detect_size_b.ts", "640x480"),
+                                                  "-c", "copy"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto found = detect_in_video({std::string(VIDPRUNE_FIXTURE_DIR) + "/" + c.file, ALL_KINDS, {}});
+    EXPECT_EQ(describe(found), c.found);
+    if (!found.empty()) {
+      EXPECT_EQ(found[0].start, 0.0);
+      EXPECT_NEAR(found[0].end, 0.04, 1e-9);
+    }
   }
 }
 

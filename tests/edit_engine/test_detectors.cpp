@@ -2,9 +2,12 @@
 // frames, nothing found where the scene only moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "edit_engine/detect/decode_log.h"
 #include "edit_engine/detect/detect_run.h"
 #include "edit_engine/detect/detectors.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -168,32 +171,86 @@ TEST(FindingRules, SingleFramesAreFrameRulesAndRunsAreRanges) {
   EXPECT_EQ(rules.ranges, (std::vector<TimeRange>{{0.28, 1.32}, {2.0, 2.08}}));
 }
 
-TEST(DetectCommand, OneDecodeAtMeasuringSize) {
+TEST(DetectCommand, OneDecodeWithTheSoundOnlyWhenSilencesAreAsked) {
+  const auto has = [](const std::vector<std::string>& cmd, const std::string& word) {
+    return std::find(cmd.begin(), cmd.end(), word) != cmd.end();
+  };
+  const auto without = detect_command({"-clip.mp4", {K::Black}, {}});
+  EXPECT_TRUE(has(without, tool_file_arg("-clip.mp4")));  // never read as an option
+  EXPECT_TRUE(has(without, "0:V:0"));                     // no cover art
+  EXPECT_FALSE(has(without, "0:a:0?"));
+  EXPECT_EQ(std::count(without.begin(), without.end(), "ffmpeg"), 1);
+
+  DetectSettings quiet;
+  quiet.silence_max_db = -42.5;
+  const auto with = detect_command({"-clip.mp4", {K::Silence}, quiet});
+  EXPECT_TRUE(has(with, "0:a:0?"));  // a source without sound still decodes
+  EXPECT_TRUE(has(with, "silencedetect=noise=-42.5dB:duration=1.000"));
+}
+
+TEST(DetectCommand, MeasuringSize) {
   EXPECT_EQ(measure_size(1920, 1080), (MeasureSize{160, 90}));
   EXPECT_EQ(measure_size(1280, 720), (MeasureSize{160, 90}));
   EXPECT_EQ(measure_size(100, 75), (MeasureSize{100, 76}));
   EXPECT_EQ(measure_size(4000, 10), (MeasureSize{160, 2}));
-
-  DetectRequest request{"-clip.mp4", {K::Silence}, {}};
-  const auto without = detect_command(request, {160, 90}, false);
-  const auto with = detect_command(request, {160, 90}, true);
-  const auto has = [](const std::vector<std::string>& cmd, const std::string& word) {
-    return std::find(cmd.begin(), cmd.end(), word) != cmd.end();
-  };
-  EXPECT_TRUE(has(without, tool_file_arg("-clip.mp4")));  // never read as an option
-  EXPECT_TRUE(has(without, "scale=160:90:flags=area,format=gray,showinfo"));
-  EXPECT_FALSE(has(without, "0:a:0"));
-  EXPECT_TRUE(has(with, "silencedetect=noise=-50.0dB:duration=1.000"));
 }
 
-TEST(DetectCommand, FrameTimesFromShowinfo) {
-  ShowinfoReader reader;
-  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:   0 pts:    512 pts_time:0.04\n"));  // no time base yet
-  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] config in time_base: 1/12800, frame_rate: 25/1\n"));
-  EXPECT_EQ(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:   1 pts:    512 pts_time:0.04 duration:512\n"), 0.04);
-  EXPECT_EQ(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] n:2 pts:1001 pts_time:0.0333667\n").value(), 1001 / 12800.0);
-  EXPECT_FALSE(reader.frame_pts("[Parsed_showinfo_2 @ 0x1] color_range:tv color_space:bt709\n"));
-  EXPECT_FALSE(reader.frame_pts("frame=  10 fps=0.0 q=-0.0 size=N/A time=00:00:00.40\n"));
+// Lines as ffmpeg 5.1 writes them while it decodes for detection.
+TEST(DecodeLog, FactsAndFramesFromTheDecodesOwnLog) {
+  DecodeLog log;
+  const std::string at = "[Parsed_showinfo_1 @ 0x1] ";
+  const std::vector<std::pair<std::string, std::optional<DecodedFrame>>> lines = {
+      {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip, image2_pipe.mp4':", {}},
+      {"  Duration: 01:02:03.45, start: 0.000000, bitrate: 249 kb/s", {}},
+      // A frame before the time base is known has no time yet.
+      {at + "n:   0 pts:    512 pts_time:0.04 pos: 48 fmt:yuv420p sar:1/1 s:1280x720 i:P", {}},
+      {at + "color_range:tv color_space:unknown color_primaries:unknown color_trc:unknown", {}},
+      {at + "config in time_base: 1/12800, frame_rate: 25/1", {}},
+      {at + "config out time_base: 0/0, frame_rate: 0/0", {}},
+      // A frame ends with its colour line, side data between.
+      {at + "n:   1 pts:    512 pts_time:0.04 pos: 48 fmt:yuv420p sar:1/1 s:1280x720 i:P iskey:1", {}},
+      {at + "  side data - User Data Unregistered:", {}},
+      {at + "UUID=dc45e9bd-e6d9-48b7-962c-d820d923eeef", {}},
+      {at + "color_range:tv color_space:bt709 color_primaries:bt709 color_trc:bt709", DecodedFrame{0.04, 1280, 720, false}},
+      {at + "n:2 pts:1001 pts_time:0.0782 pos:-1 fmt:yuvj420p sar:1/1 s:100x75 i:P", {}},
+      {at + "color_range:pc color_space:unknown", DecodedFrame{1001 / 12800.0, 100, 75, true}},
+      {at + "n:3 pts:1501 pts_time:0.1173 pos:-1 fmt:yuv420p sar:1/1 s:100x75 i:P", {}},
+      {at + "color_range:unknown color_space:unknown", DecodedFrame{1501 / 12800.0, 100, 75, false}},
+      {at + "color_range:pc color_space:unknown", {}},  // no frame of its own
+      {"frame=  10 fps=0.0 q=-0.0 size=N/A time=00:00:00.40 bitrate=N/A", {}},
+      {"[silencedetect @ 0x2] silence_start: 2.5", {}},
+  };
+  for (const auto& [line, frame] : lines) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(log.read(line), frame);
+    EXPECT_EQ(DecodeLog::is_frame_info(line), line.find("showinfo") != std::string::npos);
+  }
+  EXPECT_DOUBLE_EQ(log.duration(), 3723.45);
+  EXPECT_FALSE(log.input_is_image());  // a file name that looks like a reader's is none
+  EXPECT_FALSE(log.no_moving_picture());
+}
+
+TEST(DecodeLog, WhatHoldsNoMovingPicture) {
+  const struct {
+    std::string line;
+    bool image, no_picture;
+  } cases[] = {
+      {"Input #0, png_pipe, from 'still.png':", true, false},
+      {"Input #0, image2, from 'frame%03d.jpg':", true, false},
+      {"Input #0, matroska,webm, from 'a.mkv':", false, false},
+      {"Stream map '0:V:0' matches no streams.", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    DecodeLog log;
+    log.read(c.line);
+    EXPECT_EQ(log.input_is_image(), c.image);
+    EXPECT_EQ(log.no_moving_picture(), c.no_picture);
+    EXPECT_EQ(log.duration(), 0.0);
+  }
+  DecodeLog unknown_length;
+  unknown_length.read("  Duration: N/A, bitrate: N/A");
+  EXPECT_EQ(unknown_length.duration(), 0.0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <utility>
 
+#include "media_tools/ffmpeg/probe.h"
+
 namespace vidprune {
 namespace {
 
@@ -49,19 +51,6 @@ std::optional<double> clock_time(std::string_view rest) {
   return *h * 3600.0 + *m * 60.0 + *s;
 }
 
-// ffmpeg's single-picture readers are named "<codec>_pipe", its
-// image-sequence reader "image2": "Input #0, png_pipe, from 'a.png':".
-bool names_an_image_reader(std::string_view names) {
-  for (;;) {
-    const std::size_t comma = names.find(',');
-    std::string_view name = names.substr(0, comma);
-    while (name.starts_with(' ')) name.remove_prefix(1);
-    if (name == "image2" || (name.size() > 5 && name.ends_with("_pipe"))) return true;
-    if (comma == std::string_view::npos) return false;
-    names.remove_prefix(comma + 1);
-  }
-}
-
 }  // namespace
 
 bool DecodeLog::is_frame_info(std::string_view line) { return line.find("Parsed_showinfo") != std::string_view::npos; }
@@ -69,7 +58,7 @@ bool DecodeLog::is_frame_info(std::string_view line) { return line.find("Parsed_
 std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
   if (!is_frame_info(line)) {
     if (const auto input = after(line, "Input #0, ")) {
-      input_is_image_ = names_an_image_reader(input->substr(0, input->find(", from '")));
+      input_is_image_ = is_image_format(input->substr(0, input->find(", from '")));
     } else if (const auto d = after(line, "  Duration: ")) {
       duration_ = clock_time(*d).value_or(0.0);
     } else if (line.starts_with("Stream map '0:V:0' matches no streams")) {

@@ -79,19 +79,6 @@ std::optional<double> rate_from_text(const std::string& rate) {
   return static_cast<double>(*num) / static_cast<double>(*den);
 }
 
-// A container that holds one picture, not a video: ffmpeg's single-image
-// readers are named "<codec>_pipe", its image-sequence reader "image2".
-bool is_image_format(const std::string& format_names) {
-  std::size_t begin = 0;
-  for (;;) {
-    const std::size_t end = std::min(format_names.find(',', begin), format_names.size());
-    const std::string_view name = std::string_view(format_names).substr(begin, end - begin);
-    if (name == "image2" || (name.size() > 5 && name.ends_with("_pipe"))) return true;
-    if (end == format_names.size()) return false;
-    begin = end + 1;
-  }
-}
-
 // A member that should be text; "" when it is missing or not text.
 std::string text_member(const json& object, const char* name) {
   const auto it = object.find(name);
@@ -104,6 +91,17 @@ std::optional<double> start_of(const json& object) {
 }
 
 }  // namespace
+
+bool is_image_format(std::string_view names) {
+  for (;;) {
+    const std::size_t comma = names.find(',');
+    std::string_view name = names.substr(0, comma);
+    while (name.starts_with(' ')) name.remove_prefix(1);
+    if (name == "image2" || (name.size() > 5 && name.ends_with("_pipe"))) return true;
+    if (comma == std::string_view::npos) return false;
+    names.remove_prefix(comma + 1);
+  }
+}
 
 json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel) {
   const CmdResult r = run_cmd(cmd, cancel);

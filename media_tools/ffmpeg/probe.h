@@ -23,6 +23,12 @@ nlohmann::json run_ffprobe_json(const std::vector<std::string>& cmd, const Cance
 // ffprobe's JSON for the entries (for example "format=duration").
 nlohmann::json ffprobe_json(const std::string& path, const std::string& entries, const CancelToken* cancel = nullptr);
 
+// Whether a reader's names ("png_pipe", "mov,mp4,m4a,3gp,3g2,mj2", as
+// ffprobe's format_name and ffmpeg's "Input #0, …" line give them) name a
+// container of one picture, not a video: ffmpeg's single-image readers are
+// named "<codec>_pipe", its image-sequence reader "image2".
+bool is_image_format(std::string_view names);
+
 // One stream of a file.
 struct StreamFacts {
   std::string type;   // "video", "audio", "subtitle", "attachment", "data"

@@ -12,6 +12,7 @@
 #include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/jobs/video_encoding.h"
+#include "media_tools/ffmpeg/tool_path.h"
 
 namespace vidprune {
 namespace {
@@ -219,8 +220,11 @@ TEST(SideFiles, TheyFollowTheSourceAsInputsAndTheOutputEndsWithThePicture) {
   Strings cmd = {"ffmpeg", "-i", "src.mp4"};
   add_side_inputs(cmd, side);
   add_output_end(cmd, side);
-  EXPECT_EQ(cmd, (Strings{"ffmpeg", "-i", "src.mp4", "-f", "srt", "-i", "a.srt", "-f", "ass", "-i", "./-b.ass", "-f",
-                          "ffmetadata", "-i", "chapters.txt", "-t", "2.320000"}));
+  // A name that starts with a dash is no option: it gets the folder in front
+  // ("./-b.ass", ".\\-b.ass" on Windows).
+  EXPECT_EQ(cmd, (Strings{"ffmpeg", "-i", "src.mp4", "-f", "srt", "-i", "a.srt", "-f", "ass", "-i",
+                          tool_file_arg("-b.ass"), "-f", "ffmetadata", "-i", "chapters.txt", "-t", "2.320000"}));
+  EXPECT_NE(tool_file_arg("-b.ass"), "-b.ass");
   // Without subtitles ffmpeg ends the output with the shorter stream itself.
   side.subtitles.clear();
   cmd.clear();

@@ -37,10 +37,10 @@ void VideoLoader::load(const std::string& path) {
   };
   const auto body = [path, probe, report] {
     try {
-      const MediaFacts media = probe_media(path, &probe->stop);
-      const auto packets = list_packets_of_picture(path, media, &probe->stop);
+      const ProbedVideo probed = probe_video(path, &probe->stop);
+      const MediaFacts& media = probed.media;
       const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(media, packets.get())};
+                             frame_timeline_of(media, probed.packets.get())};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

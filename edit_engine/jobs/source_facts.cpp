@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <optional>
 #include <stdexcept>
 
 namespace vidprune {
 
 SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
-  const MediaFacts media = probe_media(path, cancel);
+  ProbedVideo probed = probe_video(path, cancel);
+  const MediaFacts& media = probed.media;
   if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
   if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
   SourceFacts facts;
@@ -31,7 +34,7 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   }
   facts.chapters = media.chapters();
   facts.has_file_tags = media.has_file_tags();
-  facts.packets = list_packets_of_picture(path, media, cancel);
+  facts.packets = std::move(probed.packets);
   if (facts.packets) {
     facts.tb_num = facts.packets->tb_num;
     facts.tb_den = facts.packets->tb_den;
@@ -64,18 +67,23 @@ double picture_end(const SourceFacts& src) {
   return src.frames.has_grid() ? src.frames.start(src.frames.count()) : src.duration;
 }
 
-std::shared_ptr<const PictureListing> list_packets_of_picture(const std::string& path, const MediaFacts& media,
-                                                              const CancelToken* cancel) {
-  int number = 0;  // among the video streams
-  for (const StreamFacts& s : media.streams()) {
+ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
+  // The listing starts with the facts, on the guess that the picture is the
+  // first video stream; cover art before it has it listed again.
+  auto first = std::async(std::launch::async, [&] { return list_picture_packets(path, 0, cancel); });
+  ProbedVideo probed{probe_media(path, cancel), nullptr};
+  std::optional<PictureListing> listing = first.get();
+  int number = 0;  // the picture among the video streams
+  for (const StreamFacts& s : probed.media.streams()) {
     if (s.type != "video") continue;
     if (!s.cover_art) {
-      std::optional<PictureListing> listing = list_picture_packets(path, number, cancel);
-      return listing ? std::make_shared<const PictureListing>(std::move(*listing)) : nullptr;
+      if (number > 0) listing = list_picture_packets(path, number, cancel);
+      if (listing) probed.packets = std::make_shared<const PictureListing>(std::move(*listing));
+      return probed;
     }
     ++number;
   }
-  return nullptr;
+  return probed;
 }
 
 FrameTimeline frame_timeline_of(const MediaFacts& media, const PictureListing* packets) {

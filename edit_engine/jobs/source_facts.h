@@ -43,8 +43,7 @@ struct SourceFacts {
 inline constexpr const char* NO_VIDEO_STREAM = "该文件没有视频画面（例如音频文件），无法处理。";
 inline constexpr const char* STILL_IMAGE = "该文件是一张静止图片，不是视频，无法处理。";
 
-// Two ffprobe runs: the facts (probe_media), then the picture's frames
-// (list_picture_packets) when there is a picture. Throws ffprobe's own error when it cannot
+// One probe_video. Throws ffprobe's own error when it cannot
 // read the file, then, in this order: NO_VIDEO_STREAM when the file has no
 // video stream other than cover art, STILL_IMAGE when its container holds a
 // single picture, and the errors of reading the duration and the codec. A
@@ -55,10 +54,15 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel = nu
 // file's duration without a grid of frames).
 double picture_end(const SourceFacts& src);
 
-// The listing of the picture's packets (list_picture_packets); null without
-// a picture or a listing. A stop of the token throws.
-std::shared_ptr<const PictureListing> list_packets_of_picture(const std::string& path, const MediaFacts& media,
-                                                              const CancelToken* cancel = nullptr);
+// A video's facts (probe_media) and the listing of its picture's packets
+// (list_picture_packets; null without a picture or a listing), the two
+// ffprobe runs side by side. Throws as probe_media does; a stop of the token
+// throws.
+struct ProbedVideo {
+  MediaFacts media;
+  std::shared_ptr<const PictureListing> packets;
+};
+ProbedVideo probe_video(const std::string& path, const CancelToken* cancel = nullptr);
 
 // The frames of a probed video, with its packets' listing where there is
 // one. Listed frames evenly spaced at the average

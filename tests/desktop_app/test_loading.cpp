@@ -113,10 +113,13 @@ class LoadingTest : public QObject {
     QCOMPARE(app->current_dur, 5.0);
     QCOMPARE(app->current_fps, 25.0);
     const auto probes = tools.recorded_args("probes.jsonl");
-    QCOMPARE(probes.size(), 2u);
+    QCOMPARE(probes.size(), 2u);  // side by side, in either order
     QCOMPARE(probes[0].back(), path);
     QCOMPARE(probes[1].back(), path);
-    QVERIFY(std::find(probes[1].begin(), probes[1].end(), "v:0") != probes[1].end());
+    const auto lists_packets = [](const std::vector<std::string>& run) {
+      return std::find(run.begin(), run.end(), "v:0") != run.end();
+    };
+    QVERIFY(lists_packets(probes[0]) != lists_packets(probes[1]));
   }
 
   void dialog_choices_data() {
@@ -214,7 +217,7 @@ class LoadingTest : public QObject {
     app->open_file_answer = "/share/hangs.mp4";
     app->add_one_file();
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(q(calls)), 20000);
-    QCOMPARE(probes_running(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(probes_running(), 2, 20000);  // the facts and the frames, side by side
     // The event loop runs on while the probe hangs.
     bool delivered = false;
     QMetaObject::invokeMethod(app.get(), [&] { delivered = true; }, Qt::QueuedConnection);

@@ -468,11 +468,13 @@ TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
     tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n" + testing::probe_script());
     fs::remove(tools.file("ffprobe.json"));
     EXPECT_FALSE(c.job().smart);
+    // The two runs side by side, in either order.
     const auto runs = tools.recorded_args("ffprobe.json");
     ASSERT_EQ(runs.size(), 2u);
-    EXPECT_NE(std::find(runs[1].begin(), runs[1].end(), "format=format_name,start_time:stream=codec_name,pix_fmt,"
-                        "field_order,time_base,r_frame_rate,extradata_hash:packet=pts,duration,flags,pos,size"),
-              runs[1].end());
+    const auto lists_packets = [](const Strings& run) {
+      return std::find(run.begin(), run.end(), "-select_streams") != run.end();
+    };
+    EXPECT_NE(lists_packets(runs[0]), lists_packets(runs[1]));
   }
 }
 

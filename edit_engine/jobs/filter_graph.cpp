@@ -195,8 +195,9 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices) {
 }
 
 std::string build_timed_select(std::span<const FrameSpan> kept, const FrameTimeline& frames, double tick) {
-  // Where frame i's time range begins: halfway from the frame before.
-  const auto from = [&frames](std::int64_t i) { return (frames.start(i - 1) + frames.start(i)) / 2; };
+  // Where frame i's time range begins: halfway from the frame before, the
+  // instant that shows it and no other.
+  const auto from = [&frames](std::int64_t i) { return frames.picture_instant(i); };
   std::vector<double> bounds;  // select: 1 in the kept spans, 0 between them
   std::vector<std::string> taken;
   std::vector<double> span_bounds;  // setpts: a shift per kept span

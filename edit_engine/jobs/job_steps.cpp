@@ -16,13 +16,17 @@ PictureAndSound picture_and_sound(const std::string& picture_chain, std::span<co
   return p;
 }
 
+// Uneven frames come only from a listing, which has a time base.
 std::string timed_frames(std::span<const FrameSpan> kept, const SourceFacts& src) {
-  return build_timed_select(kept, src.frames, static_cast<double>(src.tb_num) / static_cast<double>(src.tb_den));
+  const PictureListing& listing = *src.packets;
+  return build_timed_select(kept, src.frames,
+                            static_cast<double>(listing.tb_num) / static_cast<double>(listing.tb_den));
 }
 
 std::vector<std::string> own_frame_timing(const SourceFacts& src) {
+  const PictureListing& listing = *src.packets;
   return {"-fps_mode", "passthrough", "-enc_time_base:v",
-          std::to_string(src.tb_num) + "/" + std::to_string(src.tb_den)};
+          std::to_string(listing.tb_num) + "/" + std::to_string(listing.tb_den)};
 }
 
 std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried) {

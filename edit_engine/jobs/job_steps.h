@@ -29,7 +29,8 @@ PictureAndSound picture_and_sound(const std::string& picture_chain, std::span<co
                                   std::span<const SoundTrack> tracks);
 
 // The kept frames of unevenly spaced frames, each with its own duration
-// (build_timed_select on the source's time base).
+// (build_timed_select on the time base of the source's packet listing, which
+// uneven frames always come with).
 std::string timed_frames(std::span<const FrameSpan> kept, const SourceFacts& src);
 
 // The output options that keep each frame's own timestamp (no frame added

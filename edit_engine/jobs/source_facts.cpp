@@ -35,10 +35,6 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   facts.chapters = media.chapters();
   facts.has_file_tags = media.has_file_tags();
   facts.packets = std::move(probed.packets);
-  if (facts.packets) {
-    facts.tb_num = facts.packets->tb_num;
-    facts.tb_den = facts.packets->tb_den;
-  }
   facts.frames = frame_timeline_of(media, facts.packets.get());
   return facts;
 }

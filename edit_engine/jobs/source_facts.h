@@ -21,12 +21,9 @@ struct SourceFacts {
   int height = 0;
   std::string pix_fmt;      // of the first video stream ("yuv420p10le"); "" when unknown
   std::string field_order;  // "progressive", "tt", "bb", "tb", "bt"; "" when unknown
-  // The picture stream's time base (a frame's timestamp is a whole number
-  // of it); 0/1 when its frames could not be listed.
-  std::int64_t tb_num = 0;
-  std::int64_t tb_den = 1;
   // The listing of the picture's packets, read once for the frame timeline
-  // and smart rendering's keyframe index; null when it could not be listed.
+  // (uneven frames are timed on its time base) and smart rendering's
+  // keyframe index; null when it could not be listed.
   std::shared_ptr<const PictureListing> packets;
   // The streams, each with where it begins on the file's timeline: the
   // sound tracks' starts against the picture's are their offsets.

@@ -90,6 +90,11 @@ std::optional<double> start_of(const json& object) {
   return parse_decimal(text_member(object, "start_time"));
 }
 
+// Where the timeline ffmpeg reads the file on starts: the container's start.
+double container_start_of(const json& root) {
+  return start_of(root.value("format", json::object())).value_or(0.0);
+}
+
 }  // namespace
 
 bool is_image_format(std::string_view names) {
@@ -196,7 +201,7 @@ std::string MediaFacts::field_order() const {
 
 std::vector<StreamFacts> MediaFacts::streams() const {
   const json& root = require_object(answer_);
-  const double container_start = start_of(root.value("format", json::object())).value_or(0.0);
+  const double container_start = container_start_of(root);
   std::vector<StreamFacts> streams;
   for (const json& s : root.value("streams", json::array())) {
     if (!s.is_object()) continue;
@@ -226,7 +231,7 @@ bool MediaFacts::has_file_tags() const {
 
 std::vector<ChapterFacts> MediaFacts::chapters() const {
   const json& root = require_object(answer_);
-  const double container_start = start_of(root.value("format", json::object())).value_or(0.0);
+  const double container_start = container_start_of(root);
   std::vector<ChapterFacts> chapters;
   for (const json& c : root.value("chapters", json::array())) {
     if (!c.is_object()) continue;

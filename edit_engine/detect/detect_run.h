@@ -34,11 +34,13 @@ struct DetectRequest {
   DetectSettings settings;
 };
 
-// The one ffmpeg command of a detection.
-std::vector<std::string> detect_command(const DetectRequest& request);
+// The one ffmpeg command of a detection; with x86_hint, it tells ffmpeg's
+// scaler which of its x86 code is the faster one.
+std::vector<std::string> detect_command(const DetectRequest& request, bool x86_hint = true);
 
 // Runs the one decode (refusing a source without moving pictures) and
-// returns the findings ordered by first frame. Progress goes to
+// returns the findings ordered by first frame; an ffmpeg that refuses the
+// x86 hint decodes again without it. Progress goes to
 // hooks.on_progress; a stop of hooks.cancel_event ends ffmpeg and throws
 // the runner's stopped text. A failed decode throws the summary of ffmpeg's
 // log; ffmpeg that cannot be started, SpawnError.

@@ -32,7 +32,7 @@ inline constexpr int DARK_PIXEL = 32;
 inline constexpr int BLOCK_GRID = 8;
 
 // Measures the frames of one decode in order, keeping the three pictures
-// before the current one.
+// before the current one. Every picture is width × height grey bytes.
 class FrameMeasurer {
  public:
   FrameMeasurer(int width, int height);
@@ -40,8 +40,10 @@ class FrameMeasurer {
 
  private:
   int width_, height_;
-  std::array<std::vector<std::uint8_t>, 3> before_;  // 0: the frame before
+  std::array<std::vector<std::uint8_t>, 3> before_;  // a ring: before_[newest_] is the frame before
+  int newest_ = 0;
   int seen_ = 0;
+  std::vector<std::uint32_t> columns_;  // differences from the frame before, per column of a row of blocks
 };
 
 }  // namespace vidprune

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "edit_engine/detect/detectors.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "scripted_frames.h"
+#include "tests/tools/fake_tools.h"
 
 namespace vidprune {
 namespace {
@@ -116,6 +118,51 @@ TEST(Detectors, ThresholdsAreTheCallers) {
   EXPECT_EQ(detect_findings(scripted_measures(pointer), {}, script_end(pointer), blind, {K::Duplicate}).size(), 1u);
 }
 
+// Small pictures whose measures can be worked out by hand: each difference
+// is taken from the right one of the three pictures before, and a one-pixel
+// change shows in its own block and in the peak.
+TEST(FrameMeasurer, EachMeasureFromTheRightPictureBefore) {
+  constexpr int w = 16, h = 8;  // the 8 x 8 grid's blocks are 2 x 1 pixels
+  const auto flat = [](std::uint8_t v) { return std::vector<std::uint8_t>(w * h, v); };
+  std::vector<std::uint8_t> dot = flat(10);
+  dot[3 * w + 5] = 250;
+
+  FrameMeasurer measurer(w, h);
+  const FrameMeasure a = measurer.measure(0.0, flat(10));
+  const FrameMeasure b = measurer.measure(0.04, dot);
+  const FrameMeasure c = measurer.measure(0.08, flat(40));
+  const FrameMeasure d = measurer.measure(0.12, flat(10));
+  const FrameMeasure e = measurer.measure(0.16, flat(10));
+
+  EXPECT_EQ(a.pts, 0.0);
+  EXPECT_DOUBLE_EQ(a.mean_luma, 10.0);
+  EXPECT_DOUBLE_EQ(a.dark_share, 1.0);
+  EXPECT_EQ(a.diff1, 0.0);  // nothing before the first frame
+
+  EXPECT_DOUBLE_EQ(b.diff1, 240.0 / (w * h));
+  EXPECT_DOUBLE_EQ(b.block_diff1, 120.0);
+  EXPECT_EQ(b.peak_diff1, 240);
+  EXPECT_DOUBLE_EQ(b.dark_share, (w * h - 1.0) / (w * h));
+  EXPECT_EQ(b.diff2, 0.0);
+
+  EXPECT_DOUBLE_EQ(c.diff1, (30.0 * (w * h - 1) + 210.0) / (w * h));
+  EXPECT_DOUBLE_EQ(c.diff2, 30.0);
+  EXPECT_DOUBLE_EQ(c.block_diff1, 120.0);  // (30 + 210) / 2
+  EXPECT_EQ(c.dark_share, 0.0);            // 40 is over the dark level
+
+  EXPECT_DOUBLE_EQ(d.diff1, 30.0);
+  EXPECT_DOUBLE_EQ(d.diff2, 240.0 / (w * h));
+  EXPECT_EQ(d.diff3, 0.0);
+  EXPECT_EQ(d.peak_diff1, 30);
+
+  EXPECT_EQ(e.diff1, 0.0);
+  EXPECT_DOUBLE_EQ(e.diff2, 30.0);
+  EXPECT_DOUBLE_EQ(e.diff3, 240.0 / (w * h));
+  EXPECT_EQ(e.block_diff1, 0.0);
+
+  EXPECT_THROW(measurer.measure(0.2, std::vector<std::uint8_t>(w)), std::invalid_argument);
+}
+
 TEST(Silences, FramesWhollyInsideEachSilence) {
   const std::string script = times('.', 100);  // 4 s
   // Only the frames silent from start to end; silencedetect's six digits
@@ -186,6 +233,49 @@ TEST(DetectCommand, OneDecodeWithTheSoundOnlyWhenSilencesAreAsked) {
   const auto with = detect_command({"-clip.mp4", {K::Silence}, quiet});
   EXPECT_TRUE(has(with, "0:a:0?"));  // a source without sound still decodes
   EXPECT_TRUE(has(with, "silencedetect=noise=-42.5dB:duration=1.000"));
+}
+
+// An ffmpeg built for another processor refuses the scaler's x86 hint
+// before it opens anything: the decode runs again without it. Any other
+// failure is the decode's own and is not tried twice.
+TEST(DetectCommand, AnFfmpegThatRefusesTheHintDecodesWithoutIt) {
+  const std::string at = "err [Parsed_showinfo_1 @ 0x1] ";
+  const std::string frames = at + "config in time_base: 1/25\\n\n" +
+                             at + "n:   0 pts:      0 pts_time:0 pos: 48 fmt:yuv420p sar:1/1 s:16x8 i:P\\n\n" +
+                             at + "color_range:pc color_space:unknown\\n\n"
+                             "repeat out 128 \\x05\n" +
+                             at + "n:   1 pts:      1 pts_time:0.04 pos: 96 fmt:yuv420p sar:1/1 s:16x8 i:P\\n\n" +
+                             at + "color_range:pc color_space:unknown\\n\n"
+                             "repeat out 128 \\x05\n";
+  const auto hinted = [](const std::vector<std::string>& args) {
+    return std::find(args.begin(), args.end(), "+slowgather") != args.end();
+  };
+  {
+    testing::FakeTools tools;
+    tools.install("ffmpeg", "args " + tools.file("calls.json") +
+                                "\nwhen +slowgather err Failed to set value '+slowgather' for option 'cpuflags': "
+                                "Invalid argument\\n\nwhen +slowgather exit 1\n" + frames);
+    const auto found = detect_in_video({tools.file("clip.mp4"), {K::Black}, {}});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].first_frame, 0);
+    EXPECT_EQ(found[0].last_frame, 1);
+    const auto calls = tools.recorded_args("calls.json");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(hinted(calls[0]));
+    EXPECT_FALSE(hinted(calls[1]));
+  }
+  {
+    testing::FakeTools tools;
+    tools.install("ffmpeg", "args " + tools.file("calls.json") +
+                                "\nerr clip.mp4: Invalid data found when processing input\\n\nexit 1\n");
+    try {
+      detect_in_video({tools.file("clip.mp4"), {K::Black}, {}});
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("Invalid data found"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(tools.recorded_args("calls.json").size(), 1u);
+  }
 }
 
 TEST(DetectCommand, MeasuringSize) {

@@ -105,7 +105,6 @@ bool hint_refused(const Decode& decode) {
                      [](const std::string& line) { return line.find("for option 'cpuflags'") != std::string::npos; });
 }
 
-
 }  // namespace
 
 MeasureSize measure_size(int width, int height) {
@@ -158,7 +157,6 @@ std::vector<std::string> detect_command(const DetectRequest& request, bool x86_h
   }
   return cmd;
 }
-
 
 std::vector<Finding> detect_in_video(const DetectRequest& request, const RunHooks& hooks) {
   Decode decode = run_decode(detect_command(request), hooks);

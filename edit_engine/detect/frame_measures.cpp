@@ -54,6 +54,7 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
   FrameMeasure m;
   m.pts = pts;
   if (grey.size() != size) throw std::invalid_argument("a picture of another size than the measurer's");
+  if (size == 0) return m;
 
   // The frames before that do not exist yet are this frame itself: no
   // difference, and none is reported.

@@ -135,6 +135,26 @@ std::string utf8_of(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
+// Appends one line in a single write at the file's end, as the system
+// appends: fake tools that run side by side (two probes at once) record
+// into the same file without writing over each other's lines.
+void append_line(const fs::path& file, const std::string& line) {
+  const std::string bytes = line + '\n';
+#ifdef _WIN32
+  const HANDLE h = CreateFileW(file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(h);
+#else
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  [[maybe_unused]] const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+  ::close(fd);
+#endif
+}
+
 std::string substitute(std::string s, const std::vector<std::string>& args, const fs::path& dir) {
   const std::pair<std::string, std::string> vars[] = {
       {"$LAST", args.empty() ? "" : args.back()}, {"$DIR", utf8_of(dir)}};
@@ -179,7 +199,7 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
   rest = substitute(rest, args, dir);
 
   if (command == "args") {
-    std::ofstream(path_of(rest), std::ios::app) << nlohmann::json(args).dump() << '\n';
+    append_line(path_of(rest), nlohmann::json(args).dump());
   } else if (command == "out" || command == "err") {
     write(stream_named(command), unescape(rest));
   } else if (command == "repeat") {
@@ -221,7 +241,7 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
       fds.push_back(std::stoi(entry.path().filename()));
     }
     std::sort(fds.begin(), fds.end());
-    std::ofstream(path_of(rest), std::ios::app) << nlohmann::json(fds).dump() << '\n';
+    append_line(path_of(rest), nlohmann::json(fds).dump());
 #endif
   } else if (command == "ignore-term") {
 #ifndef _WIN32

@@ -72,16 +72,18 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
       const std::uint8_t* row = grey.data() + at;
       luma += luma_sum(row, width_);
       dark += dark_count(row, width_);
-      for (int k = 0; k < 3; ++k) diff[k] += abs_diff_sum(row, before[k] + at, width_);
       peak = std::max(peak, add_to_columns(row, before[0] + at, columns_.data(), width_));
+      for (int k = 1; k < 3; ++k) diff[k] += abs_diff_sum(row, before[k] + at, width_);
     }
+    // The blocks of a row cover all its columns: their sums add up to the
+    // difference from the frame before.
     for (int bx = 0; bx < BLOCK_GRID; ++bx) {
       const int x0 = width_ * bx / BLOCK_GRID, x1 = width_ * (bx + 1) / BLOCK_GRID;
-      const int pixels = (y1 - y0) * (x1 - x0);
-      if (pixels == 0) continue;
       std::uint64_t block = 0;
       for (int x = x0; x < x1; ++x) block += columns_[x];
-      largest_block = std::max(largest_block, static_cast<double>(block) / pixels);
+      diff[0] += block;
+      const int pixels = (y1 - y0) * (x1 - x0);
+      if (pixels > 0) largest_block = std::max(largest_block, static_cast<double>(block) / pixels);
     }
   }
 

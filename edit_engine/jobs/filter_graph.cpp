@@ -55,13 +55,12 @@ std::string sound_stem(const SoundTrack& track) {
   return track.number > 0 ? "a" + std::to_string(track.number) + "_" : "a";
 }
 
-// The track as the stretches read it: a track kept in place is first filled
-// with silence from the start of the file's timeline to its first sound, so
-// that every stretch cut from it lasts as long as the picture's stretch
-// (even one that lies wholly before the sound begins).
+// The track as the stretches read it, laid on the file's timeline, so that
+// every stretch cut from it lasts as long as the picture's stretch (even one
+// that lies wholly before the sound begins or inside a hole).
 std::string sound_input(const SoundTrack& track) {
   const std::string input = track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
-  return track.in_place ? input + "aresample=first_pts=0," : input;
+  return input + SOUND_BY_TIMESTAMPS + ",";
 }
 
 // "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];"
@@ -171,7 +170,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
   } else {
     const std::string renumber =
         options.renumber_fps > 0 ? ",setpts=N/(" + format_shortest(options.renumber_fps) + "*TB)" : std::string();
-    filter.graph += "concat=n=" + count + ":v=1:a=0" + renumber + "[vout]";
+    filter.graph += "concat=n=" + count + ":v=1:a=0" + renumber + options.joined_filters + "[vout]";
   }
   return filter;
 }

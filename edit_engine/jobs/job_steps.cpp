@@ -6,29 +6,6 @@
 
 namespace vidprune {
 
-PictureAndSound picture_and_sound(const std::string& picture_chain, std::span<const TimeRange> cuts,
-                                  std::span<const SoundTrack> tracks) {
-  PictureAndSound p{picture_chain, {}};
-  for (const SoundTrack& track : tracks) {
-    p.graph += ";" + build_audio_concat(cuts, "", track);
-    p.sound_labels.push_back(track.out_label());
-  }
-  return p;
-}
-
-// Uneven frames come only from a listing, which has a time base.
-std::string timed_frames(std::span<const FrameSpan> kept, const SourceFacts& src) {
-  const PictureListing& listing = *src.packets;
-  return build_timed_select(kept, src.frames,
-                            static_cast<double>(listing.tb_num) / static_cast<double>(listing.tb_den));
-}
-
-std::vector<std::string> own_frame_timing(const SourceFacts& src) {
-  const PictureListing& listing = *src.packets;
-  return {"-fps_mode", "passthrough", "-enc_time_base:v",
-          std::to_string(listing.tb_num) + "/" + std::to_string(listing.tb_den)};
-}
-
 std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried) {
   std::vector<std::string> notes = video.notes;
   notes.insert(notes.end(), carried.notes.begin(), carried.notes.end());

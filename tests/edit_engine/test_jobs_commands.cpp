@@ -84,13 +84,15 @@ Strings concat(Strings a, const Strings& b) {
 
 TEST_F(JobCommandsTest, SegmentJobWritesTheWorkedExampleCommands) {
   // 12.5 s lies inside frame 312 (12.48 s to 12.52 s), which starts inside the
-  // range and goes with it: picture and sound resume at frame 313.
+  // range and goes with it: picture and sound resume at frame 313. The sound
+  // is laid on the file's timeline by its timestamps before it is cut, so
+  // that a hole in it stays a hole.
   install();
   const std::string with_audio =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]";
   const std::string video_only =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
@@ -170,8 +172,8 @@ TEST(BuildConcatFilter, WritesTimesWithSixDecimalsCorrectlyRounded) {
             "[0:v]trim=start=0.000000:end=2.000001,setpts=PTS-STARTPTS[v0];"
             "[0:v]trim=start=12.345678:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]");
   EXPECT_EQ(build_audio_concat(keep),
-            "[0:a]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
-            "[0:a]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
 }
 
 TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopiedOrDropped) {
@@ -217,7 +219,7 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopi
 
 TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
   const auto atrim = [](int i, const char* from, const char* to) {
-    return std::string("[0:a]atrim=start=") + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
+    return std::string("[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=") + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
            std::to_string(i) + "];";
   };
   const std::string vf = "select='not(eq(n\\,25)+eq(n\\,51))',setpts=N/(25.0*TB)";
@@ -378,9 +380,9 @@ TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEnds
       {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); },
        concat(concat({"-filter_complex",
                       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-                      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+                      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
                       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-                      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+                      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
                       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]",
                       "-map", "[vout]"},
                      video),

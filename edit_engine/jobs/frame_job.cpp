@@ -34,7 +34,8 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
                                                                                 : SoundChoice::Cut;
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   // Subtitles and chapters go with the kept frames.
-  const SideFiles side = cut_side_files(src_path, src, picture.stretches, out_path, hooks.cancel_event);
+  const SideFiles side =
+      cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
   JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
   write_output(out_path, [&](const std::string& part_path) {
     job.args.push_back(tool_file_arg(part_path));

@@ -88,6 +88,13 @@ PictureGraph picture_graph(const SourceFacts& src, const PictureCut& cut, const 
 
 }  // namespace
 
+std::vector<TimeRange> output_stretches(const SourceFacts& src, const PictureCut& cut, SoundChoice sound) {
+  std::vector<TimeRange> stretches = cut.stretches;
+  if (!stretches.empty() && !sound_tracks(src, sound == SoundChoice::Cut).empty())
+    stretches.front().start -= sound_cut(stretches, src).lead;
+  return stretches;
+}
+
 JobCommand job_command(const std::string& src_path, const SourceFacts& src, const PictureCut& cut,
                        SoundChoice sound, const std::string& out_path, const SideFiles& side) {
   const std::vector<SoundTrack> tracks = sound_tracks(src, sound == SoundChoice::Cut);

@@ -39,8 +39,8 @@ void VideoLoader::load(const std::string& path) {
     try {
       const ProbedVideo probed = probe_video(path, &probe->stop);
       const MediaFacts& media = probed.media;
-      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(media, probed.packets.get())};
+      const VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()},
+                             frame_timeline_of(probed)};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

@@ -42,7 +42,7 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
     run_job_command(job.args, src.duration, hooks);
   });
   return {out_path, static_cast<std::int64_t>(picture.dropped.size()), src.fps, false,
-          job_notes(job.video, job.carried)};
+          job_notes(src, job.video, job.carried)};
 }
 
 }  // namespace vidprune

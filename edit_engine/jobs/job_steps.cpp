@@ -6,8 +6,10 @@
 
 namespace vidprune {
 
-std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried) {
-  std::vector<std::string> notes = video.notes;
+std::vector<std::string> job_notes(const SourceFacts& src, const VideoEncoding& video, const CarriedStreams& carried) {
+  std::vector<std::string> notes;
+  if (!src.incomplete.empty()) notes.push_back(src.incomplete);
+  notes.insert(notes.end(), video.notes.begin(), video.notes.end());
   notes.insert(notes.end(), carried.notes.begin(), carried.notes.end());
   return notes;
 }

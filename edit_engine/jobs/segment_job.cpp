@@ -42,7 +42,7 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     job.args.push_back(tool_file_arg(part_path));
     run_job_command(job.args, src.duration, hooks);
   });
-  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, job_notes(job.video, job.carried)};
+  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, job_notes(src, job.video, job.carried)};
 }
 
 }  // namespace vidprune

@@ -133,16 +133,21 @@ MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
 }
 
 double MediaFacts::duration() const {
+  const std::optional<double> seconds = declared_duration();
+  if (!seconds) throw std::runtime_error(NO_DURATION);
+  return *seconds;
+}
+
+std::optional<double> MediaFacts::declared_duration() const {
   const json& root = require_object(answer_);
   const auto format = root.find("format");
-  if (format == root.end() || !format->is_object() || !format->contains("duration"))
-    throw std::runtime_error("ffprobe 没有给出视频时长");
+  if (format == root.end() || !format->is_object() || !format->contains("duration")) return std::nullopt;
   const json& d = format->at("duration");
   std::optional<double> seconds;
   if (d.is_string()) seconds = parse_decimal(d.get<std::string>());
   else if (d.is_number()) seconds = d.get<double>();
   if (!seconds) throw std::runtime_error("ffprobe 给出的视频时长不是数字：" + d.dump());
-  return *seconds;
+  return seconds;
 }
 
 double MediaFacts::avg_fps() const {

@@ -138,6 +138,23 @@ const std::vector<Source>& sources() {
       {"vfr_switch.mp4", vfr("if(lt(N,25),N*0.04,if(lt(N,50),1+(N-25)*0.02,1.5+(N-50)*0.06))")},
       {"vfr_screen.mkv", vfr("N*0.03+0.4*gte(N,30)+0.3*gte(N,55)")},
       {"vfr_phone.mov", vfr("N*0.038+0.01*mod(N,3)+0.1*gte(N,40)")},
+      // As screen recorders and browsers write them: a fragmented MP4, an
+      // MP4 without an edit list, a WebM without a duration or cues (as if
+      // written to a pipe).
+      {"fragmented.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-movflags", "frag_keyframe+empty_moov"}})},
+      {"no_edit_list.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-use_editlist", "0"}})},
+      {"browser.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-live", "1"}},
+      // Holes in the sound: 0.6 s of it gone from 0.3 s on (the table's
+      // range begins inside the hole, its dropped frames 10 and 11 lie in
+      // it), and two packets gone after the first one.
+      {"sound_dropout.mp4",
+       cat({H264, {"-pix_fmt", "yuv420p", "-af", "asetnsamples=1024,aselect='not(between(t\\,0.3\\,0.9))'"}, AAC})},
+      {"sound_hole.mkv", cat({H264, {"-pix_fmt", "yuv420p", "-af", "asetnsamples=1024,aselect='not(between(n\\,1\\,2))'"},
+                              AAC})},
+      // A camera's sound that goes on 2 s after the picture; an MPEG-TS whose
+      // clock wraps 1.5 s in.
+      {"sound_outlasts.mov", cat({H264, {"-pix_fmt", "yuv420p", "-af", "apad=pad_dur=2"}, AAC})},
+      {"wrapping_clock.ts", cat({H264, {"-pix_fmt", "yuv420p", "-bf", "2", "-output_ts_offset", "95440.8"}, AAC})},
       // One sound track with the picture, subtitles and chapters: all that
       // smart rendering would take, but for the subtitles and chapters.
       {.name = "subtitled.mp4",
@@ -299,7 +316,8 @@ std::vector<double> frame_times(const std::string& path) {
 }
 
 // The beeps of a sound track on the file's timeline (the sound decoded from
-// the timeline's start, silence before it) and where the sound ends.
+// the timeline's start by its timestamps, silence before it and in its
+// holes) and where the sound ends.
 struct Sound {
   std::vector<double> beeps;
   double end = 0;
@@ -307,7 +325,7 @@ struct Sound {
 Sound sound_of(const std::string& path, int track) {
   constexpr int rate = 8000;
   const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:" + std::to_string(track),
-                               "-af", "aresample=first_pts=0", "-ac", "1", "-ar", std::to_string(rate), "-f",
+                               "-af", "aresample=min_hard_comp=0.001:first_pts=0", "-ac", "1", "-ar", std::to_string(rate), "-f",
                                "s16le", "-"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   Sound s;
@@ -324,13 +342,15 @@ Sound sound_of(const std::string& path, int track) {
   return s;
 }
 
-// Each beep as (the source frame it sounds with, how far into that frame).
+// Each beep as (the source frame it sounds with, how far into that frame);
+// one before the first frame as how far before it, on that frame.
 std::vector<std::pair<int, double>> beeps_on_frames(const Sound& sound, const std::vector<double>& times,
                                                     const std::vector<int>& frames) {
   std::vector<std::pair<int, double>> on;
   for (double b : sound.beeps) {
-    const auto shown = std::upper_bound(times.begin(), times.end(), b + 1e-4) - times.begin() - 1;
-    if (shown < 0 || shown >= std::ssize(frames)) continue;  // sound outside the picture
+    auto shown = std::upper_bound(times.begin(), times.end(), b + 1e-4) - times.begin() - 1;
+    if (shown < 0 && !frames.empty()) shown = 0;
+    if (shown < 0 || shown >= std::ssize(frames)) continue;  // sound after the picture
     on.push_back({frames[shown], b - times[shown]});
   }
   return on;
@@ -423,8 +443,8 @@ void check_subtitles_and_chapters(const std::string& src, const std::string& out
     }
   };
   int subtitle_tracks = 0;
-  for (const auto& s : ffprobe_json(src, "stream=codec_type")["streams"])
-    subtitle_tracks += s.value("codec_type", "") == "subtitle";
+  const nlohmann::json streams = ffprobe_json(src, "stream=codec_type");
+  for (const auto& s : streams["streams"]) subtitle_tracks += s.value("codec_type", "") == "subtitle";
   for (int track = 0; track < subtitle_tracks; ++track) {
     SCOPED_TRACE("subtitle track " + std::to_string(track));
     expect_moments(cues_of(src, track), cues_of(output, track));

@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/video_sequence.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
+#include "media_tools/text/text.h"
 #include "media_tools/text/utf8_path.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/scratch_files.h"
@@ -172,6 +174,11 @@ const std::vector<Source>& sources() {
        .in_table = false},  // Matroska keeps no count of frames
       {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
        .from = "h264.mp4"},
+      // Its index at the front, as downloads are (cut short by a test).
+      {.name = "faststart.mp4", .make = {"-c", "copy", "-movflags", "+faststart"}, .from = "h264.mp4",
+       .in_table = false},
+      // Matroska whose picture starts 23 ms in, after its primed sound.
+      {.name = "sound_44k.mkv", .make = cat({H264, {"-pix_fmt", "yuv420p", "-ar", "44100"}, AAC}), .in_table = false},
   };
   return list;
 }
@@ -608,6 +615,84 @@ TEST(SmartRendering, HandsSubtitlesAndChaptersToTheFullJob) {
   const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
   EXPECT_FALSE(r.smart);
   check_against_source(source, r, kept);
+  fs::remove_all(out);
+}
+
+// Frame rules with a range name the frames of the source, whatever instant
+// its picture starts at and however its frames are spaced: the output of
+// both jobs holds every frame but those the range and the rules name.
+TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
+  const double rules[] = {0.81, 2.71};
+  const std::vector<TimeRange> ranges = {{1.51, 2.51}};
+  for (const char* name : {"h264.mp4", "h264_422.mkv", "sound_44k.mkv", "picture_late.mp4", "start_offset.mkv",
+                           "vfr_screen.mkv", "vfr_phone.mov"}) {
+    SCOPED_TRACE(name);
+    const std::string src = path_of(name);
+    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-rules-with-range");
+    const std::vector<double> times = frame_times(src);
+    // Each rule names the frame whose start is nearest.
+    std::vector<int> named;
+    for (double t : rules) {
+      int best = 0;
+      for (int i = 0; i < std::ssize(times); ++i)
+        if (std::abs(times[i] - t) < std::abs(times[best] - t)) best = i;
+      named.push_back(best);
+    }
+    std::vector<int> kept;
+    for (int i = 0; i < std::ssize(times); ++i)
+      if ((times[i] < ranges[0].start - 1e-6 || times[i] >= ranges[0].end - 1e-6) &&
+          std::find(named.begin(), named.end(), i) == named.end())
+        kept.push_back(i);
+    const SequenceHost host{
+        .take_settings = [&] { return VideoSettings{out, true, false, false}; },
+        .take_ranges = [&] { return ranges; },
+        .take_frames = [&] { return std::vector<double>(std::begin(rules), std::end(rules)); },
+        .post_row = [](const RowTexts&) {},
+        .post_status = [](const RowTexts&) {},
+        .report_progress = [](double, const std::string&) {},
+        .reset_progress = [](const std::string&) {},
+    };
+    const CancelToken stop;
+    const RowTexts row = process_video(src, host, stop);
+    ASSERT_TRUE(row.status.starts_with(STATUS_DONE_PREFIX)) << row.full_status;
+    const std::string output = row.status.substr(std::string(STATUS_DONE_PREFIX).size());
+    EXPECT_EQ(source_frames(pictures(src), output), kept);
+    fs::remove_all(out);
+  }
+}
+
+// A download cut off halfway: its index names every frame, its data holds
+// the first half of them. What can be read is the video: rules past it are
+// refused, the rest is cut as from a whole file, and the row says so.
+TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-incomplete");
+  fs::create_directories(native_path(out));
+  const std::string src = out + "/partial.mp4";
+  {
+    std::ifstream whole(native_path(path_of("faststart.mp4")), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(native_path(src), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const std::vector<double> times = frame_times(src);  // the frames that can be decoded
+  ASSERT_GT(times.size(), 10u);
+  ASSERT_LT(times.size(), 60u);
+  const SourceFacts facts = probe_source(src);
+  EXPECT_EQ(facts.frames.count(), std::ssize(times));
+  EXPECT_NEAR(facts.duration, times.back() + 1 / FPS, 1e-6);
+  EXPECT_EQ(facts.incomplete, "文件不完整：只有前 " + format_fixed(facts.duration, 1) + " 秒可读");
+
+  const double past_it[] = {times.back() + 0.5};
+  EXPECT_EQ(error_of([&] { process_delete_frames(src, past_it, true, out + "/out"); }),
+            frame_outside_message(past_it[0], facts.frames));
+  const TimeRange cut[] = {{0.2, 0.4}};
+  const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
+  EXPECT_EQ(r.notes, Strings{facts.incomplete});
+  std::vector<int> kept;
+  for (int i = 0; i < std::ssize(times); ++i)
+    if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);
+  EXPECT_EQ(source_frames(pictures(src), r.output_path), kept);
+  // A whole file says nothing of the kind.
+  EXPECT_EQ(probe_source(path_of("faststart.mp4")).incomplete, "");
   fs::remove_all(out);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "edit_engine/failure_status.h"
@@ -99,8 +100,12 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
           if (named.empty()) return JobResult{src, 0, facts->fps, false, {}};
           left = probe_source(src, hooks.cancel_event);
           frames.clear();
-          for (std::int64_t k : named)
-            if (k < left->frames.count()) frames.push_back(left->frames.start(k));
+          for (std::int64_t k : named) {
+            if (k >= left->frames.count())
+              throw std::runtime_error("删时间段的结果只有 " + std::to_string(left->frames.count()) +
+                                       " 帧，少于应有的帧数，无法删除单帧。");
+            frames.push_back(left->frames.start(k));
+          }
         }
         if (settings.smart)
           return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);

@@ -78,11 +78,14 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   }
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
   if (sound_is_plain(tracks)) add_output_end(cmd, side);
+  const std::optional<OutputPlan> plan = planned_output(src, kept);
+  std::vector<std::string> notes = job_notes(video, carried);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
-    run_job_command(cmd, src.duration, hooks);
-  });
-  return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, false, job_notes(video, carried)};
+    const std::vector<std::string> met = run_job_command(cmd, src.duration, hooks);
+    notes.insert(notes.end(), met.begin(), met.end());
+  }, plan ? &*plan : nullptr, hooks.cancel_event);
+  return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, false, notes};
 }
 
 }  // namespace vidprune

@@ -69,11 +69,14 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
   if (tracks.empty()) cmd.push_back("-an");
   cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
   if (sound_is_plain(tracks)) add_output_end(cmd, side);
+  const std::optional<OutputPlan> plan = planned_output(src, kept);
+  std::vector<std::string> notes = job_notes(video, carried);
   write_output(out_path, [&](const std::string& part_path) {
     cmd.push_back(tool_file_arg(part_path));
-    run_job_command(cmd, src.duration, hooks);
-  });
-  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, job_notes(video, carried)};
+    const std::vector<std::string> met = run_job_command(cmd, src.duration, hooks);
+    notes.insert(notes.end(), met.begin(), met.end());
+  }, plan ? &*plan : nullptr, hooks.cancel_event);
+  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, notes};
 }
 
 }  // namespace vidprune

@@ -50,11 +50,13 @@ std::string temporary_output_path(std::string_view final_path) {
   return part.folder + part.head + unique_tag() + part.ext;
 }
 
-void write_output(const std::string& final_path, const FileWriter& write) {
+void write_output(const std::string& final_path, const FileWriter& write, const OutputPlan* plan,
+                  const CancelToken* cancel) {
   remove_stale_parts(final_path);
   const std::string temp = temporary_output_path(final_path);
   try {
     write(temp);
+    if (plan) check_output(temp, *plan, cancel);
   } catch (...) {
     remove_quietly(temp);
     throw;

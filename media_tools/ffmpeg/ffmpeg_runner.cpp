@@ -128,6 +128,15 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
   return result;
 }
 
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes) {
+  std::vector<std::string> lines;
+  for (const std::string& raw : split_unicode_lines(utf8_drop_invalid(log_bytes))) {
+    LogLine line = split_level(trim_unicode_space(raw));
+    if (is_error_level(line.level) && !line.text.empty()) lines.push_back(std::move(line.text));
+  }
+  return lines;
+}
+
 std::string summarize_ffmpeg_error(std::string_view log_bytes) {
   static constexpr std::array<std::string_view, 3> banner = {"configuration", "libav", "built with"};
   static constexpr std::array<std::string_view, 12> keys = {

@@ -47,4 +47,9 @@ std::optional<double> _parse_time_from_line(std::string_view line);
 // lines. Level tags are left out of the lines shown.
 std::string summarize_ffmpeg_error(std::string_view log_bytes);
 
+// ffmpeg's own error lines of a log (bytes) ("[error]", "[fatal]",
+// "[panic]" under "-loglevel level+…"), in log order, without their level
+// tags: a run that exits normally may still have met damaged data.
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes);
+
 }  // namespace vidprune

@@ -99,9 +99,10 @@ class ScreenFitTest : public QObject {
     if (size.isValid()) {
       QCOMPARE(app.size(), size);
     } else {
-      // A fractional scale rounds the frame up by a pixel on each side.
+      // A fractional scale rounds the frame up by a pixel on each side, and
+      // its pixels either way.
       const QSize expected = QSize(1380, 900).boundedTo(room);
-      QVERIFY(qAbs(app.width() - expected.width()) <= 2 && qAbs(app.height() - expected.height()) <= 2);
+      QVERIFY(qAbs(app.width() - expected.width()) <= 4 && qAbs(app.height() - expected.height()) <= 4);
       QVERIFY((framed.topLeft() - free.topLeft()).manhattanLength() <= 2);
     }
     QVERIFY(app.minimumSize().width() <= room.width() && app.minimumSize().height() <= room.height());

@@ -41,10 +41,7 @@ QString App::_edit_file_path() {
 }
 
 SavedEdit App::_current_edit() const {
-  return {current_path,
-          out_dir.get(),
-          {keep_audio.get(), copy_audio.get(), smart_render.get(), drag_preview.get(), auto_point_on_drag.get()},
-          rules ? rules->current() : RuleSet{}};
+  return {current_path, out_dir.get(), switches(), rules ? rules->current() : RuleSet{}};
 }
 
 void App::_save_edit() {
@@ -74,12 +71,9 @@ void App::offer_restore() {
   }
   restoring_ = true;
   out_dir.set(saved.out_dir);
-  keep_audio.set(saved.switches.keep_audio);
-  copy_audio.set(saved.switches.copy_audio);
-  smart_render.set(saved.switches.smart_render);
-  drag_preview.set(saved.switches.drag_preview);
-  auto_point_on_drag.set(saved.switches.auto_point_on_drag);
+  set_switches(saved.switches);
   rules->replace(saved.rules);
+  rules_video = saved.video;  // the restored rules are the saved video's
   restoring_ = false;
   if (!saved.video.empty()) _set_current_file(saved.video);
   _save_edit();
@@ -115,9 +109,7 @@ void App::copy_command_line() {
     show_warning("提示", "请先添加“删单帧”或“删时间段”规则。");
     return;
   }
-  const VideoSettings settings{trim_unicode_space(out_dir.get()), keep_audio.get(), copy_audio.get(),
-                               smart_render.get()};
-  const std::string line = shell_command_line(cli_arguments(current_path, settings, rules->current()));
+  const std::string line = shell_command_line(cli_arguments(current_path, video_settings(), rules->current()));
   QGuiApplication::clipboard()->setText(q(line));
 }
 

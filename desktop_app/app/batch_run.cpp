@@ -13,6 +13,7 @@
 #include "desktop_app/app/run_time_text.h"
 #include "desktop_app/app/ui_ask.h"
 #include "desktop_app/widgets/task_table.h"
+#include "edit_engine/failure_status.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -64,20 +65,16 @@ namespace {
 
 std::string row_id(std::size_t index) { return "row" + std::to_string(index); }
 
-// The run's time and the running job's, for the progress label.
+// The run's time and where it stands, for the progress label.
 class RunClock {
  public:
-  void job_began() { job_ = Clock::now(); }
-  std::string text(double fraction) const {
-    const auto now = Clock::now();
-    return run_time_text(seconds(now - run_), seconds(now - job_), fraction);
+  std::string text(const RunPosition& at) const {
+    return run_time_text(std::chrono::duration<double>(Clock::now() - run_).count(), run_fraction(at));
   }
 
  private:
   using Clock = std::chrono::steady_clock;
-  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
   Clock::time_point run_ = Clock::now();
-  Clock::time_point job_ = run_;
 };
 
 // How the run ended, for the progress label: "已停止", or the videos done
@@ -101,23 +98,34 @@ BatchRun::BatchRun(BatchView view, BatchSource source, std::function<void(std::f
 BatchRun::Link BatchRun::link() { return {this, poster_.channel(), stop_token}; }
 
 void BatchRun::start(const std::vector<std::string>& paths) {
+  // The jobs of each video as the rules stand now, for the run's estimate.
+  const int jobs = std::max(1, int(!source_.ranges().empty()) + int(!source_.frames().empty()));
   for (std::size_t i = 0; i < paths.size(); ++i)
     view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", "排队中"});
   view_.tree->window()->repaint();  // the queued rows show before the run begins
   try {
-    start_thread_([link = link(), paths] { _worker(link, paths); });
+    start_thread_([link = link(), paths, jobs] { _worker(link, paths, jobs); });
   } catch (...) {
     view_.tree->clear();  // nothing has begun, nothing is left waiting
     throw;
   }
 }
 
-void BatchRun::show_refused(const std::vector<std::string>& paths, const std::string& reason) {
+void BatchRun::show_refused(const std::vector<std::string>& paths, const std::string& reason,
+                            const std::string& action, const std::string& detail) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    QTreeWidgetItem* row = view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", ""});
-    TaskTable::set_cell(row, TASK_STATUS, QString::fromStdString(utf8_prefix(reason, ROW_STATUS_CHARS)),
-                        QString::fromStdString(reason));
+    QTreeWidgetItem* row = view_.tree->add_row(
+        QString::fromStdString(row_id(i)),
+        {QString::fromStdString(paths[i]), QString::fromStdString(action), QString::fromStdString(detail), ""});
+    TaskTable::set_cell(row, TASK_STATUS, QString::fromStdString(failure_status(reason, ROW_STATUS_CHARS)),
+                        QString::fromStdString(STATUS_FAILED_PREFIX + reason));
   }
+  clear_progress();
+}
+
+void BatchRun::clear_progress() {
+  view_.progress->setValue(0);
+  view_.progress_label->setText("—");
 }
 
 void BatchRun::stop() {
@@ -127,29 +135,40 @@ void BatchRun::stop() {
 
 void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
 
-void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) {
+void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths, int jobs) {
   const CancelToken& stop = *link.stop;
   RunClock clock;
   int done = 0;
   int failed = 0;
+  RunPosition at{0, static_cast<int>(paths.size()), 0, jobs, 0.0};
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const std::string id = row_id(i);
+      at.video = static_cast<int>(i);
+      at.jobs_done = 0;
       const SequenceHost host{
           .take_settings = link.asking(&BatchSource::settings),
           .take_ranges = link.asking(&BatchSource::ranges),
           .take_frames = link.asking(&BatchSource::frames),
           // A whole row is posted as a job begins (and as the video does).
           .post_row =
-              [&link, &clock, id](const RowTexts& row) {
-                clock.job_began();
+              [&link, id](const RowTexts& row) {
                 link.cells(id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}},
                            row.full_status);
               },
           .post_status = [&link, id](const RowTexts& row) { link.cells(id, {{TASK_STATUS, row.status}}, row.full_status); },
           .report_progress =
-              [&link, &clock](double p, const std::string& label) { link.progress(p, label + "    " + clock.text(p)); },
-          .reset_progress = [&link](const std::string& label) { link.reset(label); },
+              [&link, &clock, &at](double p, const std::string& label) {
+                at.job_fraction = p;
+                link.progress(p, label + "    " + clock.text(at));
+              },
+          // Called as each job ends.
+          .reset_progress =
+              [&link, &at](const std::string& label) {
+                ++at.jobs_done;
+                at.job_fraction = 0.0;
+                link.reset(label);
+              },
       };
       const RowTexts row = process_video(paths[i], host, stop);
       if (row.status.starts_with(STATUS_DONE_PREFIX))

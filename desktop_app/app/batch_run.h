@@ -56,8 +56,12 @@ class BatchRun : public QObject {
   // Queues one row per path and starts the worker. When no thread can be
   // started, the rows go again and the error is thrown.
   void start(const std::vector<std::string>& paths);
-  // A run that cannot begin: one row per path whose status tells why.
-  void show_refused(const std::vector<std::string>& paths, const std::string& reason);
+  // A run that cannot begin: one row per path with the jobs it would have
+  // run, their detail, and a status that says "失败：" and why.
+  void show_refused(const std::vector<std::string>& paths, const std::string& reason, const std::string& action,
+                    const std::string& detail);
+  // The bar at 0 and the label "—", at once.
+  void clear_progress();
   // Raises the stop, which ends every running ffmpeg (asked, then killed
   // after a grace period); does not wait.
   void stop();
@@ -68,7 +72,7 @@ class BatchRun : public QObject {
  private:
   struct Link;
   Link link();
-  static void _worker(const Link& link, const std::vector<std::string>& paths);
+  static void _worker(const Link& link, const std::vector<std::string>& paths, int jobs);
 
   BatchView view_;
   BatchSource source_;

@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -63,10 +66,7 @@ const char* kind_label(FindingKind kind) {
   return "";
 }
 
-DetectPanel::DetectPanel(App& app) : QDialog(&app), app_(app) {
-  setWindowTitle("检测可删除的帧");
-  build_ui();
-}
+DetectPanel::DetectPanel(App& app) : app_(app) { build_ui(); }
 
 DetectPanel::~DetectPanel() {
   if (job_) job_->stop.cancel();
@@ -74,15 +74,17 @@ DetectPanel::~DetectPanel() {
 
 void DetectPanel::build_ui() {
   const DetectSettings d;
-  auto* kinds = new QHBoxLayout;
+  // Five kinds side by side would widen the panel: three and two.
+  auto* kinds = new QGridLayout;
+  int at = 0;
   for (FindingKind k : {FindingKind::Duplicate, FindingKind::Frozen, FindingKind::Flash, FindingKind::Black,
                         FindingKind::Silence}) {
     auto* box = new QCheckBox(QString::fromUtf8(kind_label(k)));
     box->setChecked(true);
     kind_boxes[k] = box;
-    kinds->addWidget(box);
+    kinds->addWidget(box, at / 3, at % 3);
+    ++at;
   }
-  kinds->addStretch();
 
   duplicate_diff = spin_box(d.duplicate_max_diff, 0.1, 50, 0.1, 1, "");
   frozen_seconds = spin_box(d.frozen_min_seconds, 0.1, 600, 0.1, 1, " 秒");
@@ -115,7 +117,7 @@ void DetectPanel::build_ui() {
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->hide();
   table->horizontalHeader()->setStretchLastSection(true);
-  table->setMinimumHeight(220);
+  table->setMinimumHeight(120);
 
   accept_btn = new QPushButton("接受所选");
   accept_kind_btn = new QPushButton("接受同类全部");
@@ -125,21 +127,43 @@ void DetectPanel::build_ui() {
   review_row->addWidget(accept_kind_btn);
   review_row->addWidget(reject_btn);
   review_row->addStretch();
-  review_row->addWidget(new QLabel("F3 / Shift+F3：下一处 / 上一处"));
 
-  auto* layout = new QVBoxLayout(this);
+  close_btn = new QPushButton("关闭");
+  auto* title_row = new QHBoxLayout;
+  title_row->addWidget(new QLabel("<b>检测可删除的帧</b>"));
+  title_row->addStretch();
+  title_row->addWidget(close_btn);
+
+  // The controls scroll where the pane is lower than they are tall, so that
+  // the panel never makes the window taller.
+  auto* contents = new QWidget;
+  auto* layout = new QVBoxLayout(contents);
   layout->addLayout(kinds);
   layout->addLayout(thresholds);
   layout->addLayout(run_row);
   layout->addWidget(status);
   layout->addWidget(table, 1);
   layout->addLayout(review_row);
+  layout->addWidget(new QLabel("F3 / Shift+F3：下一处 / 上一处；Esc：关闭"));
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(contents);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(6, 0, 0, 0);
+  outer->addLayout(title_row);
+  outer->addWidget(scroll, 1);
+  setFixedWidth(contents->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 8);
 
   connect(run_btn, &QPushButton::clicked, this, [this] { run(); });
   connect(stop_btn, &QPushButton::clicked, this, [this] { stop(); });
   connect(accept_btn, &QPushButton::clicked, this, [this] { accept_selected(); });
   connect(accept_kind_btn, &QPushButton::clicked, this, [this] { accept_kind(); });
   connect(reject_btn, &QPushButton::clicked, this, [this] { reject_selected(); });
+  connect(close_btn, &QPushButton::clicked, this, [this] { hide(); });
+  // Anywhere in the window while the panel shows.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { hide(); });
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] { go_to_selected(); });
   connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { step_finding(1); });
   connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
@@ -216,6 +240,16 @@ void DetectPanel::run() {
 
 void DetectPanel::stop() {
   if (job_) job_->stop.cancel();
+}
+
+void DetectPanel::forget_findings() {
+  if (job_) job_->stop.cancel();
+  job_.reset();  // its report is dropped
+  set_running(false);
+  progress->setValue(0);
+  status->setText("—");
+  findings.clear();
+  show_findings();
 }
 
 void DetectPanel::on_done(std::vector<Finding> found) {
@@ -328,10 +362,11 @@ void open_detect_panel(App& app) {
     return;
   }
   auto* panel = app.findChild<DetectPanel*>();
-  if (!panel) panel = new DetectPanel(app);
+  if (!panel) {
+    panel = new DetectPanel(app);
+    app.beside_preview->addWidget(panel);
+  }
   panel->show();
-  panel->raise();
-  panel->activateWindow();
 }
 
 }  // namespace vidprune

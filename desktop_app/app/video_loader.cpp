@@ -1,6 +1,7 @@
 #include "desktop_app/app/video_loader.h"
 
 #include <exception>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -39,11 +40,14 @@ void VideoLoader::load(const std::string& path) {
     try {
       const ProbedVideo probed = probe_video(path, &probe->stop);
       const MediaFacts& media = probed.media;
+      // Read as the jobs read it: a file they would refuse is refused now.
+      if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
+      if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
       const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
                              frame_timeline_of(media, probed.packets.get())};
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
-      report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });
+      report([path, message = std::string(e.what())](VideoLoader& l) { l.failed_(path, message); });
     }
   };
   probe_ = probe;
@@ -51,7 +55,7 @@ void VideoLoader::load(const std::string& path) {
     std::thread(body).detach();
   } catch (const std::system_error& e) {
     probe_.reset();
-    failed_(e.what());
+    failed_(path, e.what());
   }
 }
 

@@ -26,7 +26,7 @@ struct VideoFacts {
 class VideoLoader : public QObject {
  public:
   using Loaded = std::function<void(const std::string& path, const VideoFacts& facts)>;
-  using Failed = std::function<void(const std::string& message)>;
+  using Failed = std::function<void(const std::string& path, const std::string& message)>;
 
   VideoLoader(Loaded loaded, Failed failed);
   ~VideoLoader() override;

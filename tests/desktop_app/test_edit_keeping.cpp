@@ -163,6 +163,9 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->drag_preview.get(), true);
       QVERIFY(app->_current_edit().switches == before.switches);
       QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);  // the video is read again
+      // Its lines name the frames of the video read, and nothing was asked.
+      QCOMPARE(lines(app->points_box), QStringList{"00:01.500 (1.500s)  第 38 帧"});
+      QCOMPARE(app->asked.size(), 1u);
       QCOMPARE(app->out_entry->text().toStdString(), before.out_dir);
       click("撤销");  // the restore is one step
       QVERIFY(rules() == RuleSet{});

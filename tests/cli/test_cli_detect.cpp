@@ -12,6 +12,7 @@
 
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/planted_source.h"
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 Strings lines_of(const std::string& text) {
   Strings lines;

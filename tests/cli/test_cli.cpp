@@ -19,6 +19,7 @@
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
@@ -30,10 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 void set_path(const std::string& value) {
 #ifdef _WIN32

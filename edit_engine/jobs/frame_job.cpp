@@ -32,7 +32,8 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
                                                                                 : SoundChoice::Cut;
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   // Subtitles and chapters go with the kept frames.
-  const SideFiles side = cut_side_files(src_path, src, picture.stretches, out_path, hooks.cancel_event);
+  const SideFiles side =
+      cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
   JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
   return {out_path, static_cast<std::int64_t>(picture.dropped.size()), src.fps, false,
           write_job_output(job, src, picture, out_path, hooks)};

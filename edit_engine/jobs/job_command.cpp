@@ -11,6 +11,8 @@ void add(std::vector<std::string>& cmd, std::span<const std::string> more) {
   cmd.insert(cmd.end(), more.begin(), more.end());
 }
 
+void add(std::vector<std::string>& cmd, std::initializer_list<std::string> more) { cmd.insert(cmd.end(), more); }
+
 // Uneven frames and a moved picture come only with a listing, which has a
 // time base.
 double tick_of(const SourceFacts& src) {
@@ -88,6 +90,13 @@ PictureGraph picture_graph(const SourceFacts& src, const PictureCut& cut, const 
 
 }  // namespace
 
+std::vector<TimeRange> output_stretches(const SourceFacts& src, const PictureCut& cut, SoundChoice sound) {
+  std::vector<TimeRange> stretches = cut.stretches;
+  if (!stretches.empty() && !sound_tracks(src, sound == SoundChoice::Cut).empty())
+    stretches.front().start -= sound_cut(stretches, src).lead;
+  return stretches;
+}
+
 JobCommand job_command(const std::string& src_path, const SourceFacts& src, const PictureCut& cut,
                        SoundChoice sound, const std::string& out_path, const SideFiles& side) {
   const std::vector<SoundTrack> tracks = sound_tracks(src, sound == SoundChoice::Cut);
@@ -105,12 +114,12 @@ JobCommand job_command(const std::string& src_path, const SourceFacts& src, cons
     // choice of streams: the picture and the copied sound are then named.
     const bool copied = sound == SoundChoice::Copied && src.has_audio();
     if ((copied && src.sound.size() > 1) || !src.others.empty()) {
-      add(cmd, std::vector<std::string>{"-map", "0:v:0"});
-      if (copied) add(cmd, std::vector<std::string>{"-map", "0:a"});
+      add(cmd, {"-map", "0:v:0"});
+      if (copied) add(cmd, {"-map", "0:a"});
     }
-    add(cmd, std::vector<std::string>{"-vf", picture.chain});
+    add(cmd, {"-vf", picture.chain});
   } else {
-    add(cmd, std::vector<std::string>{"-filter_complex", picture.graph, "-map", "[vout]"});
+    add(cmd, {"-filter_complex", picture.graph, "-map", "[vout]"});
   }
   // The rate of renumbered frames comes before the encoder, the timing of
   // joined stretches after it, as written.
@@ -118,7 +127,7 @@ JobCommand job_command(const std::string& src_path, const SourceFacts& src, cons
   add(cmd, job.video.args);
   if (!cut.by_frame_numbers) add(cmd, picture.timing);
   if (sound == SoundChoice::Copied) {
-    add(cmd, std::vector<std::string>{"-c:a", "copy"});
+    add(cmd, {"-c:a", "copy"});
     add_output_end(cmd, side);
   } else if (tracks.empty()) {
     cmd.push_back("-an");

@@ -42,6 +42,11 @@ struct JobCommand {
   CarriedStreams carried;
 };
 
+// The stretches of the source's timeline that the output holds one after
+// another: the picture's, the first one from the sound kept before the
+// first frame (its subtitles and chapters go along, cut_side_files).
+std::vector<TimeRange> output_stretches(const SourceFacts& src, const PictureCut& cut, SoundChoice sound);
+
 // The command that writes the kept picture (and its sound) of the source at
 // src_path to out_path, with the side files cut to the same stretches.
 JobCommand job_command(const std::string& src_path, const SourceFacts& src, const PictureCut& cut,

@@ -10,8 +10,10 @@
 
 namespace vidprune {
 
-std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried) {
-  std::vector<std::string> notes = video.notes;
+std::vector<std::string> job_notes(const SourceFacts& src, const VideoEncoding& video, const CarriedStreams& carried) {
+  std::vector<std::string> notes;
+  if (!src.incomplete.empty()) notes.push_back(src.incomplete);
+  notes.insert(notes.end(), video.notes.begin(), video.notes.end());
   notes.insert(notes.end(), carried.notes.begin(), carried.notes.end());
   return notes;
 }
@@ -52,7 +54,7 @@ std::vector<std::string> run_job_command(const std::vector<std::string>& cmd, do
 std::vector<std::string> write_job_output(JobCommand& job, const SourceFacts& src, const PictureCut& picture,
                                           const std::string& out_path, const RunHooks& hooks) {
   const std::optional<OutputPlan> plan = planned_output(src, picture.kept);
-  std::vector<std::string> notes = job_notes(job.video, job.carried);
+  std::vector<std::string> notes = job_notes(src, job.video, job.carried);
   write_output(
       out_path,
       [&](const std::string& part_path) {

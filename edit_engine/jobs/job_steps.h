@@ -17,9 +17,9 @@ namespace vidprune {
 // The refusal of an edit that would leave no frame of the video.
 inline constexpr const char* NO_FRAME_LEFT = "删除后不剩任何视频帧，无法生成结果。";
 
-// The notes of what the output leaves out: of the picture, then of the
-// other streams.
-std::vector<std::string> job_notes(const VideoEncoding& video, const CarriedStreams& carried);
+// The notes of what the output leaves out: of a source cut short, of the
+// picture, then of the other streams.
+std::vector<std::string> job_notes(const SourceFacts& src, const VideoEncoding& video, const CarriedStreams& carried);
 
 // What the output of the `kept` frames of src must hold: as many frames,
 // lasting what they lasted in the source. The sound's length is left

@@ -31,10 +31,11 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
     if (picture.kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
     picture.stretches = span_times(picture.kept, src.frames);
   }
+  const SoundChoice sound = keep_audio ? SoundChoice::Cut : SoundChoice::Dropped;
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
-  const SideFiles side = cut_side_files(src_path, src, picture.stretches, out_path, hooks.cancel_event);
-  JobCommand job = job_command(src_path, src, picture, keep_audio ? SoundChoice::Cut : SoundChoice::Dropped,
-                               out_path, side);
+  const SideFiles side =
+      cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
+  JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
   return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false,
           write_job_output(job, src, picture, out_path, hooks)};
 }

@@ -120,21 +120,28 @@ TEST(SoundGraph, EveryTrackIsCutLikeTheFirstAndKeptInPlace) {
   options.sound = {{0, true}, {1, true}};
   options.sound_segs = {{0.021, 1.021}, {2.021, 3.021}};
   const ConcatFilter f = build_concat_filter(keep, true, options);
+  // Each track laid on the file's timeline once, then cut into the stretches.
   EXPECT_EQ(f.graph,
+            "[0:a:0]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
+            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[a1_src0][a1_src1];"
             "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
-            "[0:a:0]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
-            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
+            "[asrc0]atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
+            "[a1_src0]atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
             "[0:v]trim=start=2.000000:end=3.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a:0]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
-            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
+            "[asrc1]atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
+            "[a1_src1]atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
             "[v0][a0][a1_0][v1][a1][a1_1]concat=n=2:v=1:a=2[vout][aout][aout1]");
   EXPECT_EQ(f.audio_labels, (Strings{"[aout]", "[aout1]"}));
   EXPECT_EQ(build_audio_concat(keep, "", {1, false}),
-            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=1.000000,"
-            "asetpts=PTS-STARTPTS[a1_0];"
-            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=2.000000:end=3.000000,"
-            "asetpts=PTS-STARTPTS[a1_1];"
+            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[a1_src0][a1_src1];"
+            "[a1_src0]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS[a1_0];"
+            "[a1_src1]atrim=start=2.000000:end=3.000000,asetpts=PTS-STARTPTS[a1_1];"
             "[a1_0][a1_1]concat=n=2:v=0:a=1[aout1]");
+  // One stretch reads the track through the same chain.
+  const TimeRange one[] = {{0, 1}};
+  EXPECT_EQ(build_audio_concat(one),
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=1.000000,"
+            "asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1[aout]");
 }
 
 TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {

@@ -15,6 +15,7 @@
 //   ignore-term [FILE]   go on after the termination signal (POSIX; as ffmpeg
 //                        does while it finishes its output or hangs in its
 //                        exit path); with FILE, create it when the signal comes
+//   pid FILE             write our process id to FILE (POSIX)
 //   fds FILE             write the descriptors we were started with as one JSON
 //                        array line to FILE (POSIX)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
@@ -228,6 +229,10 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
 #ifdef _WIN32
   } else if (command == "startup") {
     std::ofstream(path_of(rest)) << startup_record() << '\n';
+#endif
+  } else if (command == "pid") {
+#ifndef _WIN32
+    std::ofstream(path_of(rest)) << ::getpid() << '\n';
 #endif
   } else if (command == "fds") {
 #ifndef _WIN32

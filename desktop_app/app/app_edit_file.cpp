@@ -15,6 +15,7 @@
 #include "desktop_app/app/edit_json.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "edit_engine/output/output_paths.h"
+#include "media_tools/files/regular_file.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -22,11 +23,18 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// The whole file, or the reason it cannot be read.
+// Far more than any edit holds (100,000 ranges take a few MB).
+constexpr std::size_t EDIT_FILE_LIMIT = 256u << 20;
+
+// The whole file, or the reason it cannot be read; what is not a plain file
+// (a named pipe would block the window for ever) is refused unread.
 QByteArray read_file(const std::string& path) {
-  QFile file(q(path));
-  if (!file.open(QIODevice::ReadOnly)) throw EditFileError("无法读取文件：" + file.errorString().toStdString());
-  return file.readAll();
+  try {
+    const std::string bytes = read_plain_file(path, EDIT_FILE_LIMIT);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  } catch (const std::runtime_error& e) {
+    throw EditFileError(e.what());
+  }
 }
 
 std::string rule_counts(const RuleSet& rules) {

@@ -1,6 +1,5 @@
 #include "edit_engine/output/output_writer.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -30,17 +29,14 @@ PartName part_name(std::string_view final_path) {
           "." + utf8_prefix(stem, 16) + "~vidprune-part-", name.substr(stem.size())};
 }
 
-// Part files of this final name that an earlier run left behind (a crash,
-// a killed program): nothing else removes them.
+// Part files of this final name that a dead run left behind (a crash, a
+// killed program): nothing else removes them. A live run's (two runs
+// writing one output) stay: each finishes, the later rename wins.
 void remove_stale_parts(std::string_view final_path) {
   const PartName part = part_name(final_path);
-  std::error_code ec;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(native_path(part.folder.empty() ? "." : part.folder), ec)) {
-    const std::string name = utf8_path(entry.path().filename());
-    if (name.starts_with(part.head) && name.ends_with(part.ext) && name.size() > part.head.size() + part.ext.size())
-      remove_quietly(utf8_path(entry.path()));
-  }
+  sweep_abandoned(part.folder, [&](std::string_view name) {
+    return name.starts_with(part.head) && name.ends_with(part.ext) && name.size() > part.head.size() + part.ext.size();
+  });
 }
 
 }  // namespace
@@ -54,6 +50,7 @@ void write_output(const std::string& final_path, const FileWriter& write, const 
                   const CancelToken* cancel) {
   remove_stale_parts(final_path);
   const std::string temp = temporary_output_path(final_path);
+  const OwnerLock lock(lock_path_of(temp));
   try {
     write(temp);
     if (plan) check_output(temp, *plan, cancel);

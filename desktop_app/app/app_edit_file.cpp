@@ -57,13 +57,7 @@ SavedEdit App::_current_edit() const {
 
 void App::_save_edit() {
   if (restoring_) return;  // the edit being restored is saved once it is whole
-  const QString path = _edit_file_path();
-  try {
-    QDir().mkpath(QFileInfo(path).path());
-    write_file_atomically(path, saved_edit_json(_current_edit(), timeline));
-  } catch (const std::exception&) {
-    // A side step: the edit itself goes on; the next change tries again.
-  }
+  edit_saver_.request();
 }
 
 void App::offer_restore() {
@@ -77,7 +71,7 @@ void App::offer_restore() {
   if (empty) return;
   const std::string video = saved.video.empty() ? "（未载入视频）" : file_name_of(saved.video);
   if (!ask_yes_no("恢复上次的编辑？", "恢复上次的编辑？\n\n视频：" + video + "\n" + rule_counts(saved.rules))) {
-    QFile::remove(_edit_file_path());
+    edit_saver_.discard();
     return;
   }
   restoring_ = true;

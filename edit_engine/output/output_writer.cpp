@@ -6,6 +6,7 @@
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/replace_file.h"
 #include "edit_engine/output/scratch_files.h"
+#include "media_tools/files/durable_write.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -59,11 +60,14 @@ void write_output(const std::string& final_path, const FileWriter& write, const 
     throw;
   }
   try {
+    // On the disk before its name says it is whole.
+    sync_file(temp);
     replace_file(temp, final_path);
   } catch (const std::system_error& e) {
     remove_quietly(temp);
     throw std::runtime_error("无法写入输出文件“" + final_path + "”：" + e.code().message());
   }
+  sync_folder(folder_of(final_path));
 }
 
 }  // namespace vidprune

@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <memory>
 
 #include "desktop_app/app/cli_command.h"
@@ -155,7 +159,7 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->asked, std::vector<std::string>{"恢复上次的编辑？: 恢复上次的编辑？\n\n视频：plain.mp4\n删单帧 1 个，删时间段 1 个"});
       if (!yes) {
         QVERIFY(rules() == RuleSet{});
-        QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));  // not offered again
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(vidprune::App::_edit_file_path()), 20000);  // not offered again
         continue;
       }
       QVERIFY(rules() == before.rules);
@@ -174,10 +178,38 @@ class EditKeepingTest : public QObject {
     QTest::newRow("no file") << QByteArray();
     QTest::newRow("damaged") << QByteArray("{\"format\": \"vidprune-edit\", \"vers");
     QTest::newRow("empty edit") << vidprune::saved_edit_json({}, {});
+#ifndef _WIN32
+    QTest::newRow("a named pipe") << QByteArray("fifo");
+#endif
+  }
+
+  // Typing a path into the output folder's entry writes the edit once, after
+  // the typing, not at each keystroke on the window's thread.
+  void a_burst_of_changes_is_one_write() {
+    show_app();
+    const QString typed = dir.path() + "/out folder/second";
+    app->out_entry->setText("x");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile::remove(vidprune::App::_edit_file_path());
+    app->out_entry->clear();
+    app->out_entry->setFocus();
+    QTest::keyClicks(app->out_entry, typed);  // no event loop runs meanwhile: no timer fires
+    QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile f(vidprune::App::_edit_file_path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(vidprune::read_saved_edit(f.readAll()).out_dir, typed.toStdString());
   }
   void nothing_to_offer_asks_nothing() {
     QFETCH(QByteArray, saved);
-    if (!saved.isEmpty()) write(vidprune::App::_edit_file_path(), saved);
+    if (saved == "fifo") {
+      // A named pipe would block whoever opens it for reading until a
+      // writer comes: the window would freeze at its start.
+      QDir().mkpath(QFileInfo(vidprune::App::_edit_file_path()).path());
+      QCOMPARE(::mkfifo(QFile::encodeName(vidprune::App::_edit_file_path()).constData(), 0600), 0);
+    } else if (!saved.isEmpty()) {
+      write(vidprune::App::_edit_file_path(), saved);
+    }
     show_app();
     app->yes_no_answer = true;
     app->offer_restore();

@@ -10,6 +10,8 @@
 //   sleep MS             sleep MS milliseconds
 //   touch FILE           create the file (or update its time)
 //   exit CODE            end with that exit status (the script's end exits 0)
+//   signal N             end by the signal N, as a crash or a kill ends a
+//                        tool (POSIX)
 //   startup FILE         write how we were started as one JSON line to FILE
 //                        (Windows)
 //   ignore-term [FILE]   go on after the termination signal (POSIX; as ffmpeg
@@ -256,6 +258,11 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
       rest.copy(g_term_seen, rest.size());
       std::signal(SIGTERM, note_term);
     }
+#endif
+  } else if (command == "signal") {
+#ifndef _WIN32
+    std::signal(std::stoi(rest), SIG_DFL);
+    std::raise(std::stoi(rest));
 #endif
   } else if (command == "exit") {
     return std::stoi(rest);

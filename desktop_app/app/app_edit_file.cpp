@@ -102,7 +102,10 @@ void App::load_rules() {
   const std::string path = ask_open_file("载入规则");
   if (path.empty()) return;
   try {
-    rules->replace(read_rules_file(read_file(path)));
+    RuleSet loaded = read_rules_file(read_file(path));
+    // Its frames are checked as typed ones are: each a frame of the video.
+    if (!current_path.empty()) frames_named(loaded.frame_points, timeline);
+    rules->replace(std::move(loaded));
   } catch (const std::exception& e) {
     show_error("载入规则失败", e.what() + std::string("\n当前的规则没有改变。"));
   }

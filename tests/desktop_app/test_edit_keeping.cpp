@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -273,6 +275,32 @@ class EditKeepingTest : public QObject {
     QVERIFY(rules() == before);
     click("撤销");  // the failed load was no step
     QVERIFY(rules() == RuleSet{});
+  }
+
+  // A rules file is refused, and the rules stay, for what a typed rule would
+  // be refused for (a frame the loaded video does not hold), and when it is
+  // not a file at all.
+  void a_rules_file_is_held_to_what_typing_is() {
+    show_app();
+    pretend_loaded(fixture("plain.mp4"));
+    enter_point("1");
+    const RuleSet before = rules();
+    const QString far = dir.path() + "/far.json";
+    write(far, R"({"format": "vidprune-rules", "version": 1, "frames": [{"time": 1}, {"time": 1e308}], "ranges": []})");
+    const QString folder = dir.path() + "/folder.json";
+    QDir().mkpath(folder);
+    const std::pair<QString, std::string> cases[] = {
+        {far, vidprune::frame_outside_message(1e308, app->timeline)},
+        {folder, "“" + folder.toStdString() + "”是文件夹，不是普通文件，无法读取。"},
+    };
+    for (const auto& [path, message] : cases) {
+      app->shown.clear();
+      app->open_file_answer = path.toStdString();
+      click("载入规则…");
+      QCOMPARE(app->shown.size(), std::size_t(1));
+      QCOMPARE(app->shown[0].text, message + "\n当前的规则没有改变。");
+      QVERIFY(rules() == before);
+    }
   }
 
   void the_edit_copies_as_a_command_line() {

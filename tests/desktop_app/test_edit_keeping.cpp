@@ -204,14 +204,16 @@ class EditKeepingTest : public QObject {
   }
   void nothing_to_offer_asks_nothing() {
     QFETCH(QByteArray, saved);
+#ifndef _WIN32
     if (saved == "fifo") {
       // A named pipe would block whoever opens it for reading until a
       // writer comes: the window would freeze at its start.
       QDir().mkpath(QFileInfo(vidprune::App::_edit_file_path()).path());
       QCOMPARE(::mkfifo(QFile::encodeName(vidprune::App::_edit_file_path()).constData(), 0600), 0);
-    } else if (!saved.isEmpty()) {
-      write(vidprune::App::_edit_file_path(), saved);
+      saved.clear();
     }
+#endif
+    if (!saved.isEmpty()) write(vidprune::App::_edit_file_path(), saved);
     show_app();
     app->yes_no_answer = true;
     app->offer_restore();

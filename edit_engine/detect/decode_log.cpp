@@ -55,7 +55,7 @@ std::optional<double> clock_time(std::string_view rest) {
 
 bool DecodeLog::is_frame_info(std::string_view line) { return line.find("Parsed_showinfo") != std::string_view::npos; }
 
-std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
+std::optional<LoggedFrame> DecodeLog::read(std::string_view line) {
   if (!is_frame_info(line)) {
     if (const auto input = after(line, "Input #0, ")) {
       input_is_image_ = is_image_format(input->substr(0, input->find(", from '")));
@@ -72,7 +72,7 @@ std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
     return std::nullopt;
   }
   if (const auto range = after(line, "] color_range:")) {
-    std::optional<DecodedFrame> frame = std::exchange(pending_, std::nullopt);
+    std::optional<LoggedFrame> frame = std::exchange(pending_, std::nullopt);
     // "pc" is full range; "tv", and "unknown" as any scaler takes it, video range.
     if (frame) frame->full_range = range->starts_with("pc");
     return frame;
@@ -82,7 +82,7 @@ std::optional<DecodedFrame> DecodeLog::read(std::string_view line) {
   const auto size_text = after(line, " s:");
   if (!pts_text || !size_text) return std::nullopt;
   const auto pts = leading_number<std::int64_t>(*pts_text);
-  DecodedFrame frame;
+  LoggedFrame frame;
   if (!pts || !read_pair(*size_text, 'x', frame.width, frame.height) || frame.width <= 0 || frame.height <= 0)
     return std::nullopt;
   frame.pts = static_cast<double>(*pts) * static_cast<double>(tb_num_) / static_cast<double>(tb_den_);

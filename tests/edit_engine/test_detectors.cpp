@@ -289,7 +289,7 @@ TEST(DetectCommand, MeasuringSize) {
 TEST(DecodeLog, FactsAndFramesFromTheDecodesOwnLog) {
   DecodeLog log;
   const std::string at = "[Parsed_showinfo_1 @ 0x1] ";
-  const std::vector<std::pair<std::string, std::optional<DecodedFrame>>> lines = {
+  const std::vector<std::pair<std::string, std::optional<LoggedFrame>>> lines = {
       {"Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'clip, image2_pipe.mp4':", {}},
       {"  Duration: 01:02:03.45, start: 0.000000, bitrate: 249 kb/s", {}},
       // A frame before the time base is known has no time yet.
@@ -301,11 +301,11 @@ TEST(DecodeLog, FactsAndFramesFromTheDecodesOwnLog) {
       {at + "n:   1 pts:    512 pts_time:0.04 pos: 48 fmt:yuv420p sar:1/1 s:1280x720 i:P iskey:1", {}},
       {at + "  side data - User Data Unregistered:", {}},
       {at + "UUID=dc45e9bd-e6d9-48b7-962c-d820d923eeef", {}},
-      {at + "color_range:tv color_space:bt709 color_primaries:bt709 color_trc:bt709", DecodedFrame{0.04, 1280, 720, false}},
+      {at + "color_range:tv color_space:bt709 color_primaries:bt709 color_trc:bt709", LoggedFrame{0.04, 1280, 720, false}},
       {at + "n:2 pts:1001 pts_time:0.0782 pos:-1 fmt:yuvj420p sar:1/1 s:100x75 i:P", {}},
-      {at + "color_range:pc color_space:unknown", DecodedFrame{1001 / 12800.0, 100, 75, true}},
+      {at + "color_range:pc color_space:unknown", LoggedFrame{1001 / 12800.0, 100, 75, true}},
       {at + "n:3 pts:1501 pts_time:0.1173 pos:-1 fmt:yuv420p sar:1/1 s:100x75 i:P", {}},
-      {at + "color_range:unknown color_space:unknown", DecodedFrame{1501 / 12800.0, 100, 75, false}},
+      {at + "color_range:unknown color_space:unknown", LoggedFrame{1501 / 12800.0, 100, 75, false}},
       {at + "color_range:pc color_space:unknown", {}},  // no frame of its own
       {"frame=  10 fps=0.0 q=-0.0 size=N/A time=00:00:00.40 bitrate=N/A", {}},
       {"[silencedetect @ 0x2] silence_start: 2.5", {}},

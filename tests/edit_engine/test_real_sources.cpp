@@ -423,7 +423,8 @@ void check_subtitles_and_chapters(const std::string& src, const std::string& out
     }
   };
   int subtitle_tracks = 0;
-  for (const auto& s : ffprobe_json(src, "stream=codec_type")["streams"])
+  const nlohmann::json streams = ffprobe_json(src, "stream=codec_type")["streams"];  // outlives the loop
+  for (const auto& s : streams)
     subtitle_tracks += s.value("codec_type", "") == "subtitle";
   for (int track = 0; track < subtitle_tracks; ++track) {
     SCOPED_TRACE("subtitle track " + std::to_string(track));

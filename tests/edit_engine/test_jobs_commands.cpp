@@ -368,10 +368,10 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
 }
 
 #ifndef _WIN32
-// An ffmpeg that a signal ends mid-run (a crash, a kill from outside) fails
+// A tool that a signal ends mid-run (a crash, a kill from outside) fails
 // the job with that said first and shown in the row, not the encoder's
 // banner that its log ends with.
-TEST_F(JobCommandsTest, AnFfmpegEndedByASignalSaysSo) {
+TEST_F(JobCommandsTest, AToolEndedByASignalSaysSo) {
   install("25/1",
           "err [libx264 @ 0x55] 264 - core 164 r3095 baf4c3e - H.264/MPEG-4 AVC codec - Copyleft 2003-2022\\n\n"
           "err [libx264 @ 0x55] unable to keep up\\n\n"
@@ -381,6 +381,9 @@ TEST_F(JobCommandsTest, AnFfmpegEndedByASignalSaysSo) {
   EXPECT_TRUE(message.starts_with("ffmpeg 异常退出（信号 9）\n")) << message;
   EXPECT_EQ(failure_status(message, 80), "失败：ffmpeg 异常退出（信号 9）");
   EXPECT_TRUE(fs::is_empty(out));
+  // The probe's ffprobe, too, whose error stream then holds nothing.
+  tools.install("ffprobe", "signal 9\n");
+  EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, true, out); }), "ffprobe 异常退出（信号 9）");
 }
 #endif
 

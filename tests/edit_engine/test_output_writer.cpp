@@ -154,9 +154,9 @@ TEST_F(OutputWriterTest, TwoRunsOnOneOutputBothFinish) {
   write_output(final_path, [&](const std::string& first) {
     write_file(native_path(first), "first");
     write_output(final_path, [&](const std::string& second) { write_file(native_path(second), "second"); });
-    EXPECT_EQ(read_file(final_path), "second");
+    EXPECT_EQ(read_file(native_path(final_path)), "second");
   });
-  EXPECT_EQ(read_file(final_path), "first");
+  EXPECT_EQ(read_file(native_path(final_path)), "first");
   EXPECT_EQ(listing(dir), Names{"clip_删单帧.mp4"});
 }
 

@@ -1,7 +1,6 @@
 #include "edit_engine/jobs/job_steps.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "edit_engine/jobs/filter_script.h"
@@ -24,24 +23,11 @@ std::optional<OutputPlan> planned_output(const SourceFacts& src, std::span<const
   return OutputPlan{out.count(), out.start(out.count()) - out.start(0), 1.0 / src.frames.fps(), std::nullopt};
 }
 
-namespace {
-
-// A child that did not exit by itself: a POSIX signal number (1…64), or
-// on Windows the status of the crash (0xC0000005), which reads as negative.
-std::string abnormal_end(int exit_code) {
-  if (exit_code >= -64) return "ffmpeg 异常退出（信号 " + std::to_string(-exit_code) + "）";
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(exit_code));
-  return std::string("ffmpeg 异常退出（代码 ") + code + "）";
-}
-
-}  // namespace
-
 std::vector<std::string> run_job_command(const std::vector<std::string>& cmd, double total_duration,
                                          const RunHooks& hooks) {
   const FilterScript script(cmd);
   const FfmpegRunResult run = run_ffmpeg_with_progress(script.command(), total_duration, hooks);
-  if (run.exit_code < 0) throw std::runtime_error(abnormal_end(run.exit_code) + "\n" + summarize_ffmpeg_error(run.log));
+  if (run.exit_code < 0) throw std::runtime_error(abnormal_exit_text("ffmpeg", run.exit_code) + "\n" + summarize_ffmpeg_error(run.log));
   if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
   std::vector<std::string> notes;
   for (const std::string& line : ffmpeg_error_lines(run.log)) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -244,6 +245,27 @@ TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
   EXPECT_FALSE(fs::exists(tools.file("ffmpeg.json")));
   EXPECT_FALSE(fs::exists(tools.file("ffprobe.json")));
 }
+
+#ifndef _WIN32
+// A named pipe or a folder given as a video fails that video at once, with
+// no tool started: ffprobe would wait for ever for a pipe's writer.
+TEST_F(CliTest, WhatIsNotAFileFailsBeforeAnyToolRuns) {
+  tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n");
+  tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\n");
+  const std::string pipe = tools.file("x.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = tools.file("folder.mp4");
+  fs::create_directory(native_path(folder));
+  const CmdResult r = run_cli({"--range", "1", "2", pipe, folder});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("失败：“" + pipe + "”是命名管道，不是普通文件，无法读取。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("失败：“" + folder + "”是文件夹，不是普通文件，无法读取。"), std::string::npos) << r.out;
+  // The tools ran only for the start-up check, never on either path.
+  for (const char* tool : {"ffprobe.json", "ffmpeg.json"})
+    for (const Strings& call : tools.recorded_args(tool))
+      for (const std::string& arg : call) EXPECT_TRUE(arg != pipe && arg != folder) << tool;
+}
+#endif
 
 // A rule that the video cannot hold fails that video with a message on
 // standard error, before ffmpeg runs: a frame past its end as a range past it.

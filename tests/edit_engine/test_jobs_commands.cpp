@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/failure_status.h"
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/segment_job.h"
@@ -370,6 +371,36 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_EQ(calls, (std::vector<double>{0.0, 0.0}));  // the runner's final report of a failure
   EXPECT_TRUE(fs::is_directory(out));                 // made before ffmpeg ran; it stays
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
+}
+
+#ifndef _WIN32
+// A tool that a signal ends mid-run (a crash, a kill from outside) fails
+// the job with that said first and shown in the row, not the encoder's
+// banner that its log ends with.
+TEST_F(JobCommandsTest, AToolEndedByASignalSaysSo) {
+  install("25/1",
+          "err [libx264 @ 0x55] 264 - core 164 r3095 baf4c3e - H.264/MPEG-4 AVC codec - Copyleft 2003-2022\\n\n"
+          "err [libx264 @ 0x55] unable to keep up\\n\n"
+          "signal 9\n");
+  const TimeRange ranges[] = {{1, 2}};
+  const std::string message = error_of([&] { process_delete_ranges(src, ranges, true, out); });
+  EXPECT_TRUE(message.starts_with("ffmpeg 异常退出（信号 9）\n")) << message;
+  EXPECT_EQ(failure_status(message, 80), "失败：ffmpeg 异常退出（信号 9）");
+  EXPECT_TRUE(fs::is_empty(out));
+  // The probe's ffprobe, too, whose error stream then holds nothing.
+  tools.install("ffprobe", "signal 9\n");
+  EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, true, out); }), "ffprobe 异常退出（信号 9）");
+}
+#endif
+
+// ffmpeg's error lines of a run that ended well (damaged data it met on the
+// way) come with the result as notes.
+TEST_F(JobCommandsTest, ErrorsOfARunThatEndedWellBecomeNotes) {
+  install("25/1", "err [error] [mov,mp4,m4a,3gp,3g2,mj2 @ 0x55] stream 0, offset 0x1642c: partial file\\n\n");
+  answer_check(725);
+  const TimeRange ranges[] = {{1, 2}};
+  EXPECT_EQ(process_delete_ranges(src, ranges, false, out).notes,
+            std::vector<std::string>{"FFmpeg 报告错误：[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55] stream 0, offset 0x1642c: partial file"});
 }
 
 // A cut subtitle track is an input right after the source (output options

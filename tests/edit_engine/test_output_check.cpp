@@ -56,7 +56,9 @@ TEST(OutputListing, CountsThePicturesAndMeasuresBothStreams) {
     EXPECT_EQ(f.frames, c.facts.frames);
     EXPECT_DOUBLE_EQ(f.picture_seconds, c.facts.picture_seconds);
     EXPECT_EQ(f.sound_seconds.has_value(), c.facts.sound_seconds.has_value());
-    if (f.sound_seconds && c.facts.sound_seconds) EXPECT_DOUBLE_EQ(*f.sound_seconds, *c.facts.sound_seconds);
+    if (f.sound_seconds && c.facts.sound_seconds) {
+      EXPECT_DOUBLE_EQ(*f.sound_seconds, *c.facts.sound_seconds);
+    }
     EXPECT_DOUBLE_EQ(f.sound_frame, c.facts.sound_frame);
   }
 }

@@ -116,6 +116,7 @@ void PreviewController::show_waiting() {
   if (label_->pixmap().isNull()) {
     label_->setText("加载预览…");
   } else {
+    busy_->setText(QString::fromStdString(next_name_.empty() ? "加载中…" : "加载中… " + next_name_));
     busy_->show();
   }
 }

@@ -39,6 +39,9 @@ class PreviewController : public QObject {
   // The video the requests below are about; a delayed request for the one
   // before is dropped.
   void set_video(const CachedVideo& video);
+  // What the busy mark names the picture on its way by ("第 N 帧"), for the
+  // requests from now on: the frame a rule added meanwhile is of.
+  void name_next_picture(const std::string& name) { next_name_ = name; }
   // The picture of the video at t, for the latest request only.
   void _start_preview_task(double t);
   // The same after delay_ms, replacing a delayed request still pending.
@@ -85,6 +88,7 @@ class PreviewController : public QObject {
   long long seq_ = 0;
   QPointer<QTimer> _preview_after_id;
   std::string path_;                    // of the video
+  std::string next_name_;
   double request_t_ = 0.0;              // instant of the latest request
   std::optional<PendingPicture> wait_;  // the latest request, waiting for a decode
   std::optional<Image> last_im_;

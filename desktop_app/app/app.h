@@ -81,7 +81,8 @@ class App : public QMainWindow {
   void copy_command_line();  // to the clipboard
   void _save_edit();
   SavedEdit _current_edit() const;
-  // In the user's application-data folder.
+  // In the user's application-data folder, this running instance's own
+  // (edit_slot.h).
   static QString _edit_file_path();
 
   // Loading a video and the output folder (app_loading.cpp).

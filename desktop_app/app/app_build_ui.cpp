@@ -99,7 +99,7 @@ void App::_build_ui() {
 
 // The parts that do the work, on their widgets.
 void App::_make_parts() {
-  preview = std::make_unique<PreviewController>(preview_label, [this] { _sync_popup_preview(); });
+  preview = std::make_unique<PreviewController>(preview_label);
   rules = std::make_unique<RuleLists>(
       points_box, ranges_box, slider, [this] { return current_dur; },
       [this]() -> const FrameTimeline& { return timeline; }, [this] { _on_rules_changed(); });

@@ -13,6 +13,7 @@
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/cli_command.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_slot.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/files/regular_file.h"
@@ -45,7 +46,8 @@ std::string rule_counts(const RuleSet& rules) {
 }  // namespace
 
 QString App::_edit_file_path() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/edit.json";
+  // This instance's own: another one running beside it keeps its own.
+  return claim_edit_file(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 SavedEdit App::_current_edit() const {

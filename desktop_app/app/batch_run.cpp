@@ -21,31 +21,27 @@ namespace vidprune {
 // What the worker holds of the run.
 struct BatchRun::Link {
   BatchRun* run;  // dereferenced only by tasks that run on the UI thread
-  PostToUi post;
-  std::shared_ptr<CancelToken> stop;
+  OwnedWorker::Task task;
 
   void progress(double p, std::string msg) const {
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
     const int value = static_cast<int>(p * 1000.0);
-    post([run = run, value, msg = std::move(msg)] {
+    task.report([run = run, value, msg = std::move(msg)] {
       run->view_.progress->setValue(value);
       if (!msg.empty()) run->view_.progress_label->setText(QString::fromStdString(msg));
     });
   }
 
   void reset(std::string text) const {
-    post([run = run, text = std::move(text)] {
-      run->view_.progress->setValue(0);
-      run->view_.progress_label->setText(QString::fromStdString(text));
-    });
+    task.report([run = run, text = std::move(text)] { run->show_progress_text(text); });
   }
 
   // Sets the given columns of a row in one UI step; the status cell's
   // tooltip holds the status in full (a failure's whole message).
   void cells(const std::string& id, std::vector<std::pair<TaskColumn, std::string>> texts,
              const std::string& full_status) const {
-    post([run = run, id = QString::fromStdString(id), texts = std::move(texts),
-          full = QString::fromStdString(full_status)] {
+    task.report([run = run, id = QString::fromStdString(id), texts = std::move(texts),
+                 full = QString::fromStdString(full_status)] {
       if (QTreeWidgetItem* row = run->view_.tree->find_row(id))
         for (const auto& [column, text] : texts)
           TaskTable::set_cell(row, column, QString::fromStdString(text), column == TASK_STATUS ? full : QString());
@@ -55,7 +51,7 @@ struct BatchRun::Link {
   // A question the UI thread answers from the run's source.
   template <class T>
   std::function<T()> asking(std::function<T()> BatchSource::*member) const {
-    return [post = post, run = run, member] {
+    return [post = task.post(), run = run, member] {
       return ask_ui<T>(post, [run, member] { return (run->source_.*member)(); });
     };
   }
@@ -91,11 +87,9 @@ constexpr std::size_t ROW_STATUS_CHARS = 180;
 
 }  // namespace
 
-BatchRun::BatchRun(BatchView view, BatchSource source, std::function<void(std::function<void()>)> start_thread,
+BatchRun::BatchRun(BatchView view, BatchSource source, OwnedWorker::StartThread start_thread,
                    std::function<void()> ended)
-    : view_(view), source_(std::move(source)), start_thread_(std::move(start_thread)), ended_(std::move(ended)) {}
-
-BatchRun::Link BatchRun::link() { return {this, poster_.channel(), stop_token}; }
+    : view_(view), source_(std::move(source)), ended_(std::move(ended)), worker_(this, std::move(start_thread)) {}
 
 void BatchRun::start(const std::vector<std::string>& paths) {
   // The jobs of each video as the rules stand now, for the run's estimate.
@@ -104,7 +98,8 @@ void BatchRun::start(const std::vector<std::string>& paths) {
     view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", "排队中"});
   view_.tree->window()->repaint();  // the queued rows show before the run begins
   try {
-    start_thread_([link = link(), paths, jobs] { _worker(link, paths, jobs); });
+    worker_.start([this, paths, jobs](const OwnedWorker::Task& task) { _worker({this, task}, paths, jobs); },
+                  stop_token);
   } catch (...) {
     view_.tree->clear();  // nothing has begun, nothing is left waiting
     throw;
@@ -123,9 +118,11 @@ void BatchRun::show_refused(const std::vector<std::string>& paths, const std::st
   clear_progress();
 }
 
-void BatchRun::clear_progress() {
+void BatchRun::clear_progress() { show_progress_text("—"); }
+
+void BatchRun::show_progress_text(const std::string& text) {
   view_.progress->setValue(0);
-  view_.progress_label->setText("—");
+  view_.progress_label->setText(QString::fromStdString(text));
 }
 
 void BatchRun::stop() {
@@ -133,10 +130,12 @@ void BatchRun::stop() {
   _reset_progress("正在停止…");
 }
 
-void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
+void BatchRun::_reset_progress(const std::string& text) {
+  worker_.post([this, text] { show_progress_text(text); });
+}
 
 void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths, int jobs) {
-  const CancelToken& stop = *link.stop;
+  const CancelToken& stop = link.task.cancel();
   RunClock clock;
   int done = 0;
   int failed = 0;
@@ -179,8 +178,10 @@ void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths, 
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
-  link.post([run = link.run] { run->ended_(); });
-  link.reset(outcome_text(stop.cancelled(), done, failed));
+  link.task.finish([run = link.run, outcome = outcome_text(stop.cancelled(), done, failed)] {
+    run->ended_();
+    run->show_progress_text(outcome);
+  });
 }
 
 }  // namespace vidprune

@@ -21,14 +21,9 @@
 #include "desktop_app/app/app.h"
 #include "edit_engine/detect/detect_run.h"
 #include "edit_engine/rules/time_text.h"
-#include "media_tools/process/cancel_token.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
-
-struct DetectPanel::Job {
-  CancelToken stop;
-};
 
 namespace {
 
@@ -67,10 +62,9 @@ const char* kind_label(FindingKind kind) {
   return "";
 }
 
-DetectPanel::DetectPanel(App& app) : app_(app) { build_ui(); }
-
-DetectPanel::~DetectPanel() {
-  if (job_) job_->stop.cancel();
+DetectPanel::DetectPanel(App& app)
+    : app_(app), worker_(this, [&app](std::function<void()> body) { app._start_thread(std::move(body)); }) {
+  build_ui();
 }
 
 void DetectPanel::build_ui() {
@@ -117,7 +111,10 @@ void DetectPanel::build_ui() {
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
+  // The panel is narrow: the time takes what the other columns leave.
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(COL_TIME, QHeaderView::Stretch);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   table->setMinimumHeight(120);
 
   accept_btn = new QPushButton("接受所选");
@@ -190,7 +187,7 @@ void DetectPanel::set_running(bool on) {
 }
 
 void DetectPanel::run() {
-  if (job_) return;
+  if (worker_.busy()) return;
   if (app_.current_path.empty()) {
     app_.show_warning("提示", "请先打开视频。");
     return;
@@ -203,49 +200,37 @@ void DetectPanel::run() {
     return;
   }
 
-  auto job = std::make_shared<Job>();
-  const PostToUi post = poster_.channel();
-  // Every report names its job: a report of a job the panel has let go is dropped.
-  const auto report = [this, post, job](std::function<void()> task) {
-    post([this, job, task = std::move(task)] {
-      if (job_ == job) task();
-    });
-  };
   findings.clear();
   show_findings();
   progress->setValue(0);
   status->setText("检测中…");
   set_running(true);
-  job_ = job;
+  // `this` is used by the reports alone, which run while the panel lives.
+  const auto body = [this, request](const OwnedWorker::Task& task) {
+    const auto on_progress = [this, task](double p) {
+      task.report([this, p] { progress->setValue(static_cast<int>(p * 1000)); });
+    };
+    try {
+      std::vector<Finding> found = detect_in_video(request, {on_progress, &task.cancel()});
+      task.finish([this, found = std::move(found)]() mutable { on_done(std::move(found)); });
+    } catch (const std::exception& e) {
+      const bool stopped = task.cancel().cancelled();
+      task.finish([this, message = std::string(e.what()), stopped] { on_failed(message, stopped); });
+    }
+  };
   try {
-    app_._start_thread([this, request, job, report] {
-      const auto on_progress = [this, report](double p) {
-        report([this, p] { progress->setValue(static_cast<int>(p * 1000)); });
-      };
-      const RunHooks hooks{on_progress, &job->stop};
-      try {
-        std::vector<Finding> found = detect_in_video(request, hooks);
-        report([this, found = std::move(found)]() mutable { on_done(std::move(found)); });
-      } catch (const std::exception& e) {
-        const bool stopped = job->stop.cancelled();
-        report([this, message = std::string(e.what()), stopped] { on_failed(message, stopped); });
-      }
-    });
+    worker_.start(body);
   } catch (const std::exception& e) {
-    job_.reset();
     set_running(false);
     status->setText("—");
     app_.show_error("检测失败", e.what());
   }
 }
 
-void DetectPanel::stop() {
-  if (job_) job_->stop.cancel();
-}
+void DetectPanel::stop() { worker_.cancel(); }
 
 void DetectPanel::forget_findings() {
-  if (job_) job_->stop.cancel();
-  job_.reset();  // its report is dropped
+  worker_.drop();  // its report is dropped
   set_running(false);
   progress->setValue(0);
   status->setText("—");
@@ -254,7 +239,6 @@ void DetectPanel::forget_findings() {
 }
 
 void DetectPanel::on_done(std::vector<Finding> found) {
-  job_.reset();
   set_running(false);
   progress->setValue(1000);
   findings = std::move(found);
@@ -268,7 +252,6 @@ void DetectPanel::on_done(std::vector<Finding> found) {
 }
 
 void DetectPanel::on_failed(const std::string& message, bool stopped) {
-  job_.reset();
   set_running(false);
   progress->setValue(0);
   if (stopped) {

@@ -8,10 +8,9 @@
 #include <QWidget>
 
 #include <map>
-#include <memory>
 #include <vector>
 
-#include "desktop_app/app/ui_poster.h"
+#include "desktop_app/app/owned_worker.h"
 #include "edit_engine/detect/detectors.h"
 
 class QCheckBox;
@@ -36,7 +35,6 @@ class DetectPanel : public QWidget {
 
  public:
   explicit DetectPanel(App& app);
-  ~DetectPanel() override;
 
   // Runs detection of the checked kinds on the loaded video.
   void run();
@@ -74,7 +72,6 @@ class DetectPanel : public QWidget {
   QPushButton* close_btn = nullptr;
 
  private:
-  struct Job;  // shared with the detection thread
   void build_ui();
   DetectSettings settings() const;
   void show_findings();
@@ -88,8 +85,7 @@ class DetectPanel : public QWidget {
   void remove_rows(std::vector<int> rows);
 
   App& app_;
-  std::shared_ptr<Job> job_;
-  UiPoster poster_{this};
+  OwnedWorker worker_;  // the detection under way
 };
 
 // Shows the window's panel beside the preview, making it on first use; with

@@ -58,6 +58,16 @@ class FrameCache {
   // cannot serve t is ended, so that the grab has the machine, and false.
   bool expect(double t, Size box);
 
+  // A jump to t, or a video's first picture, far from every decode and
+  // every held frame: starts one decode at t itself, kept open ahead of it,
+  // so that the picture of t comes as a grab's would, at a grab's cost, and
+  // the frames after it follow from the same ffmpeg run; a step forward
+  // right after the landing finds its frame held. True when it started one
+  // (`arrived` tells of its pictures, and when it ends without t); false
+  // near a decode or held frames, where the grab and prefetch serve as
+  // before.
+  bool land(double t, Size box);
+
   // The preview shows t: decode the stretch around it if nothing holds or
   // decodes it, keep a forward decode ahead of t, and extend the held
   // stretch backwards when t comes near its start while moving back.

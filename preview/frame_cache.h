@@ -1,9 +1,11 @@
 #pragma once
 // The preview's frame cache: pictures of the frames around the preview's
-// position, decoded behind the written grab by one ffmpeg per stretch and
+// position, decoded beside the written grab by one ffmpeg per stretch and
 // kept for one video within a byte bound. A lookup answers with exactly the
-// frame the grab would show for the instant, or with nothing; the grab stays
-// the way to every picture that is not held.
+// frame the grab would show for the instant, or with nothing. A jump far
+// from everything held lands on a decode from its instant; the grab stays
+// the way to every other picture that is not held, and to those a decode
+// fails to deliver.
 //
 // All calls come from one thread (the UI thread); decodes run on threads of
 // their own and report through `arrived`.

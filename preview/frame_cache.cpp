@@ -208,6 +208,20 @@ bool FrameCache::expect(double t, Size box) {
   return false;
 }
 
+bool FrameCache::land(double t, Size box) {
+  FrameCacheState& st = *state_;
+  std::lock_guard lock(st.mutex);
+  if (!st.decodable() || st.running(box, true) || st.running(box, false)) return false;
+  if (st.time_base.den &&
+      st.store.holds_any(box, grab_tick(t - st.window, st.time_base), grab_tick(t + st.window, st.time_base)))
+    return false;
+  // The prefetch that follows the landing takes it for a halt, not a move
+  // forward, and decodes the frames before it as well.
+  st.last_t = t;
+  start_decode(state_, t, t + st.window, true, box);
+  return true;
+}
+
 void FrameCache::prefetch(double t, Size box) {
   FrameCacheState& st = *state_;
   std::lock_guard lock(st.mutex);

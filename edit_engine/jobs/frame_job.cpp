@@ -6,9 +6,7 @@
 #include "edit_engine/jobs/job_command.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
-#include "edit_engine/output/output_writer.h"
 #include "edit_engine/rules/frame_grid.h"
-#include "media_tools/ffmpeg/tool_path.h"
 
 namespace vidprune {
 
@@ -37,12 +35,8 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   const SideFiles side =
       cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
   JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
-  write_output(out_path, [&](const std::string& part_path) {
-    job.args.push_back(tool_file_arg(part_path));
-    run_job_command(job.args, src.duration, hooks);
-  });
   return {out_path, static_cast<std::int64_t>(picture.dropped.size()), src.fps, false,
-          job_notes(src, job.video, job.carried)};
+          write_job_output(job, src, picture, out_path, hooks)};
 }
 
 }  // namespace vidprune

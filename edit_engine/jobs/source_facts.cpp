@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "media_tools/files/regular_file.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -107,6 +108,7 @@ double picture_end(const SourceFacts& src) {
 }
 
 ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
+  require_plain_file_if_there(path);  // a named pipe would hold ffprobe for ever
   // The listing starts with the facts, on the guess that the picture is the
   // first video stream; cover art before it has it listed again.
   auto first = std::async(std::launch::async, [&] { return list_picture_packets(path, 0, cancel); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 
 #include "media_tools/text/text.h"
@@ -110,6 +111,22 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
     report(hooks.on_progress, result.exit_code == 0 ? 1.0 : 0.0);
   }
   return result;
+}
+
+std::string abnormal_exit_text(std::string_view tool, int exit_code) {
+  if (exit_code >= -64) return std::string(tool) + " 异常退出（信号 " + std::to_string(-exit_code) + "）";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(exit_code));
+  return std::string(tool) + " 异常退出（代码 " + code + "）";
+}
+
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes) {
+  std::vector<std::string> lines;
+  for (const std::string& raw : split_unicode_lines(utf8_drop_invalid(log_bytes))) {
+    LogLine line = split_level(trim_unicode_space(raw));
+    if (is_error_level(line.level) && !line.text.empty()) lines.push_back(std::move(line.text));
+  }
+  return lines;
 }
 
 std::string summarize_ffmpeg_error(std::string_view log_bytes) {

@@ -45,4 +45,15 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
 // lines. Level tags are left out of the lines shown.
 std::string summarize_ffmpeg_error(std::string_view log_bytes);
 
+// The account of a tool that did not exit by itself (a negative exit
+// status): "ffmpeg 异常退出（信号 11）" for a POSIX signal, the crash's status
+// in hex ("…（代码 0xC0000005）") on Windows, whose crash statuses read as
+// negative. Its log then rarely says why.
+std::string abnormal_exit_text(std::string_view tool, int exit_code);
+
+// ffmpeg's own error lines of a log (bytes) ("[error]", "[fatal]",
+// "[panic]" under "-loglevel level+…"), in log order, without their level
+// tags: a run that exits normally may still have met damaged data.
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes);
+
 }  // namespace vidprune

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -91,6 +92,7 @@ bool is_image_format(std::string_view names) {
 
 json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel) {
   const CmdResult r = run_cmd(cmd, cancel);
+  if (r.exit_code < 0) throw std::runtime_error(abnormal_exit_text("ffprobe", r.exit_code));
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));

@@ -450,8 +450,9 @@ void check_subtitles_and_chapters(const std::string& src, const std::string& out
     }
   };
   int subtitle_tracks = 0;
-  const nlohmann::json streams = ffprobe_json(src, "stream=codec_type");
-  for (const auto& s : streams["streams"]) subtitle_tracks += s.value("codec_type", "") == "subtitle";
+  const nlohmann::json streams = ffprobe_json(src, "stream=codec_type")["streams"];  // outlives the loop
+  for (const auto& s : streams)
+    subtitle_tracks += s.value("codec_type", "") == "subtitle";
   for (int track = 0; track < subtitle_tracks; ++track) {
     SCOPED_TRACE("subtitle track " + std::to_string(track));
     expect_moments(cues_of(src, track), cues_of(output, track));

@@ -208,6 +208,31 @@ TEST(FrameCacheReal, ShowsTheFrameTheGrabShowsForEveryInstant) {
   }
 }
 
+// A landing decodes from the instant itself: its picture first, then the
+// frames after it from the same run, and nothing before it. Near that
+// decode or its frames there is no second landing (25 fps: frame k at
+// k * 0.04 s).
+TEST(FrameCacheReal, ALandingDecodesTheFramesAfterItsInstant) {
+  constexpr Size box{320, 64};
+  Arrivals arrivals;
+  FrameCache cache([&] { arrivals(); }, FrameCache::BYTE_LIMIT, 1.0);
+  cache.set_video(probed("index25.mp4"));
+  ASSERT_TRUE(cache.land(4.0, box));
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(4.0, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(4.0, box)), 100);
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(4.04, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(4.04, box)), 101);
+  EXPECT_FALSE(cache.find(3.96, box));
+  EXPECT_FALSE(cache.land(4.5, box));
+  // Far from everything: a landing again, in place of the decode before.
+  EXPECT_TRUE(cache.expect(7.0, box) || cache.land(7.0, box));
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(7.04, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(7.04, box)), 176);
+  // Nothing decodable: no landing.
+  cache.set_video({FIXTURES + "/audioonly.m4a", {}});
+  EXPECT_FALSE(cache.land(1.0, box));
+}
+
 TEST(FrameCacheReal, PictureOfTheFullHdFixtureHasTheGrabsSize) {
   constexpr Size box{480, 270};
   const std::string path = FIXTURES + "/wide1080.mp4";

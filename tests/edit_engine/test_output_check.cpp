@@ -48,6 +48,11 @@ TEST(OutputListing, CountsThePicturesAndMeasuresBothStreams) {
       {"a packet without a timestamp counts but measures nothing",
        "packet|stream_index=0|pts=N/A|duration=N/A|flags=K_\npacket|stream_index=0|pts=0|duration=512|flags=__\n" + video,
        {2, 0.04, std::nullopt, 0.0}},
+      {"pictures without durations (a MOV with each frame's own timing): the last lasts as long as the one "
+       "before it, as the frame timeline counts it",
+       "packet|stream_index=0|pts=0|duration=N/A|flags=K_\npacket|stream_index=0|pts=1024|duration=N/A|flags=__\n"
+       "packet|stream_index=0|pts=512|duration=N/A|flags=__\n" + video,
+       {3, 0.12, std::nullopt, 0.0}},
       {"nothing listed", "", {0, 0.0, std::nullopt, 0.0}},
   };
   for (const auto& c : cases) {

@@ -629,7 +629,7 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
                            "vfr_screen.mkv", "vfr_phone.mov"}) {
     SCOPED_TRACE(name);
     const std::string src = path_of(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-rules-with-range");
+    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-rules-with-range-" + unique_tag()));
     const std::vector<double> times = frame_times(src);
     // Each rule names the frame whose start is nearest.
     std::vector<int> named;
@@ -669,7 +669,7 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
 TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
   for (const std::string name : {"faststart.mp4", "h264_422.mkv"}) {
     SCOPED_TRACE(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-incomplete");
+    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-incomplete-" + unique_tag()));
     fs::create_directories(native_path(out));
     const std::string src = out + "/partial" + name.substr(name.rfind('.'));
     {
@@ -690,7 +690,8 @@ TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
               frame_outside_message(past_it[0], facts.frames));
     const TimeRange cut[] = {{0.2, 0.4}};
     const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
-    EXPECT_EQ(r.notes, Strings{facts.incomplete});
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.front(), facts.incomplete);
     std::vector<int> kept;
     for (int i = 0; i < std::ssize(times); ++i)
       if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);

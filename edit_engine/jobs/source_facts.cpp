@@ -112,7 +112,7 @@ ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
   // The listing starts with the facts, on the guess that the picture is the
   // first video stream; cover art before it has it listed again.
   auto first = std::async(std::launch::async, [&] { return list_picture_packets(path, 0, cancel); });
-  ProbedVideo probed{probe_media(path, cancel), nullptr};
+  ProbedVideo probed{probe_media(path, cancel), nullptr, 0.0, ""};
   std::optional<PictureListing> listing = first.get();
   int number = 0;  // the picture among the video streams
   for (const StreamFacts& s : probed.media.streams()) {

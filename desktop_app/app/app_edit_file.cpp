@@ -13,6 +13,7 @@
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/cli_command.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_slot.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/files/regular_file.h"
@@ -45,14 +46,12 @@ std::string rule_counts(const RuleSet& rules) {
 }  // namespace
 
 QString App::_edit_file_path() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/edit.json";
+  // This instance's own: another one running beside it keeps its own.
+  return claim_edit_file(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 SavedEdit App::_current_edit() const {
-  return {current_path,
-          out_dir.get(),
-          {keep_audio.get(), copy_audio.get(), smart_render.get(), drag_preview.get(), auto_point_on_drag.get()},
-          rules ? rules->current() : RuleSet{}};
+  return {current_path, out_dir.get(), switches(), rules ? rules->current() : RuleSet{}};
 }
 
 void App::_save_edit() {
@@ -76,12 +75,9 @@ void App::offer_restore() {
   }
   restoring_ = true;
   out_dir.set(saved.out_dir);
-  keep_audio.set(saved.switches.keep_audio);
-  copy_audio.set(saved.switches.copy_audio);
-  smart_render.set(saved.switches.smart_render);
-  drag_preview.set(saved.switches.drag_preview);
-  auto_point_on_drag.set(saved.switches.auto_point_on_drag);
+  set_switches(saved.switches);
   rules->replace(saved.rules);
+  rules_video = saved.video;  // the restored rules are the saved video's
   restoring_ = false;
   if (!saved.video.empty()) _set_current_file(saved.video);
   _save_edit();
@@ -120,9 +116,7 @@ void App::copy_command_line() {
     show_warning("提示", "请先添加“删单帧”或“删时间段”规则。");
     return;
   }
-  const VideoSettings settings{trim_unicode_space(out_dir.get()), keep_audio.get(), copy_audio.get(),
-                               smart_render.get()};
-  const std::string line = shell_command_line(cli_arguments(current_path, settings, rules->current()));
+  const std::string line = shell_command_line(cli_arguments(current_path, video_settings(), rules->current()));
   QGuiApplication::clipboard()->setText(q(line));
 }
 

@@ -11,12 +11,12 @@
 
 namespace vidprune {
 
-struct LoggedFrame {
+struct DecodedFrame {
   double pts = 0.0;  // seconds
   int width = 0;     // of the decoded picture
   int height = 0;
   bool full_range = false;  // luma 0..255, not video's 16..235
-  bool operator==(const LoggedFrame&) const = default;
+  bool operator==(const DecodedFrame&) const = default;
 };
 
 class DecodeLog {
@@ -24,7 +24,7 @@ class DecodeLog {
   // Reads one line; the last line of a frame's gives that frame. showinfo
   // writes "config in time_base: 1/12800" once, then per frame "n: 0 pts:
   // 512 ... s:1280x720 ...", its side data, and "color_range:tv ...".
-  std::optional<LoggedFrame> read(std::string_view line);
+  std::optional<DecodedFrame> read(std::string_view line);
 
   // Whether a line is showinfo's: kept out of an error's summary.
   static bool is_frame_info(std::string_view line);
@@ -40,7 +40,7 @@ class DecodeLog {
 
  private:
   std::int64_t tb_num_ = 0, tb_den_ = 0;
-  std::optional<LoggedFrame> pending_;  // a frame whose colour line is to come
+  std::optional<DecodedFrame> pending_;  // a frame whose colour line is to come
   double duration_ = 0.0;
   bool input_is_image_ = false;
   bool no_moving_picture_ = false;

@@ -2,17 +2,12 @@
 // Where an edited file goes and what it is called. Paths are UTF-8 text in
 // the platform's form: on Windows both "\" and "/" separate components,
 // elsewhere only "/".
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
-
-// The video extensions that loading accepts, lower case.
-inline constexpr std::array<std::string_view, 8> VIDEO_EXTS = {
-    ".mp4", ".mov", ".mkv", ".avi", ".m4v", ".wmv", ".flv", ".webm"};
 
 // The name suffixes of the segment job's and the frame job's outputs.
 inline constexpr std::string_view SEGMENT_SUFFIX = "_删时间段";

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <optional>
-#include <regex>
 
 #include "media_tools/text/text.h"
 
@@ -76,20 +74,6 @@ LogLine split_level(const std::string& line) {
 bool is_error_level(std::string_view level) { return level == "error" || level == "fatal" || level == "panic"; }
 
 }  // namespace
-
-std::optional<double> _parse_time_from_line(std::string_view line) {
-  static const std::regex time_re(R"(time=(\d+):(\d+):(\d+(?:\.\d+)?))");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_search(line.begin(), line.end(), m, time_re)) return std::nullopt;
-  // from_chars, unlike stod, ignores the locale (Qt sets the user's).
-  const auto number = [&](int group) {
-    const char* first = line.data() + m.position(group);
-    double v = 0;
-    std::from_chars(first, first + m.length(group), v);
-    return v;
-  };
-  return number(1) * 3600 + number(2) * 60 + number(3);
-}
 
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, double total_duration,
                                          const RunHooks& hooks) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media_tools/ffmpeg/log_lines.h"
 #include "media_tools/process/process.h"
 
 namespace vidprune {
@@ -36,9 +37,6 @@ struct FfmpegRunResult {
 // failed pipe read, after ending ffmpeg).
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
                                          double total_duration, const RunHooks& hooks = {});
-
-// The first "time=H:M:S[.f]" of the line in seconds.
-std::optional<double> _parse_time_from_line(std::string_view line);
 
 // A few telling lines of an ffmpeg log (bytes), for an error message: at
 // most eight, in log order, ffmpeg's own error lines ("[error]", "[fatal]",

@@ -20,6 +20,7 @@
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
@@ -31,10 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 void set_path(const std::string& value) {
 #ifdef _WIN32
@@ -100,10 +98,11 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   // The graph of the worked example, 10 s to 12.5 s cut with the audio kept;
   // frame 312 starts inside the range, so both resume at frame 313.
   EXPECT_EQ(jobs[0].at(8),
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
             "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-            "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+            "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
             "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+            "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
             "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
   expect_written_as(jobs[0].back(), out_path);
 }

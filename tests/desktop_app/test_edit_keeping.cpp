@@ -13,6 +13,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -24,6 +27,7 @@
 
 #include "desktop_app/app/cli_command.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_slot.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "loaded_video.h"
@@ -169,10 +173,45 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->drag_preview.get(), true);
       QVERIFY(app->_current_edit().switches == before.switches);
       QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);  // the video is read again
+      // Its lines name the frames of the video read, and nothing was asked.
+      QCOMPARE(lines(app->points_box), QStringList{"00:01.500 (1.500s)  第 38 帧"});
+      QCOMPARE(app->asked.size(), 1u);
       QCOMPARE(app->out_entry->text().toStdString(), before.out_dir);
       click("撤销");  // the restore is one step
       QVERIFY(rules() == RuleSet{});
     }
+  }
+
+  // Two instances at once: the second keeps its edit in a file of its own
+  // and leaves the first's alone; an ended instance's file is free again.
+  void a_second_instance_keeps_its_own_saved_edit() {
+    // The program's own folder, which this test claims first, as a first
+    // instance would.
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/vidprune";
+    const QString mine = vidprune::claim_edit_file(folder);
+    QCOMPARE(mine, folder + "/edit.json");
+    QCOMPARE(vidprune::claim_edit_file(folder), mine);  // held, the same each time
+    QFile::remove(folder + "/edit-2.json");
+    vidprune::SavedEdit edit;
+    edit.rules.frame_points = {1.5};
+    const QByteArray bytes = vidprune::saved_edit_json(edit, {});
+    write(mine, bytes);
+
+    QProcess second;
+    second.start(VIDPRUNE_DESKTOP_EXE, {});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/edit-2.json.lock"), 30000);
+    QVERIFY(second.state() == QProcess::Running);  // it asked nothing: its own slot is empty
+    second.kill();
+    QVERIFY(second.waitForFinished());
+    QFile file(mine);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+
+    QLockFile freed(folder + "/edit-2.json.lock");
+    freed.setStaleLockTime(0);
+    QVERIFY(freed.tryLock(0));
+    vidprune::App::_edit_file_path();  // the test's own folder again for the other cases
   }
 
   void nothing_to_offer_asks_nothing_data() {

@@ -93,14 +93,17 @@ Strings concat(Strings a, const Strings& b) {
 
 TEST_F(JobCommandsTest, SegmentJobWritesTheWorkedExampleCommands) {
   // 12.5 s lies inside frame 312 (12.48 s to 12.52 s), which starts inside the
-  // range and goes with it: picture and sound resume at frame 313.
+  // range and goes with it: picture and sound resume at frame 313. The sound
+  // is laid on the file's timeline by its timestamps before it is cut, so
+  // that a hole in it stays a hole.
   install();
   answer_check(687);
   const std::string with_audio =
+      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+      "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+      "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]";
   const std::string video_only =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
@@ -182,8 +185,9 @@ TEST(BuildConcatFilter, WritesTimesWithSixDecimalsCorrectlyRounded) {
             "[0:v]trim=start=0.000000:end=2.000001,setpts=PTS-STARTPTS[v0];"
             "[0:v]trim=start=12.345678:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]");
   EXPECT_EQ(build_audio_concat(keep),
-            "[0:a]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
-            "[0:a]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
+            "[asrc0]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
+            "[asrc1]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
 }
 
 TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopiedOrDropped) {
@@ -229,18 +233,20 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopi
 }
 
 TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
+  // The track laid on the file's timeline once, then cut into three.
+  const std::string track = "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=3[asrc0][asrc1][asrc2];";
   const auto atrim = [](int i, const char* from, const char* to) {
-    return std::string("[0:a]atrim=start=") + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
+    return "[asrc" + std::to_string(i) + "]atrim=start=" + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
            std::to_string(i) + "];";
   };
   const std::string vf = "select='not(eq(n\\,25)+eq(n\\,51))',setpts=N/(25.0*TB)";
-  const std::string pal = "[0:v]" + vf + "[vout];" + atrim(0, "0.000000", "1.000000") +
+  const std::string pal = "[0:v]" + vf + "[vout];" + track + atrim(0, "0.000000", "1.000000") +
                           atrim(1, "1.040000", "2.040000") + atrim(2, "2.080000", "30.000000") +
                           "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
   // Frames 30 and 61 at 29.97 fps start at 1.001 s and 2.0353667 s; 900
   // frames start before 30 s.
   const std::string ntsc =
-      "[0:v]select='not(eq(n\\,30)+eq(n\\,61))',setpts=N/(29.97002997002997*TB)[vout];" +
+      "[0:v]select='not(eq(n\\,30)+eq(n\\,61))',setpts=N/(29.97002997002997*TB)[vout];" + track +
       atrim(0, "0.000000", "1.001000") + atrim(1, "1.034367", "2.035367") + atrim(2, "2.068733", "30.030000") +
       "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
   const std::string both = R"({"codec_type":"video"},{"codec_type":"audio"})";
@@ -423,10 +429,11 @@ TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEnds
   } cases[] = {
       {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); },
        concat(concat({"-filter_complex",
+                      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
                       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-                      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+                      "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
                       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-                      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+                      "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
                       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]",
                       "-map", "[vout]"},
                      video),

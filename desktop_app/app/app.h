@@ -80,6 +80,9 @@ class App : public QMainWindow {
   void load_rules();
   void copy_command_line();  // to the clipboard
   void _save_edit();
+  // Writes a pending save now and waits until the file holds it (a save
+  // otherwise waits for the changes to settle).
+  void _flush_saved_edit();
   SavedEdit _current_edit() const;
   // In the user's application-data folder, this running instance's own
   // (edit_slot.h).

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "media_tools/ffmpeg/tool_path.h"
@@ -32,18 +31,9 @@ std::string_view field(std::string_view line, std::string_view key) {
 struct StreamSpan {
   std::int64_t packets = 0;
   std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();  // the latest start
   std::int64_t end = std::numeric_limits<std::int64_t>::min();
   std::int64_t longest = 0;
-  // The two latest timestamps: a last packet without a duration lasts as
-  // long as the interval before it, as the frame timeline that made the
-  // plan counts it (MOV written with the frames' own timing has none).
-  std::int64_t last = std::numeric_limits<std::int64_t>::min();
-  std::int64_t before_last = std::numeric_limits<std::int64_t>::min();
-
-  std::int64_t span_end() const {
-    if (end > last || before_last == std::numeric_limits<std::int64_t>::min()) return end;
-    return last + (last - before_last);
-  }
 };
 
 struct StreamKind {
@@ -81,9 +71,8 @@ OutputFacts parse_output_listing(std::string_view compact) {
       const std::int64_t duration = parse_int(field(line, "duration")).value_or(0);
       if (!pts) continue;
       s.first = std::min(s.first, *pts);
+      s.last = std::max(s.last, *pts);
       s.end = std::max(s.end, *pts + duration);
-      if (*pts > s.last) s.before_last = std::exchange(s.last, *pts);
-      else if (*pts > s.before_last && *pts < s.last) s.before_last = *pts;
       s.longest = std::max(s.longest, duration);
     } else if (line.starts_with("stream|")) {
       const auto index = parse_int(field(line, "index"));
@@ -99,13 +88,12 @@ OutputFacts parse_output_listing(std::string_view compact) {
     const auto it = spans.find(index);
     if (it == spans.end() || kind.cover_art) continue;
     const StreamSpan& s = it->second;
-    const std::int64_t end = kind.type == "video" ? s.span_end() : s.end;
-    const double length = end > s.first ? static_cast<double>(end - s.first) * kind.tick : 0.0;
     if (kind.type == "video" && !picture_seen) {
       picture_seen = true;
       facts.frames = s.packets;
-      facts.picture_seconds = length;
+      facts.picture_seconds = s.last > s.first ? static_cast<double>(s.last - s.first) * kind.tick : 0.0;
     } else if (kind.type == "audio") {
+      const double length = s.end > s.first ? static_cast<double>(s.end - s.first) * kind.tick : 0.0;
       facts.sound_seconds = std::min(facts.sound_seconds.value_or(length), length);
       facts.sound_frame = std::max(facts.sound_frame, static_cast<double>(s.longest) * kind.tick);
     }

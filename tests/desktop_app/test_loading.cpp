@@ -241,6 +241,7 @@ class LoadingTest : public QObject {
              (QStringList{"00:02.000 (2.000s)  第 60 帧", "00:08.000 (8.000s)"}));  // 8 s is past its end
     QCOMPARE(app->rules_video, app->current_path);
     // The saved edit names this video and its frames.
+    app->_flush_saved_edit();
     QFile saved(vidprune::App::_edit_file_path());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();

@@ -690,8 +690,11 @@ TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
               frame_outside_message(past_it[0], facts.frames));
     const TimeRange cut[] = {{0.2, 0.4}};
     const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
+    // Then what ffmpeg met on the way: the data ends in the middle of a packet.
     ASSERT_FALSE(r.notes.empty());
     EXPECT_EQ(r.notes.front(), facts.incomplete);
+    for (std::size_t i = 1; i < r.notes.size(); ++i)
+      EXPECT_TRUE(r.notes[i].starts_with("FFmpeg 报告错误：")) << r.notes[i];
     std::vector<int> kept;
     for (int i = 0; i < std::ssize(times); ++i)
       if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);

@@ -17,6 +17,7 @@
 
 #include "desktop_app/app/batch_run.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_saver.h"
 #include "desktop_app/app/preview_controller.h"
 #include "desktop_app/app/rule_lists.h"
 #include "desktop_app/app/ui_action.h"
@@ -236,6 +237,9 @@ class App : public QMainWindow {
 
   bool close_after_run_ = false;
   bool restoring_ = false;
+  // Last: made when everything it saves exists, gone (a pending save
+  // written) while it still does.
+  EditSaver edit_saver_{this, _edit_file_path(), [this] { return saved_edit_json(_current_edit(), timeline); }};
 };
 
 }  // namespace vidprune

@@ -57,6 +57,7 @@ const char* kind_label(FindingKind kind) {
     case FindingKind::Flash: return "闪帧";
     case FindingKind::Black: return "黑帧";
     case FindingKind::Silence: return "静音";
+    case FindingKind::Cut: return "镜头切换";
   }
   return "";
 }
@@ -72,7 +73,7 @@ void DetectPanel::build_ui() {
   auto* kinds = new QGridLayout;
   int at = 0;
   for (FindingKind k : {FindingKind::Duplicate, FindingKind::Frozen, FindingKind::Flash, FindingKind::Black,
-                        FindingKind::Silence}) {
+                        FindingKind::Silence, FindingKind::Cut}) {
     auto* box = new QCheckBox(QString::fromUtf8(kind_label(k)));
     box->setChecked(true);
     kind_boxes[k] = box;
@@ -82,7 +83,7 @@ void DetectPanel::build_ui() {
 
   duplicate_diff = spin_box(d.duplicate_max_diff, 0.1, 50, 0.1, 1, "");
   frozen_seconds = spin_box(d.frozen_min_seconds, 0.1, 600, 0.1, 1, " 秒");
-  flash_jump = spin_box(d.flash_min_jump, 1, 255, 1, 0, "");
+  flash_jump = spin_box(d.flash_min_jump, 0.5, 255, 0.5, 1, "");
   black_mean = spin_box(d.black_max_mean, 0, 255, 1, 0, "");
   silence_db = spin_box(d.silence_max_db, -120, 0, 1, 0, " dB");
   silence_seconds = spin_box(d.silence_min_seconds, 0.1, 600, 0.1, 1, " 秒");
@@ -241,7 +242,11 @@ void DetectPanel::on_done(std::vector<Finding> found) {
   set_running(false);
   progress->setValue(1000);
   findings = std::move(found);
-  status->setText(findings.empty() ? "未发现可删除的内容" : qs("发现 " + std::to_string(findings.size()) + " 处"));
+  const auto marks = std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return is_mark(f.kind); });
+  const auto deletable = static_cast<std::ptrdiff_t>(findings.size()) - marks;
+  std::string text = deletable == 0 ? "未发现可删除的内容" : "发现 " + std::to_string(deletable) + " 处";
+  if (marks > 0) text += "，另有 " + std::to_string(marks) + " 处镜头切换（不删除）";
+  status->setText(qs(text));
   show_findings();
   if (!findings.empty()) select_only(0);
 }
@@ -263,7 +268,8 @@ void DetectPanel::show_findings() {
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     const int row = static_cast<int>(i);
-    table->setItem(row, COL_KIND, new QTableWidgetItem(QString::fromUtf8(kind_label(f.kind))));
+    const std::string kind = std::string(kind_label(f.kind)) + (is_mark(f.kind) ? "（不删除）" : "");
+    table->setItem(row, COL_KIND, new QTableWidgetItem(qs(kind)));
     table->setItem(row, COL_TIME, new QTableWidgetItem(qs(time_text(f))));
     table->setItem(row, COL_FRAME, new QTableWidgetItem(qs(frame_text(f))));
     table->setItem(row, COL_SCORE, new QTableWidgetItem(qs(format_fixed(f.score, 2))));
@@ -318,16 +324,22 @@ void DetectPanel::remove_rows(std::vector<int> rows) {
   if (!findings.empty()) select_only(std::min(next, static_cast<int>(findings.size()) - 1));
 }
 
+// Cuts are marks to jump to: accepting leaves them in the list and makes no rule.
 void DetectPanel::accept_selected() {
-  const std::vector<int> rows = selected_rows();
-  for (int row : rows) add_rule(findings[static_cast<std::size_t>(row)]);
-  remove_rows(rows);
+  std::vector<int> rows;
+  for (int row : selected_rows()) {
+    if (is_mark(findings[static_cast<std::size_t>(row)].kind)) continue;
+    add_rule(findings[static_cast<std::size_t>(row)]);
+    rows.push_back(row);
+  }
+  if (!rows.empty()) remove_rows(rows);
 }
 
 void DetectPanel::accept_kind() {
   const std::vector<int> selected = selected_rows();
   if (selected.empty()) return;
   const FindingKind kind = findings[static_cast<std::size_t>(selected.front())].kind;
+  if (is_mark(kind)) return;
   std::vector<int> rows;
   for (std::size_t i = 0; i < findings.size(); ++i)
     if (findings[i].kind == kind) {

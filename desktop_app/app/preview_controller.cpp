@@ -69,7 +69,7 @@ void PreviewController::_start_preview_task(double t) {
     return;
   }
   show_waiting();
-  if (frames_.expect(t, PREVIEW_BOX)) {
+  if (frames_.expect(t, PREVIEW_BOX) || frames_.land(t, PREVIEW_BOX)) {
     wait_ = PendingPicture{seq, t};
     return;
   }

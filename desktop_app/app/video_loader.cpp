@@ -20,8 +20,8 @@ void VideoLoader::load(const std::string& path) {
       // Read as the jobs read it: a file they would refuse is refused now.
       if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
       if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
-      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(media, probed.packets.get())};
+      const VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()},
+                             frame_timeline_of(probed)};
       task.finish([this, path, facts] { loaded_(path, facts); });
     } catch (const std::exception& e) {
       task.finish([this, path, message = std::string(e.what())] { failed_(path, message); });

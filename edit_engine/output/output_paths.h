@@ -33,7 +33,8 @@ std::string folder_of(std::string_view path);
 // system's reason) when it cannot, or when the name is empty.
 void create_output_folder(std::string_view out_root);
 
-// out_root joined with stem + suffix + lower-cased extension of src_path, by
+// out_root joined with stem + suffix + lower-cased extension of src_path
+// (without blanks after it), by
 // the platform's preferred separator unless out_root already ends with one;
 // out_root must not be empty. Creates nothing.
 std::string output_path_for(std::string_view src_path, std::string_view out_root,

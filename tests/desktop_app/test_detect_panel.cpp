@@ -121,6 +121,36 @@ class DetectPanelTest : public QObject {
     QCOMPARE(app->rules->range_list.size(), 1u);
   }
 
+  // A cut is listed as a mark to jump to: not for deletion, and accepting it makes no rule.
+  void cuts_are_listed_but_never_deleted() {
+    LOAD_AND_WAIT(app, vidprune::testing::cut_source());
+    DetectPanel* panel = open_panel();
+    QVERIFY(panel);
+    panel->kind_boxes.at(vidprune::FindingKind::Silence)->setChecked(false);
+    panel->run_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->run_btn->isEnabled(), 60000);
+    QCOMPARE(panel->status->text(), QString("发现 1 处，另有 1 处镜头切换（不删除）"));
+    QCOMPARE(panel->table->rowCount(), 2);
+    QCOMPARE(cell(panel, 0, vidprune::COL_KIND), QString("闪帧"));
+    QCOMPARE(cell(panel, 0, vidprune::COL_FRAME), QString("49"));
+    QCOMPARE(cell(panel, 1, vidprune::COL_KIND), QString("镜头切换（不删除）"));
+    QCOMPARE(cell(panel, 1, vidprune::COL_FRAME), QString("50"));
+
+    select_row(panel, 1);
+    QCOMPARE(app->time_entry->text(), QString("00:02.000"));  // the preview jumps to it
+    panel->accept_btn->click();
+    panel->accept_kind_btn->click();
+    QVERIFY(app->rules->frame_points.empty());
+    QVERIFY(app->rules->range_list.empty());
+    QCOMPARE(panel->table->rowCount(), 2);
+
+    select_row(panel, 0);
+    panel->accept_kind_btn->click();  // all flashes: the cut stays
+    QCOMPARE(app->rules->frame_points, std::vector<double>{1.96});
+    QCOMPARE(panel->table->rowCount(), 1);
+    QCOMPARE(cell(panel, 0, vidprune::COL_FRAME), QString("50"));
+  }
+
   // A decode that never answers: the stop ends it, and the panel can run again.
   // Docked beside the preview it covers no control; Esc closes it, and
   // another video clears what it found.

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +18,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <memory>
 
@@ -159,7 +165,7 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->asked, std::vector<std::string>{"恢复上次的编辑？: 恢复上次的编辑？\n\n视频：plain.mp4\n删单帧 1 个，删时间段 1 个"});
       if (!yes) {
         QVERIFY(rules() == RuleSet{});
-        QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));  // not offered again
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(vidprune::App::_edit_file_path()), 20000);  // not offered again
         continue;
       }
       QVERIFY(rules() == before.rules);
@@ -213,9 +219,39 @@ class EditKeepingTest : public QObject {
     QTest::newRow("no file") << QByteArray();
     QTest::newRow("damaged") << QByteArray("{\"format\": \"vidprune-edit\", \"vers");
     QTest::newRow("empty edit") << vidprune::saved_edit_json({}, {});
+#ifndef _WIN32
+    QTest::newRow("a named pipe") << QByteArray("fifo");
+#endif
+  }
+
+  // Typing a path into the output folder's entry writes the edit once, after
+  // the typing, not at each keystroke on the window's thread.
+  void a_burst_of_changes_is_one_write() {
+    show_app();
+    const QString typed = dir.path() + "/out folder/second";
+    app->out_entry->setText("x");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile::remove(vidprune::App::_edit_file_path());
+    app->out_entry->clear();
+    app->out_entry->setFocus();
+    QTest::keyClicks(app->out_entry, typed);  // no event loop runs meanwhile: no timer fires
+    QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile f(vidprune::App::_edit_file_path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(vidprune::read_saved_edit(f.readAll()).out_dir, typed.toStdString());
   }
   void nothing_to_offer_asks_nothing() {
     QFETCH(QByteArray, saved);
+#ifndef _WIN32
+    if (saved == "fifo") {
+      // A named pipe would block whoever opens it for reading until a
+      // writer comes: the window would freeze at its start.
+      QDir().mkpath(QFileInfo(vidprune::App::_edit_file_path()).path());
+      QCOMPARE(::mkfifo(QFile::encodeName(vidprune::App::_edit_file_path()).constData(), 0600), 0);
+      saved.clear();
+    }
+#endif
     if (!saved.isEmpty()) write(vidprune::App::_edit_file_path(), saved);
     show_app();
     app->yes_no_answer = true;
@@ -280,6 +316,32 @@ class EditKeepingTest : public QObject {
     QVERIFY(rules() == before);
     click("撤销");  // the failed load was no step
     QVERIFY(rules() == RuleSet{});
+  }
+
+  // A rules file is refused, and the rules stay, for what a typed rule would
+  // be refused for (a frame the loaded video does not hold), and when it is
+  // not a file at all.
+  void a_rules_file_is_held_to_what_typing_is() {
+    show_app();
+    pretend_loaded(fixture("plain.mp4"));
+    enter_point("1");
+    const RuleSet before = rules();
+    const QString far = dir.path() + "/far.json";
+    write(far, R"({"format": "vidprune-rules", "version": 1, "frames": [{"time": 1}, {"time": 1e308}], "ranges": []})");
+    const QString folder = dir.path() + "/folder.json";
+    QDir().mkpath(folder);
+    const std::pair<QString, std::string> cases[] = {
+        {far, vidprune::frame_outside_message(1e308, app->timeline)},
+        {folder, "“" + folder.toStdString() + "”是文件夹，不是普通文件，无法读取。"},
+    };
+    for (const auto& [path, message] : cases) {
+      app->shown.clear();
+      app->open_file_answer = path.toStdString();
+      click("载入规则…");
+      QCOMPARE(app->shown.size(), std::size_t(1));
+      QCOMPARE(app->shown[0].text, message + "\n当前的规则没有改变。");
+      QVERIFY(rules() == before);
+    }
   }
 
   void the_edit_copies_as_a_command_line() {

@@ -62,6 +62,8 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   app.get_formatter()->label("REQUIRED", "必填");
   app.option_defaults()->group("选项");  // the help text's heading of the options
   app.set_help_flag("-h,--help", "显示本帮助并退出");
+  // CLI11 reads "/name" as an option on Windows, where it is also a path.
+  app.allow_windows_style_options(false);
 
   std::vector<std::string> range_texts, frame_texts;
   bool no_audio = false;

@@ -122,7 +122,7 @@ void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>&
       d->process = p;
       if (d->ended) p->stop(END_GRACE);
     };
-    const auto deliver = [&](DecodedFrame f) {
+    const auto deliver = [&](DecodedPicture f) {
       std::unique_lock lock(st->mutex);
       if (d->ended || st->generation != generation) return reached_end = false;
       if (st->time_base != f.time_base) {

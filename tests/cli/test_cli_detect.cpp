@@ -12,6 +12,7 @@
 
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/planted_source.h"
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 Strings lines_of(const std::string& text) {
   Strings lines;
@@ -130,10 +128,19 @@ TEST_F(CliDetect, UsageErrorsAndFailures) {
 
 // The ffmpeg on the search path.
 fs::path real_ffmpeg() {
+  const std::string name = WIN ? "ffmpeg.exe" : "ffmpeg";
   std::istringstream dirs(std::getenv("PATH"));
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (fs::exists(fs::path(dir) / "ffmpeg")) return fs::path(dir) / "ffmpeg";
+  for (std::string dir; std::getline(dirs, dir, WIN ? ';' : ':');)
+    if (fs::exists(fs::path(dir) / name)) return fs::path(dir) / name;
   return {};
+}
+
+void set_path(const std::string& value) {
+#ifdef _WIN32
+  _putenv_s("PATH", value.c_str());
+#else
+  setenv("PATH", value.c_str(), 1);
+#endif
 }
 
 // --detect-only runs ffmpeg alone: it needs no ffprobe, and a missing ffmpeg
@@ -144,12 +151,12 @@ TEST_F(CliDetect, DetectOnlyNeedsFfmpegAlone) {
   const std::string video = testing::planted_source();
   const std::string old_path = std::getenv("PATH");
   fs::create_directories(out);
-  ::setenv("PATH", out.c_str(), 1);
+  set_path(utf8_path(out));
 
   const CmdResult missing = run_cli({"--detect-only", "--detect", "black", video});
-  fs::create_symlink(ffmpeg, out / "ffmpeg");  // and still no ffprobe
+  fs::copy_file(ffmpeg, out / ffmpeg.filename());  // and still no ffprobe
   const CmdResult found = run_cli({"--detect-only", "--detect", "black", video});
-  ::setenv("PATH", old_path.c_str(), 1);
+  set_path(old_path);
 
   EXPECT_EQ(missing.exit_code, 3);
   EXPECT_TRUE(missing.err.starts_with("请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n")) << missing.err;

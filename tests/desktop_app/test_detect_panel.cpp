@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -12,6 +14,8 @@
 #include <memory>
 
 #include "desktop_app/app/detect_panel.h"
+#include "desktop_app/widgets/preview_box.h"
+#include "desktop_app/widgets/seconds_slider.h"
 #include "loaded_video.h"
 #include "recording_app.h"
 #include "tests/edit_engine/planted_source.h"
@@ -147,6 +151,39 @@ class DetectPanelTest : public QObject {
   }
 
   // A decode that never answers: the stop ends it, and the panel can run again.
+  // Docked beside the preview it covers no control; Esc closes it, and
+  // another video clears what it found.
+  void docks_beside_the_preview_closes_on_escape_and_forgets_another_video() {
+    LOAD_AND_WAIT(app, vidprune::testing::planted_source());
+    vidprune::testing::show_active(app.get());
+    DetectPanel* panel = open_panel();
+    QVERIFY(panel);
+    QCOMPARE(panel->window(), static_cast<QWidget*>(app.get()));
+    QCoreApplication::processEvents();
+    const QRect docked(panel->mapTo(app.get(), QPoint(0, 0)), panel->size());
+    const QRect picture(app->preview_box->mapTo(app.get(), QPoint(0, 0)), app->preview_box->size());
+    QVERIFY(!docked.intersects(picture));
+    for (QWidget* w : std::initializer_list<QWidget*>{app->right_canvas, app->start_btn, app->time_entry, app->slider})
+      QVERIFY(!docked.intersects(QRect(w->mapTo(app.get(), QPoint(0, 0)), w->size())));
+
+    panel->kind_boxes.at(vidprune::FindingKind::Silence)->setChecked(false);
+    panel->run_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->run_btn->isEnabled(), 60000);
+    QVERIFY(!panel->findings.empty());
+
+    QTest::keyClick(app.get(), Qt::Key_Escape);
+    QVERIFY(panel->isHidden());
+    open_panel();
+    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->findings.empty());  // closing keeps them
+
+    LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, vidprune::testing::fixture("plain.mp4"), 20000);
+    QVERIFY(panel->findings.empty());
+    QCOMPARE(panel->table->rowCount(), 0);
+    QCOMPARE(panel->status->text(), QString("—"));
+  }
+
   void a_stop_ends_the_run() {
     LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
     DetectPanel* panel = open_panel();

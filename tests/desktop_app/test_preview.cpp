@@ -240,6 +240,25 @@ class PreviewTest : public QObject {
     QVERIFY(!app->preview->_last_im());
   }
 
+  // A frame rule added while the picture is on its way is the frame that
+  // lands, and the busy mark names it meanwhile.
+  void a_rule_added_while_the_picture_comes_is_the_frame_that_lands() {
+    load("index25.mp4");
+    app->refresh_preview(true, 7.3);  // far from the frames decoded on landing
+    QVERIFY(app->preview->busy());
+    QLabel* mark = nullptr;
+    for (QLabel* l : app->preview_label->findChildren<QLabel*>())
+      if (l->text().startsWith("加载中")) mark = l;
+    QVERIFY(mark);
+    QCOMPARE(mark->text(), QString("加载中… 第 182 帧"));
+    QCOMPARE(app->frame_label->text(), QString("第 182 帧"));
+    app->add_point_from_preview();
+    QCOMPARE(app->rules->frame_points, std::vector<double>{app->timeline.start(182)});
+    QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app), 20000);
+    QCOMPARE(app->timeline.nearest(app->preview->shown_t()), 182);
+    QVERIFY(app->preview->latest_shown());
+  }
+
   void failed_grab_shows_ffmpeg_text() {
     load("plain.mp4");
     QTemporaryDir dir;

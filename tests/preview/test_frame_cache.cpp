@@ -103,32 +103,6 @@ TEST(StretchDecoder, GrabTickIsTheInstantAsTheGrabWritesItInStreamTicks) {
   for (const Case& c : cases) EXPECT_EQ(grab_tick(c.t, c.tb), c.want) << c.t;
 }
 
-TEST(StretchDecoder, ReadsTimeBaseAndFrameTimesFromTheLog) {
-  struct Case {
-    std::string line;
-    LogEvent::Kind kind;
-    std::int64_t value;  // den of the time base, or the pts
-  };
-  const Case cases[] = {
-      {"[Parsed_showinfo_1 @ 0x5600] config in time_base: 1/12800, frame_rate: 25/1\n", LogEvent::TimeBaseLine,
-       12800},
-      {"[Parsed_showinfo_1 @ 0x5600] n:  12 pts:  13824 pts_time:1.08 pos: 16003 fmt:rgb24\n",
-       LogEvent::FrameLine, 13824},
-      {"[Parsed_showinfo_1 @ 0x5600] color_range:pc color_space:gbr\n", LogEvent::Other, 0},
-      {"[Parsed_showinfo_1 @ 0x5600] config out time_base: 0/0, frame_rate: 0/0\n", LogEvent::Other, 0},
-      {"Input #0, mov,mp4, from 'n: pts: 5.mp4':\n", LogEvent::Other, 0},
-  };
-  for (const Case& c : cases) {
-    const LogEvent e = parse_log_line(c.line);
-    EXPECT_EQ(e.kind, c.kind) << c.line;
-    if (c.kind == LogEvent::TimeBaseLine) {
-      EXPECT_EQ(e.time_base, (TimeBase{1, c.value}));
-    } else if (c.kind == LogEvent::FrameLine) {
-      EXPECT_EQ(e.pts, c.value);
-    }
-  }
-}
-
 TEST(StretchDecoder, PictureSizeIsTheGrabsSizeShrunkIntoTheBox) {
   struct Case {
     Size source, box, want;

@@ -81,6 +81,22 @@ TEST_F(CliDetect, CleanFootageGivesNothingToCut) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A cut is listed as its own kind at the new scene's first frame, and never cut out.
+TEST_F(CliDetect, CutsAreListedAndNeverDeleted) {
+  const std::string video = testing::cut_source();
+  const CmdResult listed = run_cli({"--detect-only", "--detect", "flash,cut", video});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  const Strings lines = lines_of(listed.out);
+  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  EXPECT_EQ(lines[0].rfind(video + "\tflash\t1.960000\t2.000000\t49\t49\t", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(video + "\tcut\t2.000000\t2.040000\t50\t50\t", 0), 0u) << lines[1];
+
+  const CmdResult edited = run_cli({"--detect", "cut", "--out", utf8_path(out), video});
+  EXPECT_EQ(edited.exit_code, 0) << edited.err;
+  EXPECT_NE(edited.out.find("\t检测\t0处\t未检测到可删除的内容"), std::string::npos) << edited.out;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(CliDetect, UsageErrorsAndFailures) {
   const struct {
     Strings args;

@@ -16,6 +16,7 @@
 
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/detect_panel.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/file_drop.h"
 #include "desktop_app/widgets/lines_list_box.h"
 #include "desktop_app/widgets/pack_layout.h"
@@ -167,6 +168,8 @@ void App::_build_ui() {
   left.add(preview_box, {8, 8, 8, 6}, 1);
   left.add(time_row, {8, 0, 8, 4});
   left.add(slider, {8, 0, 8, 6});
+  timeline_panel = new TimelinePanel(*this);
+  left.add(timeline_panel, {8, 0, 8, 6});
   left.add(step_row, {8, 0, 8, 6});
   left.add(hint, {10, 0, 10, 8});
   left.finish();
@@ -330,6 +333,7 @@ void App::_build_ui() {
   rules = std::make_unique<RuleLists>(
       points_box, ranges_box, slider, [this] { return current_dur; },
       [this]() -> const FrameTimeline& { return timeline; }, [this] { _save_edit(); });
+  timeline_panel->show_rule_changes();
   batch = std::make_unique<BatchRun>(
       BatchView{tree, progress, progress_label},
       BatchSource{

@@ -7,6 +7,7 @@
 #include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/cancel_token.h"
+#include "timeline_media/keyframe_marks.h"
 
 namespace vidprune {
 
@@ -39,8 +40,10 @@ void VideoLoader::load(const std::string& path) {
     try {
       const ProbedVideo probed = probe_video(path, &probe->stop);
       const MediaFacts& media = probed.media;
-      const VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(media, probed.packets.get())};
+      VideoFacts facts{media.duration(), media.avg_fps(), {media.width(), media.height()},
+                       frame_timeline_of(media, probed.packets.get())};
+      if (probed.packets) facts.keyframes = keyframe_frames(*probed.packets, facts.frames);
+      for (const StreamFacts& s : media.streams()) facts.sound_tracks += s.type == "audio";
       report([path, facts](VideoLoader& l) { l.loaded_(path, facts); });
     } catch (const std::exception& e) {
       report([message = std::string(e.what())](VideoLoader& l) { l.failed_(message); });

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop_app/app/ui_poster.h"
 #include "edit_engine/rules/frame_timeline.h"
@@ -21,6 +22,8 @@ struct VideoFacts {
   double fps = 25.0;
   Size size;  // of the first video stream; 0 x 0 without one
   FrameTimeline frames;  // where each frame starts, as the jobs count them
+  std::vector<std::int64_t> keyframes;  // frames of `frames` that keyframes show, ascending
+  int sound_tracks = 0;
 };
 
 class VideoLoader : public QObject {

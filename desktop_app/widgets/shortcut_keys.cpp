@@ -24,6 +24,15 @@ std::optional<UiAction> window_action(int key) {
     case Qt::Key_M: return UiAction::AddPointFromPreview;
     case Qt::Key_I: return UiAction::SetRangeStartFromPreview;
     case Qt::Key_O: return UiAction::SetRangeEndFromPreview;
+    case Qt::Key_Home: return UiAction::GoToStart;
+    case Qt::Key_End: return UiAction::GoToEnd;
+    case Qt::Key_PageUp: return UiAction::PrevKeyframe;
+    case Qt::Key_PageDown: return UiAction::NextKeyframe;
+    case Qt::Key_BracketLeft: return UiAction::PrevRule;
+    case Qt::Key_BracketRight: return UiAction::NextRule;
+    case Qt::Key_Plus: case Qt::Key_Equal: return UiAction::ZoomIn;
+    case Qt::Key_Minus: return UiAction::ZoomOut;
+    case Qt::Key_0: return UiAction::ZoomWhole;
     default: return std::nullopt;
   }
 }

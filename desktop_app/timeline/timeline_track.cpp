@@ -21,7 +21,7 @@ const QColor RULER_BACK(0x30, 0x30, 0x30);
 const QColor RULE_RED(0xe0, 0x30, 0x30);
 const QColor KEYFRAME(0xf0, 0xc0, 0x40);
 const QColor PLAYHEAD(0x40, 0xc0, 0xff);
-const QColor WAVE(0x70, 0xd0, 0x90);
+const QColor WAVE_COLOR(0x70, 0xd0, 0x90);
 
 QColor finding_color(FindingKind kind) {
   switch (kind) {
@@ -216,7 +216,7 @@ void TimelineTrack::draw_waveform(QPainter& p) const {
   const double mid = top + WAVE / 2.0;
   // Quiet tracks are drawn as high as loud ones: the loudest bucket fills the row.
   const double half = (WAVE / 2.0 - 1) / std::max(1, peaks->loudest);
-  p.setPen(WAVE);
+  p.setPen(WAVE_COLOR);
   for (int x = 0; x < width(); ++x) {
     const double f0 = scale_.first() + x / scale_.per_frame();
     const double f1 = scale_.first() + (x + 1) / scale_.per_frame();

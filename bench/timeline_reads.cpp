@@ -2,8 +2,11 @@
 // timed against the bare ffmpeg reads by bench/timeline-vs-ffmpeg:
 //   timeline_reads overview VIDEO   the keyframe thumbnails of the overview
 //   timeline_reads peaks VIDEO      the first sound track's peaks
-// Each probes the video first, as loading it does (its time is printed
-// apart: the load has made that probe before the timeline starts).
+// Each probes the video first, as loading it does; the time and the CPU
+// time printed are the read's alone (the load has made that probe before the
+// timeline starts): wall time, and the CPU time of the ffmpeg it ran.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,13 @@ int main(int argc, char** argv) {
   }
   const std::string path = argv[2];
   const SourceFacts facts = probe_source(path);
+  const auto cpu_of_children = [] {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const double cpu_before = cpu_of_children();
   const auto start = std::chrono::steady_clock::now();
   if (std::strcmp(argv[1], "overview") == 0) {
     ThumbnailStore store(facts.frames.count());
@@ -37,6 +47,6 @@ int main(int argc, char** argv) {
     std::printf("%zu buckets of %.3f s, %zu bytes", peaks->low.size(), peaks->bucket_seconds, 2 * peaks->low.size());
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf(" in %.3f s\n", s);
+  std::printf(" in %.3f s, cpu %.3f s\n", s, cpu_of_children() - cpu_before);
   return 0;
 }

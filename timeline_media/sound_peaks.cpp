@@ -31,19 +31,22 @@ PeakGatherer::PeakGatherer(double bucket_seconds) : samples_per_bucket_(bucket_s
 }
 
 void PeakGatherer::add(std::span<const std::int16_t> samples) {
-  for (const std::int16_t s : samples) {
-    const auto bucket = static_cast<std::size_t>(static_cast<double>(samples_++) / samples_per_bucket_);
-    if (bucket >= SoundPeaks::MAX_BUCKETS) return;
-    if (!open_ || bucket != peaks_.low.size()) {
-      close_bucket();
-      // Buckets skipped over (none at these rates) stay silent.
-      peaks_.low.resize(bucket, 0);
-      peaks_.high.resize(bucket, 0);
-      low_ = high_ = s;
+  while (!samples.empty() && peaks_.low.size() < SoundPeaks::MAX_BUCKETS) {
+    if (!open_) {
       open_ = true;
+      low_ = 32767;
+      high_ = -32768;
+      const auto next = static_cast<std::size_t>(peaks_.low.size() + 1);
+      bucket_end_ = static_cast<std::uint64_t>(std::ceil(static_cast<double>(next) * samples_per_bucket_));
     }
-    low_ = std::min<int>(low_, s);
-    high_ = std::max<int>(high_, s);
+    // The samples of this bucket in one run, which the compiler turns into vector code.
+    const auto run = static_cast<std::size_t>(std::min<std::uint64_t>(samples.size(), bucket_end_ - samples_));
+    const auto [lo, hi] = std::minmax_element(samples.begin(), samples.begin() + run);
+    low_ = std::min<int>(low_, *lo);
+    high_ = std::max<int>(high_, *hi);
+    samples_ += run;
+    samples = samples.subspan(run);
+    if (samples_ == bucket_end_) close_bucket();
   }
 }
 
@@ -66,7 +69,7 @@ std::vector<std::string> sound_peaks_command(const std::string& path, int track)
   // aresample pads the silence before the track's first sample from there.
   return {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-copyts", "-start_at_zero",
           "-i", tool_file_arg(path), "-map", "0:a:" + std::to_string(track), "-vn", "-sn", "-dn",
-          "-af", "aresample=" + std::to_string(SoundPeaks::RATE) + ":async=1:min_hard_comp=0.01:first_pts=0",
+          "-af", "aresample=" + std::to_string(SoundPeaks::RATE) + ":async=1:min_hard_comp=0.01:first_pts=0:filter_size=1:phase_shift=0",
           "-ac", "1", "-f", "s16le", "-"};
 }
 

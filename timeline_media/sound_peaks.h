@@ -20,7 +20,7 @@ struct SoundPeaks {
   // Buckets of 1/200 s, longer when a video is so long that MAX_BUCKETS would
   // not hold it: memory stays within 2 * MAX_BUCKETS bytes at any length.
   static constexpr std::size_t MAX_BUCKETS = std::size_t{1} << 22;
-  static constexpr int RATE = 8000;  // samples a second read from ffmpeg
+  static constexpr int RATE = 4000;  // samples a second read from ffmpeg
 
   double bucket_seconds = 0.005;
   // Per bucket, in 1/128 of full scale (-128 to 127).
@@ -47,13 +47,18 @@ class PeakGatherer {
   SoundPeaks peaks_;
   double samples_per_bucket_;
   std::uint64_t samples_ = 0;  // seen so far
-  // The bucket being filled is number peaks_.low.size(), while open_.
+  // The bucket being filled is number peaks_.low.size(), while open_; it
+  // ends before sample number bucket_end_.
   int low_ = 0, high_ = 0;
+  std::uint64_t bucket_end_ = 0;
   bool open_ = false;
 };
 
 // The ffmpeg command that decodes the `track`-th sound track (0 the first)
-// as mono 16-bit samples at SoundPeaks::RATE onto standard output.
+// as mono 16-bit samples at SoundPeaks::RATE onto standard output. The
+// resampler picks samples without a low-pass filter: cheaper, and sounds
+// above 4 kHz (cymbals, hiss) keep their height in the waveform instead of
+// being filtered out of it.
 std::vector<std::string> sound_peaks_command(const std::string& path, int track);
 
 // Reads the track's peaks; none when ffmpeg gives no sound for it (no such

@@ -11,13 +11,14 @@ namespace {
 const std::string FIXTURES = VIDPRUNE_FIXTURE_DIR;
 
 TEST(SoundPeaks, BucketsHoldTheirLowestAndHighestSample) {
-  // 40 samples a bucket at 1/200 s.
+  // 40 samples a bucket.
+  const double bucket = 40.0 / SoundPeaks::RATE;
   std::vector<std::int16_t> samples;
   samples.insert(samples.end(), 40, 256);
   samples.insert(samples.end(), {-32768, 32767});
   samples.insert(samples.end(), 38, 0);
   samples.insert(samples.end(), 20, -512);
-  PeakGatherer gatherer(0.005);
+  PeakGatherer gatherer(bucket);
   // In two pieces, split inside a bucket.
   gatherer.add({samples.data(), 50});
   gatherer.add({samples.data() + 50, samples.size() - 50});
@@ -29,10 +30,12 @@ TEST(SoundPeaks, BucketsHoldTheirLowestAndHighestSample) {
     double t0, t1;
     std::optional<std::pair<int, int>> expected;
   } cases[] = {
-      {0.0, 0.005, {{1, 1}}},        {0.0, 0.0051, {{-128, 127}}}, {0.011, 0.012, {{-2, -2}}},
-      {0.0, 1.0, {{-128, 127}}},     {0.02, 0.03, std::nullopt},   {0.004, 0.004, std::nullopt},
+      {0, 1, {{1, 1}}},      {0, 1.02, {{-128, 127}}}, {2.2, 2.4, {{-2, -2}}},
+      {0, 100, {{-128, 127}}}, {4, 6, std::nullopt},   {0.8, 0.8, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(peaks.over(c.t0, c.t1), c.expected) << c.t0 << " " << c.t1;
+  // Times in buckets.
+  for (const auto& c : cases)
+    EXPECT_EQ(peaks.over(c.t0 * bucket, c.t1 * bucket), c.expected) << c.t0 << " " << c.t1;
 }
 
 TEST(SoundPeaks, LongVideosGetLongerBucketsWithinTheBound) {

@@ -37,7 +37,7 @@ void App::_invoke(UiAction action) {
     case UiAction::NudgeTimeForward: nudge_time(+0.1); break;
     case UiAction::GoToStart: case UiAction::GoToEnd: case UiAction::PrevKeyframe: case UiAction::NextKeyframe:
     case UiAction::PrevRule: case UiAction::NextRule: case UiAction::ZoomIn: case UiAction::ZoomOut:
-    case UiAction::ZoomWhole: timeline_panel->act(action); break;
+    case UiAction::ZoomWhole: case UiAction::PlayPause: case UiAction::PlayAround: timeline_panel->act(action); break;
   }
 }
 

@@ -15,7 +15,9 @@
 
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/detect_panel.h"
+#include "desktop_app/widgets/image_pixmap.h"
 #include "desktop_app/widgets/seconds_slider.h"
+#include "preview/stretch_decoder.h"
 #include "edit_engine/rules/time_text.h"
 
 namespace vidprune {
@@ -95,6 +97,10 @@ TimelinePanel::TimelinePanel(App& app) : media([this] { track->update(); }), app
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
+  play_btn = button("▶ 播放", UiAction::PlayPause, "从当前帧播放，再按一次停在所到的帧（P）");
+  row->addWidget(play_btn);
+  row->addWidget(button("播放附近", UiAction::PlayAround, "播放当前帧前后各 2 秒，停在最后一帧（Shift+P）"));
+  row->addSpacing(12);
   row->addWidget(new QLabel("缩放"));
   row->addWidget(zoom);
   row->addWidget(button("全部", UiAction::ZoomWhole, "显示整段视频（0）"));
@@ -134,10 +140,12 @@ void TimelinePanel::set_video(const VideoFacts& facts) {
   for (int i = 0; i < facts.sound_tracks; ++i)
     sound_box->addItem(QString::fromStdString("音轨 " + std::to_string(i + 1)));
   sound_box->setVisible(facts.sound_tracks > 1);
+  sound_tracks_ = facts.sound_tracks;
 }
 
 void TimelinePanel::seek(std::int64_t frame) {
   if (app_.current_path.empty() || app_.timeline.count() == 0) return;
+  if (playing_) player_.stop();
   frame = std::clamp<std::int64_t>(frame, 0, app_.timeline.count() - 1);
   app_.refresh_preview(true, app_.timeline.start(frame));
 }
@@ -170,6 +178,13 @@ void TimelinePanel::act(UiAction action) {
     case UiAction::ZoomIn: return track->set_scale(s.zoomed(2.0, here).following(at));
     case UiAction::ZoomOut: return track->set_scale(s.zoomed(0.5, here).following(at));
     case UiAction::ZoomWhole: return track->reset_scale();
+    case UiAction::PlayPause:
+      if (playing_) return player_.stop();
+      return play(at + 1 < app_.timeline.count() ? at : 0, app_.timeline.count());
+    case UiAction::PlayAround: {
+      const auto around = static_cast<std::int64_t>(std::lround(AROUND * app_.timeline.fps()));
+      return play(std::max<std::int64_t>(0, at - around), std::min(app_.timeline.count(), at + around + 1));
+    }
     default: return;
   }
 }
@@ -213,6 +228,46 @@ void TimelinePanel::show_hover(std::optional<std::int64_t> frame, QPoint global)
   hover_tip->resize(tip.size());
   hover_tip->move(global.x() - w / 2, track->mapToGlobal(QPoint(0, 0)).y() - tip.height() - 6);
   hover_tip->show();
+}
+
+}  // namespace vidprune
+
+namespace vidprune {
+
+void TimelinePanel::play(std::int64_t from, std::int64_t end) {
+  const long long run = ++play_run_;
+  PlayRequest request{app_.current_path, app_.timeline, from, end,
+                      grab_size(app_.current_size, app_.preview->box()), std::nullopt};
+  if (sound_tracks_ > 0) request.sound = media.sound_track();
+  const auto post = poster_.channel();
+  try {
+    player_.play(
+        std::move(request),
+        [this, post, run](std::int64_t frame, Image picture) {
+          post([this, run, frame, picture = std::move(picture)] { on_played(run, frame, picture); });
+        },
+        [this, post, run](std::optional<std::int64_t> last) { post([this, run, last] { on_play_ended(run, last); }); });
+  } catch (const std::exception& e) {
+    app_.show_error("无法播放", e.what());
+    return;
+  }
+  playing_ = true;
+  play_btn->setText("■ 停止");
+}
+
+void TimelinePanel::on_played(long long run, std::int64_t frame, const Image& picture) {
+  if (run != play_run_ || !playing_) return;
+  app_.preview_label->setPixmap(to_pixmap(picture));
+  app_._set_frame(frame);
+  track->follow();
+}
+
+void TimelinePanel::on_play_ended(long long run, std::optional<std::int64_t> last) {
+  if (run != play_run_) return;
+  playing_ = false;
+  play_btn->setText("▶ 播放");
+  // The window lands on the frame shown last, as a step there would.
+  if (last) app_.refresh_preview(true, app_.timeline.start(*last));
 }
 
 }  // namespace vidprune

@@ -25,6 +25,8 @@ enum class UiAction {
   ZoomIn,
   ZoomOut,
   ZoomWhole,
+  PlayPause,
+  PlayAround,
   AddPoint,
   AddPointFromPreview,
   DelPoint,

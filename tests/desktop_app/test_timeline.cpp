@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "desktop_app/app/timeline_panel.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "tests/preview/index_picture.h"
 #include "tests/desktop_app/loaded_video.h"
 #include "tests/desktop_app/recording_app.h"
 
@@ -145,6 +147,42 @@ class TimelineTest : public QObject {
     QTRY_COMPARE(track().scale().end_visible(), 300);
     QTest::keyClick(app.get(), Qt::Key_0);
     QTRY_VERIFY(track().scale().shows_whole());
+  }
+
+  // Without a sound device (a silent clock stands in for one): playing to
+  // the end stops on the last frame, a stop on the frame shown last, and the
+  // time entry, the frame number and the preview are on it.
+  void playback_stops_on_a_frame() {
+    load_index();
+    panel().make_output = [] { return std::make_unique<vidprune::SilentOutput>(); };
+    app->refresh_preview(true, start(290));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QTest::keyClick(app.get(), Qt::Key_P);
+    QTRY_VERIFY(panel().playing());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, 299);
+    QCOMPARE(app->time_entry->text(), QString("00:11.960"));
+    QCOMPARE(app->frame_label->text(), QString("第 299 帧"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), 299);
+
+    app->refresh_preview(true, start(0));
+    app->_invoke(UiAction::PlayPause);
+    QVERIFY(panel().playing());
+    QTRY_VERIFY_WITH_TIMEOUT(app->cur_frame >= 5, 20000);
+    app->_invoke(UiAction::PlayPause);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    const std::int64_t stopped = app->cur_frame;
+    QVERIFY(stopped >= 5 && stopped < 299);
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), stopped);
+    QVERIFY(std::abs(app->slider->seconds() - start(stopped)) < 0.0001);
+
+    // Two seconds either side of frame 100: it ends on frame 150.
+    app->refresh_preview(true, start(100));
+    app->_invoke(UiAction::PlayAround);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, 150);
   }
 
   void ctrl_wheel_zooms_about_the_pointer_and_the_control_follows() {

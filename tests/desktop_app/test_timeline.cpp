@@ -70,6 +70,19 @@ class TimelineTest : public QObject {
   }
   void cleanup() { app.reset(); }
 
+  void nothing_happens_before_a_video_is_loaded() {
+    for (auto action : {UiAction::GoToStart, UiAction::GoToEnd, UiAction::PrevKeyframe, UiAction::NextKeyframe,
+                        UiAction::PrevRule, UiAction::NextRule, UiAction::ZoomIn, UiAction::ZoomOut,
+                        UiAction::ZoomWhole, UiAction::PlayPause, UiAction::PlayAround})
+      app->_invoke(action);
+    drag(&track(), {10, 60, 120}, film_y());
+    track().repaint();
+    QVERIFY(!panel().playing());
+    QVERIFY(app->rules->range_list.empty());
+    QCOMPARE(app->preview->_preview_seq(), 0);
+    QVERIFY(app->shown.empty());
+  }
+
   void pictures_keyframes_and_sound_of_the_video() {
     load_index();
     const std::vector<std::int64_t> keys{0, 50, 100, 150, 200, 250};

@@ -16,7 +16,7 @@ TrackMedia::~TrackMedia() { end_all(); }
 void TrackMedia::end_all() {
   for (auto* stop : {&overview_stop_, &frames_stop_, &peaks_stop_})
     if (*stop) (*stop)->cancel();
-  reading_ = {};
+  reading_ = read_ = {};
 }
 
 void TrackMedia::run(std::shared_ptr<CancelToken>& stop, std::function<void(const CancelToken&)> body) {
@@ -111,7 +111,8 @@ void TrackMedia::want_frames(FrameSpan span) {
   while (span.begin < span.end && store_.holds_exact(span.begin)) ++span.begin;
   while (span.end > span.begin && store_.holds_exact(span.end - 1)) --span.end;
   if (span.begin >= span.end) return;
-  if (reading_.begin <= span.begin && span.end <= reading_.end) return;  // on its way
+  const auto within = [&span](FrameSpan s) { return s.begin <= span.begin && span.end <= s.end; };
+  if (within(reading_) || within(read_)) return;  // on its way, or tried
   reading_ = span;
   const auto post = poster_.channel();
   const long long generation = generation_;
@@ -125,7 +126,9 @@ void TrackMedia::want_frames(FrameSpan span) {
       return true;
     });
     post([this, generation, span] {
-      if (generation == generation_ && reading_ == span) reading_ = {};
+      if (generation != generation_ || !(reading_ == span)) return;
+      reading_ = {};
+      read_ = span;
     });
   });
 }

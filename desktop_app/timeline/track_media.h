@@ -69,6 +69,9 @@ class TrackMedia : public QObject {
   bool overview_done_ = false;
   bool peaks_done_ = false;
   FrameSpan reading_;
+  // The frames the last finished decode read: what it did not deliver (past
+  // a file's last readable frame) is not asked for again and again.
+  FrameSpan read_;
   long long generation_ = 0;  // of the video; news of an older one is dropped
   std::shared_ptr<CancelToken> overview_stop_, frames_stop_, peaks_stop_;
   UiPoster poster_{this};

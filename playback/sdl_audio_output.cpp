@@ -1,5 +1,7 @@
 // The system's sound device through SDL2's queue: written samples are queued,
 // and the clock is what has left the queue less the device's own buffer.
+// Our programs have their own main; SDL must not rename it.
+#define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <atomic>

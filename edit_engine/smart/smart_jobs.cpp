@@ -46,16 +46,20 @@ bool with_sound(const Probed& src, bool keep_audio) { return keep_audio && src.f
 // the writer leaves the final name alone.
 struct Declined {};
 
-// Smart rendering into out_path through the output writer; false when it
-// declined or failed, with nothing written.
-bool written_smartly(const std::string& src_path, const SmartSource& source, std::span<const FrameSpan> kept,
+// Smart rendering into out_path through the output writer, checked against
+// the plan as the full job's output is; false when it declined, failed or
+// its result is not what was planned, with nothing written.
+bool written_smartly(const std::string& src_path, const Probed& src, std::span<const FrameSpan> kept,
                      bool keep_audio, const std::string& out_path, const RunHooks& hooks) {
+  const std::optional<OutputPlan> plan = planned_output(src.facts, kept);
   try {
     write_output(out_path, [&](const std::string& part_path) {
-      if (!smart_render(src_path, source, kept, keep_audio, part_path, hooks)) throw Declined{};
-    });
+      if (!smart_render(src_path, *src.smart, kept, keep_audio, part_path, hooks)) throw Declined{};
+    }, plan ? &*plan : nullptr, hooks.cancel_event);
     return true;
   } catch (const Declined&) {
+    return false;
+  } catch (const OutputMismatch&) {
     return false;
   }
 }
@@ -69,7 +73,7 @@ JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeR
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   if (src.smart) {
     const std::vector<FrameSpan> kept = kept_spans_for_ranges(cut.cut, src.facts.frames);
-    if (written_smartly(src_path, *src.smart, kept, with_sound(src, keep_audio), out_path, hooks))
+    if (written_smartly(src_path, src, kept, with_sound(src, keep_audio), out_path, hooks))
       return {out_path, static_cast<std::int64_t>(cut.cut.size()), src.facts.fps, true, {}};
   }
   return process_delete_ranges(src_path, ranges, keep_audio, out_root, hooks, &src.facts);
@@ -83,7 +87,7 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   if (src.smart) {
     const std::vector<FrameSpan> kept = kept_spans_for_drops(drop, src.facts.frames.count());
-    if (written_smartly(src_path, *src.smart, kept, with_sound(src, keep_audio), out_path, hooks))
+    if (written_smartly(src_path, src, kept, with_sound(src, keep_audio), out_path, hooks))
       return {out_path, static_cast<std::int64_t>(drop.size()), src.facts.fps, true, {}};
   }
   return process_delete_frames(src_path, frame_secs, keep_audio, out_root, hooks, copy_audio, &src.facts);

@@ -99,7 +99,7 @@ void Player::play(PlayRequest request, Shown shown, Ended ended) {
                                    request.size};
       decode_stretch(
           stretch, [&](const std::shared_ptr<Process>& p) { child.emplace(&run->stop, p); },
-          [&](DecodedFrame decoded) {
+          [&](DecodedPicture decoded) {
             const std::int64_t frame = request.frames.nearest(tick_seconds(decoded.pts, decoded.time_base));
             if (frame < request.from) return true;
             if (run->stop.cancelled()) return false;

@@ -16,7 +16,7 @@ void read_thumbnails(const StretchRequest& request, const FrameTimeline& frames,
   std::optional<StoppableChild> child;
   decode_stretch(
       request, [&](const std::shared_ptr<Process>& process) { child.emplace(cancel, process); },
-      [&](DecodedFrame decoded) {
+      [&](DecodedPicture decoded) {
         const std::int64_t frame = frames.nearest(tick_seconds(decoded.pts, decoded.time_base));
         if (frame < span.begin) return true;
         if (frame >= span.end) return false;

@@ -2,7 +2,6 @@
 // faults, the review list and the preview following it, accepted findings
 // becoming ordinary rules, and a stop.
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLabel>
@@ -205,7 +204,7 @@ class DetectPanelTest : public QObject {
   // Another video while a detection runs: the detection ends, and what it
   // still reports of the video before never reaches the panel.
   void another_video_ends_a_running_detection() {
-    if (!QDir("/proc").exists()) QSKIP("the running children are read from /proc");
+    if (QSysInfo::kernelType() != "linux") QSKIP("the running children are read from Linux's /proc");
     LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
     DetectPanel* panel = open_panel();
     QVERIFY(panel);

@@ -81,6 +81,9 @@ class App : public QMainWindow {
   void load_rules();
   void copy_command_line();  // to the clipboard
   void _save_edit();
+  // Writes a pending save now and waits until the file holds it (a save
+  // otherwise waits for the changes to settle).
+  void _flush_saved_edit();
   SavedEdit _current_edit() const;
   // In the user's application-data folder, this running instance's own
   // (edit_slot.h).
@@ -169,6 +172,7 @@ class App : public QMainWindow {
   std::string rules_video;
   double current_dur = 0.0;
   double current_fps = 25.0;
+  std::string current_incomplete;  // of a loaded file cut short: what can be read of it
   FrameTimeline timeline;  // of the loaded video
   Size current_size;  // of the video's picture
   double cur_sec = 0.0;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -186,6 +187,40 @@ class LoadingTest : public QObject {
     }
   }
 
+  // A file cut short (half of a faststart MP4, as an interrupted download
+  // leaves it) loads as far as it can be read, and says so.
+  void a_file_cut_short_says_what_can_be_read() {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", q(fixture("plain.mp4")), "-c", "copy", "-movflags", "+faststart", whole});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const std::string cut = dir.filePath("cut.mp4").toStdString();
+    QFile out(q(cut));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+
+    app->open_file_answer = cut;
+    app->add_one_file();
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, cut, 20000);
+    QVERIFY(app->current_dur > 0.5 && app->current_dur < 4.5);  // of the 5 s, what can be read
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].kind, std::string("warning"));
+    QCOMPARE(app->shown[0].title, std::string("文件不完整"));
+    QVERIFY2(app->shown[0].text.starts_with("“cut.mp4”：文件不完整：只有前 "), app->shown[0].text.c_str());
+    QVERIFY2(app->file_info_var.get().find("    文件不完整：只有前 ") != std::string::npos, app->file_info_var.get().c_str());
+
+    // A whole file after it shows its facts alone.
+    LOAD_AND_WAIT(app, fixture("plain.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);
+    QVERIFY(app->file_info_var.get().find("文件不完整") == std::string::npos);
+    QCOMPARE(app->shown.size(), 1u);
+  }
+
   // Rules made on one video, another loaded: the window asks, and the lines
   // name the frames of the video loaded, whatever the answer.
   void rules_of_another_video_data() {
@@ -240,11 +275,14 @@ class LoadingTest : public QObject {
     QCOMPARE(lines(app->points_box),
              (QStringList{"00:02.000 (2.000s)  第 60 帧", "00:08.000 (8.000s)"}));  // 8 s is past its end
     QCOMPARE(app->rules_video, app->current_path);
-    // The saved edit names this video and its frames.
+    // The saved edit names this video and its frames (written at the latest
+    // as the window goes).
+    const std::string video = app->current_path;
+    app.reset();
     QFile saved(vidprune::App::_edit_file_path());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    QCOMPARE(vidprune::read_saved_edit(bytes).video, app->current_path);
+    QCOMPARE(vidprune::read_saved_edit(bytes).video, video);
     QVERIFY2(bytes.contains("\"frame\": 60"), bytes.constData());
   }
 

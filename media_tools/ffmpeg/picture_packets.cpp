@@ -48,6 +48,7 @@ PictureListing parse_picture_listing(std::string_view compact) {
       std::optional<std::int64_t> pos, size;
       read_line(line, [&](std::string_view key, std::string_view value) {
         if (key == "pts") p.pts = parse_int(value);
+        else if (key == "dts") p.dts = parse_int(value);
         else if (key == "duration") p.duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "flags") p.key = value.starts_with('K'), p.discard = value.find('D') != value.npos;
         else if (key == "pos") pos = parse_int(value);
@@ -63,6 +64,11 @@ PictureListing parse_picture_listing(std::string_view compact) {
         else if (key == "r_frame_rate") l.frame_rate = value;
         else if (key == "extradata_hash") l.extradata_hash = value;
         else if (key == "time_base") read_ratio(value, l.tb_num, l.tb_den);
+        else if (key == "index") l.stream_index = static_cast<int>(parse_int(value).value_or(-1));
+        else if (key == "id" && value != "N/A") l.stream_id = value;
+        else if (key == "profile" && value != "unknown") l.profile = value;
+        else if (key == "level") l.level = static_cast<int>(std::max<std::int64_t>(parse_int(value).value_or(0), 0));
+        else if (key == "has_b_frames") l.reorder_delay = static_cast<int>(parse_int(value).value_or(0));
       });
     } else if (line.starts_with("format|")) {
       read_line(line, [&](std::string_view key, std::string_view value) {
@@ -79,7 +85,7 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
                                "-show_data_hash", "CRC32", "-show_entries",
                                "format=format_name,start_time:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,extradata_hash:packet=pts,duration,flags,pos,size",
+                               "r_frame_rate,extradata_hash,index,id,profile,level,has_b_frames:packet=pts,dts,duration,flags,pos,size",
                                "-of", "compact", tool_file_arg(path)},
                               cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));

@@ -58,9 +58,8 @@ KeyframeIndex keyframe_index_of(const PictureListing& listing) {
   for (const PicturePacket& p : listing.packets) {
     if (!p.pts) throw std::runtime_error("ffprobe 给出的 pts 不是整数");
     packets.push_back({*p.pts, p.key});
-    if (p.dts) index.dts.push_back(*p.dts);
+    index.dts.push_back(p.dts.value_or(NO_DTS));
   }
-  if (index.dts.size() != listing.packets.size()) index.dts.clear();
   index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
   std::sort(index.frame_pts.begin(), index.frame_pts.end());

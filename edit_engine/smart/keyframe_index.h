@@ -30,6 +30,10 @@ struct SplitPoints {
   std::vector<std::int64_t> copy_ends;
 };
 
+// A packet's decode time that the container does not give (Matroska's
+// first packets of a stream with B-frames).
+inline constexpr std::int64_t NO_DTS = INT64_MIN;
+
 struct KeyframeIndex {
   std::string container;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
   double container_start = 0.0;  // seconds; where the file's timeline begins
@@ -44,7 +48,7 @@ struct KeyframeIndex {
   std::int64_t tb_num = 0, tb_den = 1;      // the stream's time base
   std::string extradata_hash;               // of the parameter sets
   std::vector<std::int64_t> frame_pts;      // display order
-  std::vector<std::int64_t> dts;            // decode order; empty when a packet has none
+  std::vector<std::int64_t> dts;            // decode order; NO_DTS where not given
   SplitPoints splits;
   std::int64_t first_packet_pos = -1;       // in the file; -1 when unknown
   std::int64_t first_packet_size = 0;

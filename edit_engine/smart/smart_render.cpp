@@ -66,6 +66,10 @@ std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const 
   throw SmartFailure("ffprobe 的输出不是有效的 JSON");
 }
 
+bool picture_listed_alone(const KeyframeIndex& ix) {
+  return ix.container.find("mp4") != std::string::npos && !ix.stream_id.empty();
+}
+
 bool is_mp4_family(const std::string& path) {
   const std::string ext = ext_of(path);
   return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
@@ -151,24 +155,40 @@ class Renderer {
     if (hash != ix_.extradata_hash) own_sets_ = true;
   }
 
-  // The source's picture alone, as the concat demuxer reads it: a copied
-  // stretch ends at a decode time, and a sound packet read ahead of the
-  // picture would end it early.
-  std::string write_picture_list() const {
+  // The source as the concat demuxer reads it for the copied stretches. A
+  // copied stretch ends at a decode time, and a sound packet read ahead of
+  // the picture would end it early: MP4 and QuickTime files often hold a
+  // second of sound ahead, and a list of its own gives their picture alone.
+  // (Matroska and MPEG-TS are interleaved closely by their muxers, and the
+  // check of the frames catches a stretch that ended early.)
+  std::string write_source_entry() const {
+    const std::string source = listed(utf8_path(std::filesystem::absolute(native_path(src_))));
+    if (!picture_listed_alone(ix_)) return source;
     const std::string list = work_.file("picture.ffconcat");
     std::ofstream out(native_path(list), std::ios::binary);
-    out << "ffconcat version 1.0\nfile " << listed(utf8_path(std::filesystem::absolute(native_path(src_))))
-        << "\nduration " << seconds_text(micros_up(facts_.duration)) << "\nstream\n";
-    if (!ix_.stream_id.empty()) out << "exact_stream_id " << ix_.stream_id << "\n";
+    out << "ffconcat version 1.0\nfile " << source << "\nduration " << seconds_text(micros_up(facts_.duration))
+        << "\nstream\nexact_stream_id " << ix_.stream_id << "\n";
     if (!out) throw SmartFailure("无法写入片段列表");
     return "picture.ffconcat";
+  }
+
+  // A timestamp of the source as its entry in the list reads it: the file's
+  // own, or, through the list of the picture alone, on the file's timeline.
+  double entry_seconds(std::int64_t ticks) const {
+    return ix_.seconds(ticks) + (picture_listed_alone(ix_) ? 0.0 : ix_.container_start);
+  }
+
+  // Between the decode times of the last packet of a copy and the next.
+  std::string outpoint(std::int64_t end) const {
+    if (ix_.dts[end - 1] == NO_DTS || ix_.dts[end] == NO_DTS) throw SmartFailure("视频包没有解码时间戳");
+    return seconds_text(micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2));
   }
 
   // The concat demuxer's list: each copied stretch read from the source
   // from its cut point up to a decode time between its last packet and the
   // next, each encoded piece whole; each with its exact length.
   std::string write_list() const {
-    const std::string picture = write_picture_list();
+    const std::string source = write_source_entry();
     const std::string list = work_.file("pieces.ffconcat");
     std::ofstream out(native_path(list), std::ios::binary);
     out << "ffconcat version 1.0\n";
@@ -179,12 +199,9 @@ class Renderer {
       frames += p.kept_frames();
       if (p.copy) {
         // The source's own path is absolute: "safe" concat lists refuse it.
-        out << "file " << picture << "\noption safe 0\ninpoint " << seconds_text(micros_up(ix_.seconds(ix_.frame_pts[p.first])))
-            << "\n";
-        if (p.end < std::ssize(ix_.dts)) {
-          const double last = ix_.seconds(ix_.dts[p.end - 1]), next = ix_.seconds(ix_.dts[p.end]);
-          out << "outpoint " << seconds_text(micros((last + next) / 2)) << "\n";
-        }
+        out << "file " << source << "\noption safe 0\ninpoint "
+            << seconds_text(micros_up(entry_seconds(ix_.frame_pts[p.first]))) << "\n";
+        if (p.end < std::ssize(ix_.dts)) out << "outpoint " << outpoint(p.end) << "\n";
       } else {
         out << "file " << i << ".mp4\n";
       }

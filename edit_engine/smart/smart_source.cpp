@@ -10,10 +10,10 @@ namespace vidprune {
 namespace {
 
 // Containers whose packets the concat demuxer reads from a keyframe to a
-// decode time exactly.
+// decode time exactly. (A seek in MPEG-TS lands near the instant, not on
+// it: measured, a stretch from its first keyframe read 4 packets of 54.)
 bool joinable_container(const std::string& format_name) {
-  return format_name.find("mp4") != std::string::npos || format_name.find("matroska") != std::string::npos ||
-         format_name == "mpegts";
+  return format_name.find("mp4") != std::string::npos || format_name.find("matroska") != std::string::npos;
 }
 
 // Chroma and bit depths that libx264 encodes.
@@ -34,15 +34,15 @@ std::string codec_declined(const std::string& codec) {
 // Why a source cannot be rendered smartly; "" when it can.
 std::string declined_for(const KeyframeIndex& ix, const SourceFacts& facts) {
   if (ix.codec != "h264") return codec_declined(ix.codec);
+  if (ix.container == "mpegts") return "MPEG-TS 无法准确定位到关键帧";
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
   if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
     return "隔行扫描的视频不能智能拼接";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
-  if (ix.extradata_hash.empty() && ix.container != "mpegts") return "视频流没有参数集";
-  if (ix.dts.empty()) return "视频包没有解码时间戳";
-  // Matroska numbers no stream the concat demuxer can pick: the picture
-  // must be the first.
-  if (ix.stream_id.empty() && ix.stream_index != 0) return "视频不是文件的第一路流";
+  if (ix.extradata_hash.empty()) return "视频流没有参数集";
+  // Outside MP4 the concat demuxer reads the streams by their order, and the
+  // encoded pieces hold the picture alone: it must come first.
+  if (ix.container.find("mp4") == std::string::npos && ix.stream_index != 0) return "视频不是文件的第一路流";
   if (std::ssize(ix.frame_pts) != facts.frames.count() || !facts.frames.has_grid()) return "视频包与帧数不符";
   return "";
 }

@@ -184,28 +184,59 @@ class Renderer {
     return seconds_text(micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2));
   }
 
+  // Where a seek to a copy's cut point must aim to land on it: MP4's index
+  // times each packet by its decode time moved by the first packet's
+  // reordering delay, which lies after the keyframe's display time where the
+  // delay changes (a variable rate): aiming at the display time would land a
+  // whole group early. Elsewhere the display time itself.
+  double seek_target(std::int64_t cut) const {
+    const double shown = entry_seconds(ix_.frame_pts[cut]);
+    if (ix_.dts.front() == NO_DTS || ix_.dts[cut] == NO_DTS) return shown;
+    const double delay = ix_.seconds(ix_.frame_pts.front()) - ix_.seconds(ix_.dts.front());
+    return std::max(shown, entry_seconds(ix_.dts[cut]) + std::max(delay, 0.0));
+  }
+
   // The concat demuxer's list: each copied stretch read from the source
   // from its cut point up to a decode time between its last packet and the
-  // next, each encoded piece whole; each with its exact length.
+  // next, each encoded piece whole. The demuxer times an entry's packets
+  // from its in point on, from where the lengths of the entries before put
+  // it: an in point after the cut point's display time moves the entry's
+  // start by as much, so that every frame keeps its exact place. (The first
+  // entry starts at 0 and its cut point is the first frame, or a seek that
+  // misses it shows in the check of the frames.)
   std::string write_list() const {
     const std::string source = write_source_entry();
-    const std::string list = work_.file("pieces.ffconcat");
-    std::ofstream out(native_path(list), std::ios::binary);
-    out << "ffconcat version 1.0\n";
+    std::vector<std::int64_t> starts;  // of each entry, in microseconds
+    std::vector<std::int64_t> inpoints;
     std::int64_t frames = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      const std::int64_t before = out_us(frames);
+      std::int64_t start = out_us(frames);
+      if (p.copy) {
+        const std::int64_t target = micros_up(i == 0 ? entry_seconds(ix_.frame_pts[p.first]) : seek_target(p.first));
+        start += target - micros_up(entry_seconds(ix_.frame_pts[p.first]));
+        inpoints.push_back(target);
+      } else {
+        inpoints.push_back(0);
+      }
+      starts.push_back(start);
       frames += p.kept_frames();
+    }
+    starts.push_back(out_us(frames));
+
+    const std::string list = work_.file("pieces.ffconcat");
+    std::ofstream out(native_path(list), std::ios::binary);
+    out << "ffconcat version 1.0\n";
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
+      const Piece& p = plan_.pieces[i];
       if (p.copy) {
         // The source's own path is absolute: "safe" concat lists refuse it.
-        out << "file " << source << "\noption safe 0\ninpoint "
-            << seconds_text(micros_up(entry_seconds(ix_.frame_pts[p.first]))) << "\n";
+        out << "file " << source << "\noption safe 0\ninpoint " << seconds_text(inpoints[i]) << "\n";
         if (p.end < std::ssize(ix_.dts)) out << "outpoint " << outpoint(p.end) << "\n";
       } else {
         out << "file " << i << ".mp4\n";
       }
-      out << "duration " << seconds_text(out_us(frames) - before) << "\n";
+      out << "duration " << seconds_text(starts[i + 1] - starts[i]) << "\n";
     }
     if (!out) throw SmartFailure("无法写入片段列表");
     return list;
@@ -222,7 +253,10 @@ class Renderer {
       graph += (graph.empty() ? "" : ";") + build_audio_concat(cuts, "", track);
       labels.push_back(track.out_label());
     }
-    std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_)};
+    // The joined picture's timestamps as the list gives them (its first
+    // frame at 0): ffmpeg would otherwise move each input to start at 0 by
+    // its own first decode time, the picture by its reordering delay.
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
     add_side_inputs(cmd, side_);
     const std::string picture_input = std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 1 : 2));
     cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
@@ -235,7 +269,8 @@ class Renderer {
     if (tracks.empty()) cmd.push_back("-an");
     const CarriedStreams carried = carried_streams(facts_, labels, out_path_, side_);
     cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-    if (sound_is_plain(tracks)) add_output_end(cmd, side_);
+    // The sound is cut to its length already, a tail past the picture's
+    // end included, as the full job keeps it.
     cmd.push_back(tool_file_arg(out_path_));
     try {
       run_job_command(cmd, facts_.duration, hooks);

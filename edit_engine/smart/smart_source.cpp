@@ -1,6 +1,7 @@
 #include "edit_engine/smart/smart_source.h"
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "edit_engine/smart/x264_settings.h"
@@ -38,6 +39,9 @@ std::string declined_for(const KeyframeIndex& ix, const SourceFacts& facts) {
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
   if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
     return "隔行扫描的视频不能智能拼接";
+  // The join reads the source's timestamps as they are, where the full job
+  // reads them from the file's start.
+  if (std::abs(ix.container_start) > 0.0005) return "文件的时间轴不从 0 开始";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
   if (ix.extradata_hash.empty()) return "视频流没有参数集";
   // Outside MP4 the concat demuxer reads the streams by their order, and the

@@ -87,6 +87,7 @@ class Renderer {
   void run() {
     // The encoded pieces and the side files are made side by side, then
     // joined with the copies; then the result is checked.
+    source_entry_ = write_source_entry();
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
@@ -94,6 +95,8 @@ class Renderer {
       if (!p.copy)
         pieces.push_back(step((p.end - p.first) * DECODE_COST + p.kept_frames(),
                               [this, i](const RunHooks& h) { encode_piece(i, h); }));
+      else if (hevc())
+        pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { copy_piece(i, h); }));
     }
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
     const std::vector<ParallelStep> checks = {
@@ -107,7 +110,8 @@ class Renderer {
 
  private:
   // Rough costs in encoded frames, for the shares of the bar.
-  static constexpr double DECODE_COST = 0.1, JOIN_COST = 0.02, INDEX_COST = 0.005, CHECK_COST = 0.1;
+  static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, JOIN_COST = 0.02, INDEX_COST = 0.005,
+                          CHECK_COST = 0.1;
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: two video runs and the side files keep two cores
   // busy while a run starts up or waits on the disk.
@@ -128,8 +132,32 @@ class Renderer {
 
   std::string piece_path(std::size_t i) const { return work_.file(std::to_string(i) + ".mp4"); }
 
+  // HEVC has no id of its own for the encoded pieces' parameter sets, and
+  // the concat demuxer puts no set in the stream for it: every piece, the
+  // copies too, is written with its sets before each keyframe (hev1) and
+  // the pieces are joined.
+  bool hevc() const { return ix_.codec == "hevc"; }
+
   void cut_side(const RunHooks& hooks) {
     side_ = cut_side_files(src_, facts_, span_times(kept_, facts_.frames), out_path_, hooks.cancel_event);
+  }
+
+  // A copied stretch of an HEVC source as a piece of its own, the
+  // source's parameter sets put before each of its keyframes. Its list
+  // reads it as the join's list would; the join times the piece from its
+  // first frame.
+  void copy_piece(std::size_t i, const RunHooks& hooks) const {
+    const Piece& p = plan_.pieces[i];
+    const std::string list = work_.file(std::to_string(i) + ".ffconcat");
+    {
+      std::ofstream out(native_path(list), std::ios::binary);
+      out << "ffconcat version 1.0\n" << copy_entry(p, micros_up(seek_target(p.first)));
+      if (!out) throw SmartFailure("无法写入片段列表");
+    }
+    run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
+              "-bsf:v", "hevc_mp4toannexb", "-tag:v", "hev1", "-video_track_timescale", std::to_string(ix_.tb_den),
+              tool_file_arg(piece_path(i))},
+             static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
   }
 
   // Decoding starts at the piece's cut point (a seek to the instant rounded
@@ -184,6 +212,14 @@ class Renderer {
     return seconds_text(micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2));
   }
 
+  // The list's lines that read a copied stretch from the source.
+  std::string copy_entry(const Piece& p, std::int64_t inpoint) const {
+    // The source's own path is absolute: "safe" concat lists refuse it.
+    std::string entry = "file " + source_entry_ + "\noption safe 0\ninpoint " + seconds_text(inpoint) + "\n";
+    if (p.end < std::ssize(ix_.dts)) entry += "outpoint " + outpoint(p.end) + "\n";
+    return entry;
+  }
+
   // Where a seek to a copy's cut point must aim to land on it: MP4's index
   // times each packet by its decode time moved by the first packet's
   // reordering delay, which lies after the keyframe's display time where the
@@ -205,14 +241,13 @@ class Renderer {
   // entry starts at 0 and its cut point is the first frame, or a seek that
   // misses it shows in the check of the frames.)
   std::string write_list() const {
-    const std::string source = write_source_entry();
     std::vector<std::int64_t> starts;  // of each entry, in microseconds
     std::vector<std::int64_t> inpoints;
     std::int64_t frames = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
       std::int64_t start = out_us(frames);
-      if (p.copy) {
+      if (p.copy && !hevc()) {
         const std::int64_t target = micros_up(i == 0 ? entry_seconds(ix_.frame_pts[p.first]) : seek_target(p.first));
         start += target - micros_up(entry_seconds(ix_.frame_pts[p.first]));
         inpoints.push_back(target);
@@ -229,10 +264,8 @@ class Renderer {
     out << "ffconcat version 1.0\n";
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      if (p.copy) {
-        // The source's own path is absolute: "safe" concat lists refuse it.
-        out << "file " << source << "\noption safe 0\ninpoint " << seconds_text(inpoints[i]) << "\n";
-        if (p.end < std::ssize(ix_.dts)) out << "outpoint " << outpoint(p.end) << "\n";
+      if (p.copy && !hevc()) {
+        out << copy_entry(p, inpoints[i]);
       } else {
         out << "file " << i << ".mp4\n";
       }
@@ -263,7 +296,8 @@ class Renderer {
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
     if (is_mp4_family(out_path_)) {
-      if (own_sets_) cmd.insert(cmd.end(), {"-tag:v", "avc3"});
+      if (hevc()) cmd.insert(cmd.end(), {"-tag:v", "hev1"});
+      else if (own_sets_) cmd.insert(cmd.end(), {"-tag:v", "avc3"});
       cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den)});
     }
     if (tracks.empty()) cmd.push_back("-an");
@@ -342,6 +376,7 @@ class Renderer {
   const RunHooks& hooks_;
   SharedBar bar_;
   SideFiles side_;
+  std::string source_entry_;  // how the lists name the source
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <utility>
 
+#include "edit_engine/output/output_paths.h"
 #include "edit_engine/smart/x264_settings.h"
 #include "media_tools/process/process.h"
+#include "media_tools/process/processors.h"
 
 namespace vidprune {
 namespace {
@@ -27,14 +29,14 @@ bool x264_takes(const std::string& pix_fmt) {
   return false;
 }
 
-std::string codec_declined(const std::string& codec) {
-  if (codec == "hevc") return "HEVC 暂不能智能拼接";
-  return "编码 " + (codec.empty() ? std::string("未知") : codec) + " 不能智能拼接";
-}
-
 // Why a source cannot be rendered smartly; "" when it can.
-std::string declined_for(const KeyframeIndex& ix, const SourceFacts& facts) {
-  if (ix.codec != "h264") return codec_declined(ix.codec);
+std::string declined_for(const std::string& src, const KeyframeIndex& ix, const SourceFacts& facts) {
+  if (ix.codec != "h264" && ix.codec != "hevc")
+    return "编码 " + (ix.codec.empty() ? std::string("未知") : ix.codec) + " 不能智能拼接";
+  // HEVC pieces carry their parameter sets in the stream (hev1); QuickTime
+  // players want them in the sample entry alone (hvc1), and no join of
+  // pieces with sets of their own is known to play there.
+  if (ix.codec == "hevc" && ext_of(src) == ".mov") return "HEVC hvc1 输出无法安全拼接";
   if (ix.container == "mpegts") return "MPEG-TS 无法准确定位到关键帧";
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
   if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
@@ -52,7 +54,8 @@ std::string declined_for(const KeyframeIndex& ix, const SourceFacts& facts) {
 }
 
 std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::string> settings) {
-  std::vector<std::string> args = {"-c:v", "libx264", "-pix_fmt", ix.pix_fmt == "nv12" ? "yuv420p" : ix.pix_fmt};
+  std::vector<std::string> args = {"-c:v", ix.codec == "hevc" ? "libx265" : "libx264", "-pix_fmt",
+                                   ix.pix_fmt == "nv12" ? "yuv420p" : ix.pix_fmt};
   args.insert(args.end(), settings.begin(), settings.end());
   return args;
 }
@@ -69,8 +72,8 @@ std::optional<std::vector<std::string>> settings_of(const std::string& src, cons
 SmartExamination read_smart_source(const std::string& src, const SourceFacts& facts) {
   if (!facts.packets) return {std::nullopt, "无法列出视频包"};
   SmartSource s{keyframe_index_of(*facts.packets), {}};
-  if (std::string why = declined_for(s.index, facts); !why.empty()) return {std::nullopt, std::move(why)};
-  const auto settings = settings_of(src, s.index);
+  if (std::string why = declined_for(src, s.index, facts); !why.empty()) return {std::nullopt, std::move(why)};
+  const auto settings = s.index.codec == "hevc" ? derived_x265_args(s.index) : settings_of(src, s.index);
   if (!settings) return {std::nullopt, "重排序延迟超过 2 帧"};
   s.encoder_args = encoder_for(s.index, *settings);
   return {std::move(s), ""};
@@ -102,6 +105,21 @@ std::optional<std::vector<std::string>> derived_x264_args(const KeyframeIndex& i
   args.insert(args.end(), {"-crf", "16", "-x264-params",
                            "sps-id=1:" + std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)])});
   return args;
+}
+
+std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& ix) {
+  // The same reordering delay as the source's, as for H.264.
+  static const std::array<std::string_view, 3> reordering = {"bframes=0", "bframes=1:b-pyramid=0",
+                                                             "bframes=3:b-pyramid=1"};
+  if (ix.reorder_delay < 0 || ix.reorder_delay > 2) return std::nullopt;
+  // The parameter sets before every keyframe: the pieces' sets stand in
+  // the stream beside the source's. The thread pools within the
+  // processors this program was given.
+  return std::vector<std::string>{
+      "-crf", "18", "-x265-params",
+      "repeat-headers=1:log-level=error:pools=" + std::to_string(allowed_processors()) + ":" +
+          std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)]),
+      "-tag:v", "hev1"};
 }
 
 SmartExamination examine_smart_source(const std::string& src, const SourceFacts& facts, const RunHooks& hooks) {

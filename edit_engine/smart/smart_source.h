@@ -14,11 +14,12 @@ namespace vidprune {
 // What smart rendering needs of a source whose pieces it can join exactly.
 struct SmartSource {
   KeyframeIndex index;
-  // How the re-encoded frames are encoded: "-c:v", "libx264", then the
-  // source's chroma and bit depth and either x264's own settings as the
-  // stream names them (which give the source's parameter sets again) or
-  // settings derived from its parameter sets (profile, level, reordering),
-  // with sets of their own carried in the stream beside the source's.
+  // How the re-encoded frames are encoded: "-c:v", "libx264" (or
+  // "libx265"), then the source's chroma and bit depth and either x264's
+  // own settings as the stream names them (which give the source's
+  // parameter sets again) or settings derived from its parameter sets
+  // (profile, level, reordering), with sets of their own carried in the
+  // stream beside the source's.
   std::vector<std::string> encoder_args;
 };
 
@@ -33,6 +34,10 @@ struct SmartExamination {
 // facts, and the encoder settings in its first packet. Only a stop and a
 // tool that cannot be started throw.
 SmartExamination examine_smart_source(const std::string& src, const SourceFacts& facts, const RunHooks& hooks);
+
+// libx265's options for an HEVC source: its reordering delay, parameter
+// sets before every keyframe, thread pools within the allowed processors.
+std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& index);
 
 // The encoder's options for a source whose stream names no x264 settings:
 // its profile, level and reordering delay; no value for a delay that

@@ -139,7 +139,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!app->stop_btn->isEnabled());
     QCOMPARE(app->stop_btn->text(), QString("停止"));
     QVERIFY(find_check_box(app.get(), "保留音频（删段会重编码为 AAC）")->isChecked());
-    QVERIFY(!find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）")->isChecked());
+    QVERIFY(find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）")->isChecked());
     QVERIFY(!find_check_box(app.get(), "拖动即刷新预览")->isChecked());
     QVERIFY(!find_check_box(app.get(), "松开滑块自动添加时间点")->isChecked());
 

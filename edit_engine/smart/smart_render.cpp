@@ -383,6 +383,8 @@ class Renderer {
 // Why the plan found no way; the plan is none only for these.
 std::string plan_declined(const SplitPoints& splits) {
   if (splits.cut_points.empty() || splits.cut_points.front() != 0) return "视频不从可单独解码的关键帧开始";
+  // Open groups of pictures: every later keyframe has leading pictures.
+  if (splits.cut_points.size() == 1) return "视频只在开头有可单独解码的关键帧";
   return "切点附近要重编码的帧太多";
 }
 

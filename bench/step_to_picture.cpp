@@ -69,7 +69,10 @@ double jump(App& app, const char* to) {
   const long long seq = app.preview->_preview_seq();
   app.time_entry->setText(to);
   app.refresh_preview();
-  if (!wait_for_new_picture(app, seq)) std::exit(1);
+  if (!wait_for_new_picture(app, seq)) {
+    std::fprintf(stderr, "no picture after the jump to %s: %s\n", to, app.preview_label->text().toStdString().c_str());
+    std::exit(1);
+  }
   return clock.nsecsElapsed() / 1e6;
 }
 
@@ -79,8 +82,11 @@ std::vector<double> steps(App& app, Qt::Key key, int count) {
     QElapsedTimer clock;
     clock.start();
     const long long seq = app.preview->_preview_seq();
-    QTest::keyClick(app.time_entry, key);
-    if (!wait_for_new_picture(app, seq)) std::exit(1);
+    QTest::keyClick(&app, key);  // the window holds the focus: the keys are its own
+    if (!wait_for_new_picture(app, seq)) {
+      std::fprintf(stderr, "no picture after step %d: %s\n", i + 1, app.preview_label->text().toStdString().c_str());
+      std::exit(1);
+    }
     ms.push_back(clock.nsecsElapsed() / 1e6);
   }
   return ms;
@@ -114,9 +120,14 @@ int main(int argc, char** argv) {
   vidprune::ConsoleApp app;
   app.video = argv[1];
   app.show();
+  // The step keys are the window's shortcuts: they need it active.
+  app.activateWindow();
+  if (!QTest::qWaitForWindowActive(&app)) std::fprintf(stderr, "the window did not become active\n");
   app.add_one_file();
-  if (!vidprune::wait_for_picture(app)) return 1;
-  app.time_entry->setFocus();
+  if (!vidprune::wait_for_picture(app)) {
+    std::fprintf(stderr, "no picture after loading: %s\n", app.preview_label->text().toStdString().c_str());
+    return 1;
+  }
 
   // The longest gap between two runs of a 5 ms timer while stepping.
   QElapsedTimer clock;
@@ -171,7 +182,7 @@ int main(int argc, char** argv) {
       key.stop();
       return;
     }
-    QTest::keyClick(app.time_entry, Qt::Key_Right);
+    QTest::keyClick(&app, Qt::Key_Right);
     ++presses;
   });
   watch.start(2);

@@ -50,7 +50,7 @@ std::vector<double> collect_frames(const std::vector<std::string>& texts) {
 std::set<FindingKind> collect_kinds(const std::string& text) {
   const auto kinds = parse_kind_list(text);
   if (!kinds)
-    throw UsageError("--detect “" + text + "”：无法识别的检测类型（可选 duplicate,frozen,flash,black,silence，逗号分隔）");
+    throw UsageError("--detect “" + text + "”：无法识别的检测类型（可选 duplicate,frozen,flash,black,silence,cut，逗号分隔）");
   return *kinds;
 }
 
@@ -62,6 +62,8 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   app.get_formatter()->label("REQUIRED", "必填");
   app.option_defaults()->group("选项");  // the help text's heading of the options
   app.set_help_flag("-h,--help", "显示本帮助并退出");
+  // CLI11 reads "/name" as an option on Windows, where it is also a path.
+  app.allow_windows_style_options(false);
 
   std::vector<std::string> range_texts, frame_texts;
   bool no_audio = false;
@@ -86,7 +88,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   app.add_flag("--smart", smart, "智能渲染（只重编码切点附近，更快；默认）");
   app.add_flag("--full", full, "完整重编码（不用智能渲染）")->excludes("--smart");
   app.add_option("--detect", detect_kinds,
-                 "先检测这些类型（逗号分隔：duplicate,frozen,flash,black,silence）并把结果加入删除规则")
+                 "先检测这些类型（逗号分隔：duplicate,frozen,flash,black,silence,cut）并把结果加入删除规则（cut 为镜头切换：只由 --detect-only 列出，从不删除）")
       ->type_name("KINDS");
   app.add_flag("--detect-only", request.detect_only, "只检测并列出结果（每处一行，制表符分隔），不处理视频");
   app.add_option("--out", out_dir, "输出目录（默认：各视频所在目录）")->type_name("DIR");

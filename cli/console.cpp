@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <streambuf>
 #include <utility>
 
 #ifdef _WIN32
@@ -80,8 +82,68 @@ int terminal_columns() {
   return columns > 0 ? columns : DEFAULT_COLUMNS;
 }
 
+// UTF-8 bytes of one stream that, when its handle is a console, go out as
+// UTF-16 text; a character split between two writes waits for its rest.
+class ConsoleBuffer final : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(DWORD which) : handle_(GetStdHandle(which)) {}
+
+  // Whether the handle is a console (not a file, a pipe or nothing).
+  bool is_console() const {
+    DWORD mode = 0;
+    return handle_ && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode) != 0;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) pending_ += traits_type::to_char_type(c);
+    return write_complete() ? traits_type::not_eof(c) : traits_type::eof();
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending_.append(s, static_cast<std::size_t>(n));
+    return write_complete() ? n : 0;
+  }
+  int sync() override { return write_complete() ? 0 : -1; }
+
+ private:
+  // Writes every whole character pending.
+  bool write_complete() {
+    std::size_t end = pending_.size();
+    // Back up over an unfinished last sequence (at most 3 bytes of 4).
+    for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+      const auto byte = static_cast<unsigned char>(pending_[end - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (length > back) end -= back;
+      break;
+    }
+    const std::wstring wide = utf8_to_wide(std::string_view(pending_).substr(0, end));
+    pending_.erase(0, end);
+    for (std::size_t at = 0; at < wide.size();) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handle_, wide.data() + at, static_cast<DWORD>(wide.size() - at), &written, nullptr) ||
+          written == 0)
+        return false;
+      at += written;
+    }
+    return true;
+  }
+
+  HANDLE handle_;
+  std::string pending_;
+};
+
+// Standard output and error through a ConsoleBuffer where they are consoles.
+void write_consoles_as_utf16() {
+  // Never destroyed: the streams are flushed once more at the exit.
+  auto* out = new ConsoleBuffer(STD_OUTPUT_HANDLE);
+  auto* err = new ConsoleBuffer(STD_ERROR_HANDLE);
+  if (out->is_console()) std::cout.rdbuf(out);
+  if (err->is_console()) std::cerr.rdbuf(err);
+}
+
 std::vector<std::string> utf8_arguments(int, char**) {
-  SetConsoleOutputCP(CP_UTF8);
+  write_consoles_as_utf16();
   int argc = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::string> args;

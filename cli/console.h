@@ -19,8 +19,10 @@ namespace vidprune {
 void stop_on_interrupt(CancelToken& stop, std::function<void()> before_exit);
 
 // The command-line arguments as UTF-8 text (on Windows read from the wide
-// command line, whatever the console's code page), and the console set to
-// show UTF-8 output.
+// command line, whatever the console's code page). On Windows, from now on
+// the UTF-8 text written to std::cout and std::cerr reaches a console as
+// UTF-16 (WriteConsoleW), which every console shows rightly whatever its code
+// page; redirected to a file or a pipe it stays UTF-8.
 std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Whether standard error is a terminal that takes escape sequences (on

@@ -4,7 +4,7 @@
 //                [--copy-audio] [--smart | --full] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
-// separated by tabs (backslashes, tabs and line breaks escaped); a failed
+// separated by tabs (tabs and line breaks escaped, see escape_column); a failed
 // video's whole message also goes to standard error, and so does each part of
 // a video that its output could not keep (a subtitle track, …). Exit status: 0 all
 // done, 1 some video failed, 2 usage error or a run whose outputs would

@@ -3,12 +3,18 @@
 #include <iostream>
 #include <utility>
 
+#include "media_tools/process/platform.h"
+
 namespace vidprune {
 
 std::string escape_column(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
+    if (WIN) {
+      out += c == '\t' || c == '\n' || c == '\r' ? ' ' : c;
+      continue;
+    }
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;

@@ -11,9 +11,12 @@
 
 namespace vidprune {
 
-// The column text with "\" written as "\\", a tab as "\t", a line feed as
-// "\n" and a carriage return as "\r", so that a line holds no tab and no
-// line break of its own and splits back into its columns.
+// The column text as it can stand in a line of its own kind: no tab and no
+// line break, so the line splits back into its columns. On Linux "\" is
+// written as "\\", a tab as "\t", a line feed as "\n" and a carriage return
+// as "\r". On Windows, whose file names can hold none of these three, each
+// becomes a blank and "\" stays as it is: every path reads as Windows shows
+// it and can be pasted.
 std::string escape_column(std::string_view text);
 
 // One output line, ended by "\n".

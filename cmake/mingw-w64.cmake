@@ -22,7 +22,10 @@ set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 # Wine with a prefix of its own in the build tree, quiet and without a
-# display; Qt's DLLs are found on WINEPATH.
+# display (./dev test-windows gives the prefix Wine's null display driver);
+# the Windows FFmpeg programs come first on the search path, then Qt's DLLs.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VIDPRUNE_WINDOWS_FFMPEG)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all DISPLAY= WINEPATH=${VIDPRUNE_WINDOWS_QT}/bin
+    /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all DISPLAY=
+    "WINEPATH=${VIDPRUNE_WINDOWS_FFMPEG}/bin\;${VIDPRUNE_WINDOWS_QT}/bin"
     /usr/lib/wine/wine64)

@@ -24,11 +24,12 @@ bool is_metadata(std::string_view lower) {
   return std::all_of(lower.begin(), lower.begin() + colon, [](char c) { return (c >= 'a' && c <= 'z') || c == '_' || c == ' '; });
 }
 
-// Words of a line that names the cause.
-constexpr std::array<std::string_view, 14> CAUSES = {
+// Words of a line that names the cause; the last is our own account of a
+// tool that a signal or a crash ended, whose log then says nothing of why.
+constexpr std::array<std::string_view, 15> CAUSES = {
     "no such", "permission denied", "no space left", "unknown encoder", "unknown decoder", "not found",
     "matches no streams", "invalid data", "not supported", "does not", "unable", "could not", "cannot",
-    "too large"};
+    "too large", "异常退出"};
 
 // "[AVFilterGraph @ 0x55d9…] No such filter" without its tag.
 std::string without_tag(const std::string& line) {

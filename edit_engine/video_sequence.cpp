@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "edit_engine/failure_status.h"
@@ -92,16 +93,28 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       run_job("删单帧", "帧", rules.size(), [&](const std::string& src, const RunHooks& hooks) {
         // Frame rules name frames of the video the user sees; the job works
         // on what the ranges left of it, where some are gone already.
+        // Each is named by its frame's start in what is left, wherever that
+        // picture starts (the sound kept before it moves it in).
         std::vector<double> frames = rules;
+        std::optional<SourceFacts> left;
         if (facts && facts->frames.has_grid()) {
           const std::vector<FrameSpan> kept =
               kept_spans_for_ranges(cut_ranges(ranges, facts->duration).cut, facts->frames);
-          frames = instants_after_cut(rules, facts->frames, kept);
-          if (frames.empty()) return JobResult{src, 0, facts->fps};
+          const std::vector<std::int64_t> named = frames_after_cut(rules, facts->frames, kept);
+          if (named.empty()) return JobResult{src, 0, facts->fps, false, {}};
+          left = probe_source(src, hooks.cancel_event);
+          frames.clear();
+          for (std::int64_t k : named) {
+            if (k >= left->frames.count())
+              throw std::runtime_error("删时间段的结果只有 " + std::to_string(left->frames.count()) +
+                                       " 帧，少于应有的帧数，无法删除单帧。");
+            frames.push_back(left->frames.start(k));
+          }
         }
         if (settings.smart)
           return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
-        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
+        return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio,
+                                     left ? &*left : nullptr);
       });
 
     if (stop.cancelled()) {

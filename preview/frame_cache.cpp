@@ -122,7 +122,7 @@ void run_decode(const std::shared_ptr<State>& st, const std::shared_ptr<Decode>&
       d->process = p;
       if (d->ended) p->stop(END_GRACE);
     };
-    const auto deliver = [&](DecodedFrame f) {
+    const auto deliver = [&](DecodedPicture f) {
       std::unique_lock lock(st->mutex);
       if (d->ended || st->generation != generation) return reached_end = false;
       if (st->time_base != f.time_base) {
@@ -206,6 +206,20 @@ bool FrameCache::expect(double t, Size box) {
   }
   st.end_if([&](const Decode& d) { return !(d.from - st.window <= t && t <= d.horizon + st.window); });
   return false;
+}
+
+bool FrameCache::land(double t, Size box) {
+  FrameCacheState& st = *state_;
+  std::lock_guard lock(st.mutex);
+  if (!st.decodable() || st.running(box, true) || st.running(box, false)) return false;
+  if (st.time_base.den &&
+      st.store.holds_any(box, grab_tick(t - st.window, st.time_base), grab_tick(t + st.window, st.time_base)))
+    return false;
+  // The prefetch that follows the landing takes it for a halt, not a move
+  // forward, and decodes the frames before it as well.
+  st.last_t = t;
+  start_decode(state_, t, t + st.window, true, box);
+  return true;
 }
 
 void FrameCache::prefetch(double t, Size box) {

@@ -1,9 +1,11 @@
 #pragma once
 // The preview's frame cache: pictures of the frames around the preview's
-// position, decoded behind the written grab by one ffmpeg per stretch and
+// position, decoded beside the written grab by one ffmpeg per stretch and
 // kept for one video within a byte bound. A lookup answers with exactly the
-// frame the grab would show for the instant, or with nothing; the grab stays
-// the way to every picture that is not held.
+// frame the grab would show for the instant, or with nothing. A jump far
+// from everything held lands on a decode from its instant; the grab stays
+// the way to every other picture that is not held, and to those a decode
+// fails to deliver.
 //
 // All calls come from one thread (the UI thread); decodes run on threads of
 // their own and report through `arrived`.
@@ -57,6 +59,16 @@ class FrameCache {
   // will deliver it (`arrived` tells when); otherwise every decode that
   // cannot serve t is ended, so that the grab has the machine, and false.
   bool expect(double t, Size box);
+
+  // A jump to t, or a video's first picture, far from every decode and
+  // every held frame: starts one decode at t itself, kept open ahead of it,
+  // so that the picture of t comes as a grab's would, at a grab's cost, and
+  // the frames after it follow from the same ffmpeg run; a step forward
+  // right after the landing finds its frame held. True when it started one
+  // (`arrived` tells of its pictures, and when it ends without t); false
+  // near a decode or held frames, where the grab and prefetch serve as
+  // before.
+  bool land(double t, Size box);
 
   // The preview shows t: decode the stretch around it if nothing holds or
   // decodes it, keep a forward decode ahead of t, and extend the held

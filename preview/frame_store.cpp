@@ -42,6 +42,11 @@ const Image* FrameStore::find(Size box, std::int64_t tick) {
   return &it->second.picture;
 }
 
+bool FrameStore::holds_any(Size box, std::int64_t first, std::int64_t last) const {
+  const auto it = frames_.lower_bound({box.width, box.height, first});
+  return it != frames_.end() && it->first <= Key{box.width, box.height, last};
+}
+
 std::optional<HeldStretch> FrameStore::stretch(Size box, std::int64_t tick) const {
   auto it = shown_at(box, tick);
   if (it == frames_.end()) return std::nullopt;

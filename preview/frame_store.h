@@ -43,6 +43,9 @@ class FrameStore {
   // after the tick, if its shown_from reaches down to the tick. Marks it used.
   const Image* find(Size box, std::int64_t tick);
 
+  // Whether any frame of size `box` is held with its pts in [first, last].
+  bool holds_any(Size box, std::int64_t first, std::int64_t last) const;
+
   // The stretch of held frames around the frame shown at `tick`.
   std::optional<HeldStretch> stretch(Size box, std::int64_t tick) const;
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "preview/image/image.h"
@@ -43,15 +42,8 @@ struct StretchRequest {
 // output and each frame's time in the log.
 std::vector<std::string> stretch_command(const StretchRequest& request);
 
-// One line of ffmpeg's log, as far as the decoder reads it.
-struct LogEvent {
-  enum Kind { Other, TimeBaseLine, FrameLine } kind = Other;
-  TimeBase time_base;    // TimeBaseLine
-  std::int64_t pts = 0;  // FrameLine
-};
-LogEvent parse_log_line(std::string_view line);
-
-struct DecodedFrame {
+// A decoded picture and its timestamp.
+struct DecodedPicture {
   std::int64_t pts = 0;  // ticks of time_base from the start of the file
   TimeBase time_base;
   Image picture;
@@ -63,7 +55,7 @@ struct DecodedFrame {
 // stop it. A failed decode simply delivers fewer frames (the grab is
 // what reports errors). Throws SpawnError when ffmpeg cannot be started.
 void decode_stretch(const StretchRequest& request, const std::function<void(const std::shared_ptr<Process>&)>& started,
-                    const std::function<bool(DecodedFrame)>& deliver);
+                    const std::function<bool(DecodedPicture)>& deliver);
 
 // The size of the picture the grab gives for a source of the given size
 // with the width limit box.width (ffmpeg's scale with an even height), then

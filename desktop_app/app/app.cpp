@@ -5,12 +5,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "desktop_app/platform/dpi_awareness.h"
 #include "desktop_app/widgets/screen_fit.h"
 #include "media_tools/process/platform.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
@@ -45,6 +47,23 @@ void App::_set_processing_state(bool running) {
   if (stop_btn) stop_btn->setEnabled(running);
 }
 
+EditSwitches App::switches() const {
+  return {keep_audio.get(), copy_audio.get(), smart_render.get(), drag_preview.get(), auto_point_on_drag.get()};
+}
+
+void App::set_switches(const EditSwitches& switches) {
+  keep_audio.set(switches.keep_audio);
+  copy_audio.set(switches.copy_audio);
+  smart_render.set(switches.smart_render);
+  drag_preview.set(switches.drag_preview);
+  auto_point_on_drag.set(switches.auto_point_on_drag);
+}
+
+VideoSettings App::video_settings() const {
+  const EditSwitches s = switches();
+  return {trim_unicode_space(out_dir.get()), s.keep_audio, s.copy_audio, s.smart_render};
+}
+
 void App::closeEvent(QCloseEvent* event) {
   if (!processing) {
     event->accept();
@@ -71,8 +90,8 @@ void App::show_warning(const std::string& title, const std::string& text) {
   QMessageBox::warning(this, q(title), q(text));
 }
 
-std::string App::ask_open_file(const std::string& title) {
-  return QFileDialog::getOpenFileName(this, q(title)).toStdString();
+std::string App::ask_open_file(const std::string& title, const std::string& filter) {
+  return QFileDialog::getOpenFileName(this, q(title), {}, q(filter)).toStdString();
 }
 
 std::string App::ask_directory(const std::string& title) {
@@ -85,6 +104,20 @@ std::string App::ask_save_file(const std::string& title) {
 
 bool App::ask_yes_no(const std::string& title, const std::string& text) {
   return QMessageBox::question(this, q(title), q(text)) == QMessageBox::Yes;
+}
+
+int App::ask_choice(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                    int escape) {
+  QMessageBox box(QMessageBox::Question, q(title), q(text), QMessageBox::NoButton, this);
+  std::vector<QAbstractButton*> added;
+  for (const std::string& b : buttons) added.push_back(box.addButton(q(b), QMessageBox::AcceptRole));
+  if (escape >= 0 && std::size_t(escape) < added.size()) {
+    box.setEscapeButton(added[escape]);
+    box.setDefaultButton(static_cast<QPushButton*>(added[escape]));
+  }
+  box.exec();
+  const auto chosen = std::find(added.begin(), added.end(), box.clickedButton());
+  return chosen == added.end() ? escape : static_cast<int>(chosen - added.begin());
 }
 
 }  // namespace vidprune

@@ -17,6 +17,7 @@
 
 #include "desktop_app/app/batch_run.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_saver.h"
 #include "desktop_app/app/preview_controller.h"
 #include "desktop_app/app/rule_lists.h"
 #include "desktop_app/app/ui_action.h"
@@ -24,9 +25,12 @@
 #include "desktop_app/widgets/bound_field.h"
 #include "edit_engine/rules/frame_timeline.h"
 
+class QBoxLayout;
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QScrollArea;
@@ -51,6 +55,13 @@ class App : public QMainWindow {
 
   void _set_processing_state(bool running);
 
+  // The switches as one value: what the batch, the saved edit and the
+  // command line read, and what a restored edit sets (app.cpp).
+  EditSwitches switches() const;
+  void set_switches(const EditSwitches& switches);
+  // The run's settings of the window: the typed folder trimmed, and the switches.
+  VideoSettings video_settings() const;
+
   // The rule lists: read the entries, refuse with a message, or hand the
   // value to `rules` (app_rules.cpp).
   void add_point();
@@ -70,7 +81,8 @@ class App : public QMainWindow {
   void copy_command_line();  // to the clipboard
   void _save_edit();
   SavedEdit _current_edit() const;
-  // In the user's application-data folder.
+  // In the user's application-data folder, this running instance's own
+  // (edit_slot.h).
   static QString _edit_file_path();
 
   // Loading a video and the output folder (app_loading.cpp).
@@ -82,7 +94,7 @@ class App : public QMainWindow {
   // Starts reading the video; it becomes the current one once that worked.
   void _set_current_file(const std::string& path);
   void _on_video_loaded(const std::string& path, const VideoFacts& facts);
-  void _on_load_failed(const std::string& message);
+  void _on_load_failed(const std::string& path, const std::string& message);
   void _show_video_facts();  // of the current video, in the header
   void choose_out();
   void open_output_folder();
@@ -119,10 +131,15 @@ class App : public QMainWindow {
   // The ask_* return an empty text when the dialog is cancelled.
   virtual void show_error(const std::string& title, const std::string& text);
   virtual void show_warning(const std::string& title, const std::string& text);
-  virtual std::string ask_open_file(const std::string& title);
+  // `filter` in Qt's form ("视频文件 (*.mp4 *.mkv);;所有文件 (*)"); empty: any file.
+  virtual std::string ask_open_file(const std::string& title, const std::string& filter = {});
   virtual std::string ask_directory(const std::string& title);
   virtual std::string ask_save_file(const std::string& title);
   virtual bool ask_yes_no(const std::string& title, const std::string& text);
+  // A question answered by one of `buttons`; returns its index, or
+  // `escape` when the box is closed without one.
+  virtual int ask_choice(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                         int escape);
 
   // Starts a detached thread; throws when the system cannot create one.
   virtual void _start_thread(std::function<void()> body);
@@ -145,6 +162,9 @@ class App : public QMainWindow {
   Bound<bool> auto_point_on_drag{false};
   bool _slider_updating = false;
   std::string current_path;  // empty: no video loaded
+  // The video the rules were made on (or restored with); empty while they
+  // belong to none.
+  std::string rules_video;
   double current_dur = 0.0;
   double current_fps = 25.0;
   FrameTimeline timeline;  // of the loaded video
@@ -152,7 +172,7 @@ class App : public QMainWindow {
   double cur_sec = 0.0;
   std::int64_t cur_frame = 0;  // the frame shown at cur_sec, while the frames are known
   VideoLoader loader{[this](const std::string& path, const VideoFacts& facts) { _on_video_loaded(path, facts); },
-                     [this](const std::string& message) { _on_load_failed(message); }};
+                     [this](const std::string& path, const std::string& message) { _on_load_failed(path, message); }};
 
   // Made by _build_ui.
   Bound<std::string> file_name_var{"未载入视频"};
@@ -175,6 +195,10 @@ class App : public QMainWindow {
   QProgressBar* progress = nullptr;
   QLabel* progress_label = nullptr;
   TaskTable* tree = nullptr;
+  // Room in the preview pane for more: beside the picture (the detection
+  // panel docks there) and between the picture and the time row.
+  QBoxLayout* beside_preview = nullptr;
+  QBoxLayout* under_preview = nullptr;
 
   // The parts that do the work, made by _build_ui with their widgets.
   std::unique_ptr<PreviewController> preview;
@@ -188,6 +212,24 @@ class App : public QMainWindow {
 
  private:
   void _build_ui();
+  // One builder per panel (app_panels.cpp); each returns its panel.
+  QWidget* _build_video_header();
+  QWidget* _build_output_row();
+  QWidget* _build_preview_pane();
+  QWidget* _build_points_panel();
+  QWidget* _build_ranges_panel();
+  QWidget* _build_run_panel();
+  QWidget* _build_progress_panel();
+  QWidget* _build_task_panel();
+  QPushButton* _action_button(const char* text, UiAction action, const char* tip = nullptr);
+  QCheckBox* _switch_box(const char* text, Bound<bool>& field);
+  void _make_parts();
+  void _row_menu(const QPoint& at);
+  // Every change of the rule lists: they belong to the video loaded now.
+  void _on_rules_changed();
+  // A video has loaded while rules of another are present: keep them for
+  // it (without those outside it) or clear them, as the user answers.
+  void _ask_about_rules_of(const std::string& other_video);
   // Moves the slider to cur_sec (when asked) and asks for the picture at
   // picture_t.
   void _show_position(double picture_t, bool update_slider);
@@ -195,6 +237,9 @@ class App : public QMainWindow {
 
   bool close_after_run_ = false;
   bool restoring_ = false;
+  // Last: made when everything it saves exists, gone (a pending save
+  // written) while it still does.
+  EditSaver edit_saver_{this, _edit_file_path(), [this] { return saved_edit_json(_current_edit(), timeline); }};
 };
 
 }  // namespace vidprune

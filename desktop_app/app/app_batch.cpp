@@ -8,6 +8,7 @@
 #include <QTreeWidgetItem>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/output_folder_check.h"
 #include "desktop_app/platform/open_folder.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/output/output_paths.h"
@@ -18,7 +19,9 @@ namespace vidprune {
 void App::start() {
   if (processing) return;
   batch->stop_requested.reset();
+  // The last run's rows and outcome go: what shows next is this start's.
   tree->clear();
+  batch->clear_progress();
   if (inputs.empty() && current_path.empty()) {
     show_warning("提示", "请先添加视频。");
     return;
@@ -35,12 +38,15 @@ void App::start() {
     show_warning("提示", *conflict);
     return;
   }
-  try {
-    create_output_folder(out_dir.get());  // as typed; the jobs write into the trimmed name
-  } catch (const std::exception& e) {
+  // Made as typed; the jobs write into the trimmed name.
+  if (const auto problem = output_folder_problem(out_dir.get())) {
     // Nothing runs; each video's row and a box say why.
-    batch->show_refused(paths, e.what());
-    show_warning("无法创建输出目录", e.what());
+    std::vector<std::string> jobs;
+    if (!rules->range_list.empty()) jobs.push_back("删时间段");
+    if (!rules->frame_points.empty()) jobs.push_back("删单帧");
+    batch->show_refused(paths, *problem, jobs.size() == 2 ? jobs[0] + "+" + jobs[1] : jobs[0],
+                        "输出目录：" + trim_unicode_space(out_dir.get()));
+    show_warning(problem->substr(0, problem->find("“")), *problem);
     return;
   }
   _set_processing_state(true);

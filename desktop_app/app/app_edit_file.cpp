@@ -13,8 +13,10 @@
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/cli_command.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_slot.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "edit_engine/output/output_paths.h"
+#include "media_tools/files/regular_file.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -22,11 +24,18 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
-// The whole file, or the reason it cannot be read.
+// Far more than any edit holds (100,000 ranges take a few MB).
+constexpr std::size_t EDIT_FILE_LIMIT = 256u << 20;
+
+// The whole file, or the reason it cannot be read; what is not a plain file
+// (a named pipe would block the window for ever) is refused unread.
 QByteArray read_file(const std::string& path) {
-  QFile file(q(path));
-  if (!file.open(QIODevice::ReadOnly)) throw EditFileError("无法读取文件：" + file.errorString().toStdString());
-  return file.readAll();
+  try {
+    const std::string bytes = read_plain_file(path, EDIT_FILE_LIMIT);
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  } catch (const std::runtime_error& e) {
+    throw EditFileError(e.what());
+  }
 }
 
 std::string rule_counts(const RuleSet& rules) {
@@ -37,25 +46,17 @@ std::string rule_counts(const RuleSet& rules) {
 }  // namespace
 
 QString App::_edit_file_path() {
-  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + "/edit.json";
+  // This instance's own: another one running beside it keeps its own.
+  return claim_edit_file(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
 }
 
 SavedEdit App::_current_edit() const {
-  return {current_path,
-          out_dir.get(),
-          {keep_audio.get(), copy_audio.get(), smart_render.get(), drag_preview.get(), auto_point_on_drag.get()},
-          rules ? rules->current() : RuleSet{}};
+  return {current_path, out_dir.get(), switches(), rules ? rules->current() : RuleSet{}};
 }
 
 void App::_save_edit() {
   if (restoring_) return;  // the edit being restored is saved once it is whole
-  const QString path = _edit_file_path();
-  try {
-    QDir().mkpath(QFileInfo(path).path());
-    write_file_atomically(path, saved_edit_json(_current_edit(), timeline));
-  } catch (const std::exception&) {
-    // A side step: the edit itself goes on; the next change tries again.
-  }
+  edit_saver_.request();
 }
 
 void App::offer_restore() {
@@ -69,17 +70,14 @@ void App::offer_restore() {
   if (empty) return;
   const std::string video = saved.video.empty() ? "（未载入视频）" : file_name_of(saved.video);
   if (!ask_yes_no("恢复上次的编辑？", "恢复上次的编辑？\n\n视频：" + video + "\n" + rule_counts(saved.rules))) {
-    QFile::remove(_edit_file_path());
+    edit_saver_.discard();
     return;
   }
   restoring_ = true;
   out_dir.set(saved.out_dir);
-  keep_audio.set(saved.switches.keep_audio);
-  copy_audio.set(saved.switches.copy_audio);
-  smart_render.set(saved.switches.smart_render);
-  drag_preview.set(saved.switches.drag_preview);
-  auto_point_on_drag.set(saved.switches.auto_point_on_drag);
+  set_switches(saved.switches);
   rules->replace(saved.rules);
+  rules_video = saved.video;  // the restored rules are the saved video's
   restoring_ = false;
   if (!saved.video.empty()) _set_current_file(saved.video);
   _save_edit();
@@ -100,7 +98,10 @@ void App::load_rules() {
   const std::string path = ask_open_file("载入规则");
   if (path.empty()) return;
   try {
-    rules->replace(read_rules_file(read_file(path)));
+    RuleSet loaded = read_rules_file(read_file(path));
+    // Its frames are checked as typed ones are: each a frame of the video.
+    if (!current_path.empty()) frames_named(loaded.frame_points, timeline);
+    rules->replace(std::move(loaded));
   } catch (const std::exception& e) {
     show_error("载入规则失败", e.what() + std::string("\n当前的规则没有改变。"));
   }
@@ -115,9 +116,7 @@ void App::copy_command_line() {
     show_warning("提示", "请先添加“删单帧”或“删时间段”规则。");
     return;
   }
-  const VideoSettings settings{trim_unicode_space(out_dir.get()), keep_audio.get(), copy_audio.get(),
-                               smart_render.get()};
-  const std::string line = shell_command_line(cli_arguments(current_path, settings, rules->current()));
+  const std::string line = shell_command_line(cli_arguments(current_path, video_settings(), rules->current()));
   QGuiApplication::clipboard()->setText(q(line));
 }
 

@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/detect_panel.h"
 #include "desktop_app/app/drop_payload.h"
+#include "desktop_app/app/video_files.h"
 #include "desktop_app/platform/open_folder.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "edit_engine/output/output_paths.h"
@@ -15,23 +17,50 @@
 namespace vidprune {
 namespace {
 
-// Only the name counts; the file itself is not looked at.
-bool is_video_path(const std::string& path) {
-  const std::string ext = ext_of(path);
-  return std::find(VIDEO_EXTS.begin(), VIDEO_EXTS.end(), ext) != VIDEO_EXTS.end();
+QFileInfo file_info(const std::string& path) { return QFileInfo(QString::fromStdString(path)); }
+
+std::string rule_counts(const RuleSet& rules) {
+  return "删单帧 " + std::to_string(rules.frame_points.size()) + " 个，删时间段 " +
+         std::to_string(rules.range_list.size()) + " 个";
 }
 
-QFileInfo file_info(const std::string& path) { return QFileInfo(QString::fromStdString(path)); }
+// The rules kept for a video: the frame rules on its frames, the ranges cut
+// at its end; the lines of those it loses or cuts, for the question.
+struct RulesForVideo {
+  RuleSet kept;
+  std::vector<std::string> outside;
+};
+
+RulesForVideo rules_for_video(const RuleSet& rules, const FrameTimeline& frames, double duration) {
+  RulesForVideo out;
+  for (double t : rules.frame_points) {
+    if (frames.count() == 0 || frames.holds(t))
+      out.kept.frame_points.push_back(t);
+    else
+      out.outside.push_back("删单帧 " + format_time(t) + "（去掉）");
+  }
+  for (const TimeRange& r : rules.range_list) {
+    const std::string line = "删时间段 " + format_time(r.start) + " → " + format_time(r.end);
+    if (duration > 0 && r.start >= duration) {
+      out.outside.push_back(line + "（去掉）");
+    } else if (duration > 0 && r.end > duration) {
+      out.kept.range_list.push_back({r.start, duration});
+      out.outside.push_back(line + "（截到视频结尾）");
+    } else {
+      out.kept.range_list.push_back(r);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
 void App::add_one_file() {
-  const std::string path = ask_open_file("选择视频文件");
+  const std::string path = ask_open_file("选择视频文件", open_video_filter());
   if (path.empty()) return;
-  // Another file silently unloads nothing: the current video stays, and a
-  // run falls back to it while inputs is empty.
+  // Whatever was chosen is read: a file that is no video says so.
   inputs.clear();
-  if (is_video_path(path)) _set_current_file(path);
+  _set_current_file(path);
 }
 
 std::vector<std::string> App::_split_drop_paths(std::string_view payload) {
@@ -41,8 +70,12 @@ std::vector<std::string> App::_split_drop_paths(std::string_view payload) {
 }
 
 void App::_on_drop_video(const std::vector<std::string>& paths) {
-  const auto first = std::find_if(paths.begin(), paths.end(), is_video_path);
-  if (first != paths.end()) _set_current_file(*first);
+  if (paths.empty()) return;
+  // The first video by its name; else the first file, whose probe tells why
+  // it is none.
+  const auto first = std::find_if(paths.begin(), paths.end(), [](const std::string& p) { return is_video_path(p); });
+  const std::string& path = first != paths.end() ? *first : paths.front();
+  if (!file_info(path).isDir()) _set_current_file(path);
 }
 
 void App::_on_drop_outdir(const std::vector<std::string>& paths) {
@@ -60,6 +93,7 @@ void App::_set_current_file(const std::string& path) {
 }
 
 void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
+  const std::string rules_of = rules_video;
   current_path = path;
   inputs = {path};
   current_dur = facts.duration;
@@ -79,13 +113,46 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   const std::string out = trim_unicode_space(out_dir.get());
   if (out.empty() || out.ends_with("output_edit")) out_dir.set(folder_of(path));
 
+  // The findings were of the video before.
+  if (auto* panel = findChild<DetectPanel*>()) panel->forget_findings();
+
+  // The rules' lines and marks name the frames of this video from now on.
+  const bool other = !rules_of.empty() && rules_of != path;
+  const RuleSet rules_now = rules->current();
+  if (other && !(rules_now.frame_points.empty() && rules_now.range_list.empty())) _ask_about_rules_of(rules_of);
+  rules_video = path;
+  rules->_refresh_points_box();
+  rules->_refresh_ranges_box();
+
   refresh_preview();
   _save_edit();
 }
 
-void App::_on_load_failed(const std::string& message) {
+void App::_ask_about_rules_of(const std::string& other_video) {
+  const RuleSet now = rules->current();
+  const RulesForVideo fit = rules_for_video(now, timeline, current_dur);
+  std::string text = "当前的规则（" + rule_counts(now) + "）是为“" + file_name_of(other_video) +
+                     "”添加的。\n要把它们用于刚载入的“" + file_name_of(current_path) + "”吗？";
+  if (!fit.outside.empty()) {
+    text += "\n\n以下规则超出了这个视频，保留时会被去掉或截短：";
+    for (const std::string& line : fit.outside) text += "\n  " + line;
+  }
+  text += "\n\n（两种选择都可以撤销。）";
+  const int keep = 0;
+  if (ask_choice("规则属于另一个视频", text, {"保留规则", "清空规则"}, 1) == keep)
+    rules->replace(fit.kept);
+  else
+    rules->clear_rules();
+}
+
+void App::_on_load_failed(const std::string& path, const std::string& message) {
   _show_video_facts();  // the video loaded before stays, with all it shows
-  show_error("读取失败", message);
+  show_error("读取失败", "无法载入“" + file_name_of(path) + "”：\n" + message);
+}
+
+void App::_on_rules_changed() {
+  if (!current_path.empty()) rules_video = current_path;
+  _save_edit();
 }
 
 void App::_show_video_facts() {

@@ -39,6 +39,7 @@ double App::_set_position(double t) {
   cur_sec = t;
   _set_time_entry(t);
   frame_label->clear();
+  preview->name_next_picture("");
   return t;
 }
 
@@ -46,7 +47,11 @@ double App::_set_frame(std::int64_t i) {
   cur_frame = std::clamp<std::int64_t>(i, 0, timeline.count() - 1);
   cur_sec = timeline.start(cur_frame);
   _set_time_entry(cur_sec);
-  frame_label->setText(QString::fromStdString("第 " + std::to_string(cur_frame) + " 帧"));
+  const std::string name = "第 " + std::to_string(cur_frame) + " 帧";
+  frame_label->setText(QString::fromStdString(name));
+  // Until its picture lands, the busy mark says which frame is on its way:
+  // the one a rule added now deletes.
+  preview->name_next_picture(name);
   return timeline.picture_instant(cur_frame);
 }
 

@@ -13,6 +13,7 @@
 #include "desktop_app/app/run_time_text.h"
 #include "desktop_app/app/ui_ask.h"
 #include "desktop_app/widgets/task_table.h"
+#include "edit_engine/failure_status.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
@@ -20,31 +21,27 @@ namespace vidprune {
 // What the worker holds of the run.
 struct BatchRun::Link {
   BatchRun* run;  // dereferenced only by tasks that run on the UI thread
-  PostToUi post;
-  std::shared_ptr<CancelToken> stop;
+  OwnedWorker::Task task;
 
   void progress(double p, std::string msg) const {
     p = std::isnan(p) ? 0.0 : std::clamp(p, 0.0, 1.0);
     const int value = static_cast<int>(p * 1000.0);
-    post([run = run, value, msg = std::move(msg)] {
+    task.report([run = run, value, msg = std::move(msg)] {
       run->view_.progress->setValue(value);
       if (!msg.empty()) run->view_.progress_label->setText(QString::fromStdString(msg));
     });
   }
 
   void reset(std::string text) const {
-    post([run = run, text = std::move(text)] {
-      run->view_.progress->setValue(0);
-      run->view_.progress_label->setText(QString::fromStdString(text));
-    });
+    task.report([run = run, text = std::move(text)] { run->show_progress_text(text); });
   }
 
   // Sets the given columns of a row in one UI step; the status cell's
   // tooltip holds the status in full (a failure's whole message).
   void cells(const std::string& id, std::vector<std::pair<TaskColumn, std::string>> texts,
              const std::string& full_status) const {
-    post([run = run, id = QString::fromStdString(id), texts = std::move(texts),
-          full = QString::fromStdString(full_status)] {
+    task.report([run = run, id = QString::fromStdString(id), texts = std::move(texts),
+                 full = QString::fromStdString(full_status)] {
       if (QTreeWidgetItem* row = run->view_.tree->find_row(id))
         for (const auto& [column, text] : texts)
           TaskTable::set_cell(row, column, QString::fromStdString(text), column == TASK_STATUS ? full : QString());
@@ -54,7 +51,7 @@ struct BatchRun::Link {
   // A question the UI thread answers from the run's source.
   template <class T>
   std::function<T()> asking(std::function<T()> BatchSource::*member) const {
-    return [post = post, run = run, member] {
+    return [post = task.post(), run = run, member] {
       return ask_ui<T>(post, [run, member] { return (run->source_.*member)(); });
     };
   }
@@ -64,20 +61,16 @@ namespace {
 
 std::string row_id(std::size_t index) { return "row" + std::to_string(index); }
 
-// The run's time and the running job's, for the progress label.
+// The run's time and where it stands, for the progress label.
 class RunClock {
  public:
-  void job_began() { job_ = Clock::now(); }
-  std::string text(double fraction) const {
-    const auto now = Clock::now();
-    return run_time_text(seconds(now - run_), seconds(now - job_), fraction);
+  std::string text(const RunPosition& at) const {
+    return run_time_text(std::chrono::duration<double>(Clock::now() - run_).count(), run_fraction(at));
   }
 
  private:
   using Clock = std::chrono::steady_clock;
-  static double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
   Clock::time_point run_ = Clock::now();
-  Clock::time_point job_ = run_;
 };
 
 // How the run ended, for the progress label: "已停止", or the videos done
@@ -94,30 +87,42 @@ constexpr std::size_t ROW_STATUS_CHARS = 180;
 
 }  // namespace
 
-BatchRun::BatchRun(BatchView view, BatchSource source, std::function<void(std::function<void()>)> start_thread,
+BatchRun::BatchRun(BatchView view, BatchSource source, OwnedWorker::StartThread start_thread,
                    std::function<void()> ended)
-    : view_(view), source_(std::move(source)), start_thread_(std::move(start_thread)), ended_(std::move(ended)) {}
-
-BatchRun::Link BatchRun::link() { return {this, poster_.channel(), stop_token}; }
+    : view_(view), source_(std::move(source)), ended_(std::move(ended)), worker_(this, std::move(start_thread)) {}
 
 void BatchRun::start(const std::vector<std::string>& paths) {
+  // The jobs of each video as the rules stand now, for the run's estimate.
+  const int jobs = std::max(1, int(!source_.ranges().empty()) + int(!source_.frames().empty()));
   for (std::size_t i = 0; i < paths.size(); ++i)
     view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", "排队中"});
   view_.tree->window()->repaint();  // the queued rows show before the run begins
   try {
-    start_thread_([link = link(), paths] { _worker(link, paths); });
+    worker_.start([this, paths, jobs](const OwnedWorker::Task& task) { _worker({this, task}, paths, jobs); },
+                  stop_token);
   } catch (...) {
     view_.tree->clear();  // nothing has begun, nothing is left waiting
     throw;
   }
 }
 
-void BatchRun::show_refused(const std::vector<std::string>& paths, const std::string& reason) {
+void BatchRun::show_refused(const std::vector<std::string>& paths, const std::string& reason,
+                            const std::string& action, const std::string& detail) {
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    QTreeWidgetItem* row = view_.tree->add_row(QString::fromStdString(row_id(i)), {QString::fromStdString(paths[i]), "—", "—", ""});
-    TaskTable::set_cell(row, TASK_STATUS, QString::fromStdString(utf8_prefix(reason, ROW_STATUS_CHARS)),
-                        QString::fromStdString(reason));
+    QTreeWidgetItem* row = view_.tree->add_row(
+        QString::fromStdString(row_id(i)),
+        {QString::fromStdString(paths[i]), QString::fromStdString(action), QString::fromStdString(detail), ""});
+    TaskTable::set_cell(row, TASK_STATUS, QString::fromStdString(failure_status(reason, ROW_STATUS_CHARS)),
+                        QString::fromStdString(STATUS_FAILED_PREFIX + reason));
   }
+  clear_progress();
+}
+
+void BatchRun::clear_progress() { show_progress_text("—"); }
+
+void BatchRun::show_progress_text(const std::string& text) {
+  view_.progress->setValue(0);
+  view_.progress_label->setText(QString::fromStdString(text));
 }
 
 void BatchRun::stop() {
@@ -125,31 +130,44 @@ void BatchRun::stop() {
   _reset_progress("正在停止…");
 }
 
-void BatchRun::_reset_progress(const std::string& text) { link().reset(text); }
+void BatchRun::_reset_progress(const std::string& text) {
+  worker_.post([this, text] { show_progress_text(text); });
+}
 
-void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) {
-  const CancelToken& stop = *link.stop;
+void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths, int jobs) {
+  const CancelToken& stop = link.task.cancel();
   RunClock clock;
   int done = 0;
   int failed = 0;
+  RunPosition at{0, static_cast<int>(paths.size()), 0, jobs, 0.0};
   try {
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const std::string id = row_id(i);
+      at.video = static_cast<int>(i);
+      at.jobs_done = 0;
       const SequenceHost host{
           .take_settings = link.asking(&BatchSource::settings),
           .take_ranges = link.asking(&BatchSource::ranges),
           .take_frames = link.asking(&BatchSource::frames),
           // A whole row is posted as a job begins (and as the video does).
           .post_row =
-              [&link, &clock, id](const RowTexts& row) {
-                clock.job_began();
+              [&link, id](const RowTexts& row) {
                 link.cells(id, {{TASK_ACTION, row.action}, {TASK_DETAIL, row.detail}, {TASK_STATUS, row.status}},
                            row.full_status);
               },
           .post_status = [&link, id](const RowTexts& row) { link.cells(id, {{TASK_STATUS, row.status}}, row.full_status); },
           .report_progress =
-              [&link, &clock](double p, const std::string& label) { link.progress(p, label + "    " + clock.text(p)); },
-          .reset_progress = [&link](const std::string& label) { link.reset(label); },
+              [&link, &clock, &at](double p, const std::string& label) {
+                at.job_fraction = p;
+                link.progress(p, label + "    " + clock.text(at));
+              },
+          // Called as each job ends.
+          .reset_progress =
+              [&link, &at](const std::string& label) {
+                ++at.jobs_done;
+                at.job_fraction = 0.0;
+                link.reset(label);
+              },
       };
       const RowTexts row = process_video(paths[i], host, stop);
       if (row.status.starts_with(STATUS_DONE_PREFIX))
@@ -160,8 +178,10 @@ void BatchRun::_worker(const Link& link, const std::vector<std::string>& paths) 
   } catch (const std::exception&) {
     // Only a failed post gets here (out of memory); the run still ends below.
   }
-  link.post([run = link.run] { run->ended_(); });
-  link.reset(outcome_text(stop.cancelled(), done, failed));
+  link.task.finish([run = link.run, outcome = outcome_text(stop.cancelled(), done, failed)] {
+    run->ended_();
+    run->show_progress_text(outcome);
+  });
 }
 
 }  // namespace vidprune

@@ -3,10 +3,13 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -18,14 +21,9 @@
 #include "desktop_app/app/app.h"
 #include "edit_engine/detect/detect_run.h"
 #include "edit_engine/rules/time_text.h"
-#include "media_tools/process/cancel_token.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
-
-struct DetectPanel::Job {
-  CancelToken stop;
-};
 
 namespace {
 
@@ -59,34 +57,33 @@ const char* kind_label(FindingKind kind) {
     case FindingKind::Flash: return "闪帧";
     case FindingKind::Black: return "黑帧";
     case FindingKind::Silence: return "静音";
+    case FindingKind::Cut: return "镜头切换";
   }
   return "";
 }
 
-DetectPanel::DetectPanel(App& app) : QDialog(&app), app_(app) {
-  setWindowTitle("检测可删除的帧");
+DetectPanel::DetectPanel(App& app)
+    : app_(app), worker_(this, [&app](std::function<void()> body) { app._start_thread(std::move(body)); }) {
   build_ui();
-}
-
-DetectPanel::~DetectPanel() {
-  if (job_) job_->stop.cancel();
 }
 
 void DetectPanel::build_ui() {
   const DetectSettings d;
-  auto* kinds = new QHBoxLayout;
+  // Five kinds side by side would widen the panel: three and two.
+  auto* kinds = new QGridLayout;
+  int at = 0;
   for (FindingKind k : {FindingKind::Duplicate, FindingKind::Frozen, FindingKind::Flash, FindingKind::Black,
-                        FindingKind::Silence}) {
+                        FindingKind::Silence, FindingKind::Cut}) {
     auto* box = new QCheckBox(QString::fromUtf8(kind_label(k)));
     box->setChecked(true);
     kind_boxes[k] = box;
-    kinds->addWidget(box);
+    kinds->addWidget(box, at / 3, at % 3);
+    ++at;
   }
-  kinds->addStretch();
 
   duplicate_diff = spin_box(d.duplicate_max_diff, 0.1, 50, 0.1, 1, "");
   frozen_seconds = spin_box(d.frozen_min_seconds, 0.1, 600, 0.1, 1, " 秒");
-  flash_jump = spin_box(d.flash_min_jump, 1, 255, 1, 0, "");
+  flash_jump = spin_box(d.flash_min_jump, 0.5, 255, 0.5, 1, "");
   black_mean = spin_box(d.black_max_mean, 0, 255, 1, 0, "");
   silence_db = spin_box(d.silence_max_db, -120, 0, 1, 0, " dB");
   silence_seconds = spin_box(d.silence_min_seconds, 0.1, 600, 0.1, 1, " 秒");
@@ -114,8 +111,11 @@ void DetectPanel::build_ui() {
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->verticalHeader()->hide();
-  table->horizontalHeader()->setStretchLastSection(true);
-  table->setMinimumHeight(220);
+  // The panel is narrow: the time takes what the other columns leave.
+  table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(COL_TIME, QHeaderView::Stretch);
+  table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  table->setMinimumHeight(120);
 
   accept_btn = new QPushButton("接受所选");
   accept_kind_btn = new QPushButton("接受同类全部");
@@ -125,21 +125,43 @@ void DetectPanel::build_ui() {
   review_row->addWidget(accept_kind_btn);
   review_row->addWidget(reject_btn);
   review_row->addStretch();
-  review_row->addWidget(new QLabel("F3 / Shift+F3：下一处 / 上一处"));
 
-  auto* layout = new QVBoxLayout(this);
+  close_btn = new QPushButton("关闭");
+  auto* title_row = new QHBoxLayout;
+  title_row->addWidget(new QLabel("<b>检测可删除的帧</b>"));
+  title_row->addStretch();
+  title_row->addWidget(close_btn);
+
+  // The controls scroll where the pane is lower than they are tall, so that
+  // the panel never makes the window taller.
+  auto* contents = new QWidget;
+  auto* layout = new QVBoxLayout(contents);
   layout->addLayout(kinds);
   layout->addLayout(thresholds);
   layout->addLayout(run_row);
   layout->addWidget(status);
   layout->addWidget(table, 1);
   layout->addLayout(review_row);
+  layout->addWidget(new QLabel("F3 / Shift+F3：下一处 / 上一处；Esc：关闭"));
+  auto* scroll = new QScrollArea;
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidget(contents);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(6, 0, 0, 0);
+  outer->addLayout(title_row);
+  outer->addWidget(scroll, 1);
+  setFixedWidth(contents->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 8);
 
   connect(run_btn, &QPushButton::clicked, this, [this] { run(); });
   connect(stop_btn, &QPushButton::clicked, this, [this] { stop(); });
   connect(accept_btn, &QPushButton::clicked, this, [this] { accept_selected(); });
   connect(accept_kind_btn, &QPushButton::clicked, this, [this] { accept_kind(); });
   connect(reject_btn, &QPushButton::clicked, this, [this] { reject_selected(); });
+  connect(close_btn, &QPushButton::clicked, this, [this] { hide(); });
+  // Anywhere in the window while the panel shows.
+  connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] { hide(); });
   connect(table, &QTableWidget::itemSelectionChanged, this, [this] { go_to_selected(); });
   connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this, [this] { step_finding(1); });
   connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
@@ -165,7 +187,7 @@ void DetectPanel::set_running(bool on) {
 }
 
 void DetectPanel::run() {
-  if (job_) return;
+  if (worker_.busy()) return;
   if (app_.current_path.empty()) {
     app_.show_warning("提示", "请先打开视频。");
     return;
@@ -178,58 +200,58 @@ void DetectPanel::run() {
     return;
   }
 
-  auto job = std::make_shared<Job>();
-  const PostToUi post = poster_.channel();
-  // Every report names its job: a report of a job the panel has let go is dropped.
-  const auto report = [this, post, job](std::function<void()> task) {
-    post([this, job, task = std::move(task)] {
-      if (job_ == job) task();
-    });
-  };
   findings.clear();
   show_findings();
   progress->setValue(0);
   status->setText("检测中…");
   set_running(true);
-  job_ = job;
+  // `this` is used by the reports alone, which run while the panel lives.
+  const auto body = [this, request](const OwnedWorker::Task& task) {
+    const auto on_progress = [this, task](double p) {
+      task.report([this, p] { progress->setValue(static_cast<int>(p * 1000)); });
+    };
+    try {
+      std::vector<Finding> found = detect_in_video(request, {on_progress, &task.cancel()});
+      task.finish([this, found = std::move(found)]() mutable { on_done(std::move(found)); });
+    } catch (const std::exception& e) {
+      const bool stopped = task.cancel().cancelled();
+      task.finish([this, message = std::string(e.what()), stopped] { on_failed(message, stopped); });
+    }
+  };
   try {
-    app_._start_thread([this, request, job, report] {
-      const auto on_progress = [this, report](double p) {
-        report([this, p] { progress->setValue(static_cast<int>(p * 1000)); });
-      };
-      const RunHooks hooks{on_progress, &job->stop};
-      try {
-        std::vector<Finding> found = detect_in_video(request, hooks);
-        report([this, found = std::move(found)]() mutable { on_done(std::move(found)); });
-      } catch (const std::exception& e) {
-        const bool stopped = job->stop.cancelled();
-        report([this, message = std::string(e.what()), stopped] { on_failed(message, stopped); });
-      }
-    });
+    worker_.start(body);
   } catch (const std::exception& e) {
-    job_.reset();
     set_running(false);
     status->setText("—");
     app_.show_error("检测失败", e.what());
   }
 }
 
-void DetectPanel::stop() {
-  if (job_) job_->stop.cancel();
+void DetectPanel::stop() { worker_.cancel(); }
+
+void DetectPanel::forget_findings() {
+  worker_.drop();  // its report is dropped
+  set_running(false);
+  progress->setValue(0);
+  status->setText("—");
+  findings.clear();
+  show_findings();
 }
 
 void DetectPanel::on_done(std::vector<Finding> found) {
-  job_.reset();
   set_running(false);
   progress->setValue(1000);
   findings = std::move(found);
-  status->setText(findings.empty() ? "未发现可删除的内容" : qs("发现 " + std::to_string(findings.size()) + " 处"));
+  const auto marks = std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return is_mark(f.kind); });
+  const auto deletable = static_cast<std::ptrdiff_t>(findings.size()) - marks;
+  std::string text = deletable == 0 ? "未发现可删除的内容" : "发现 " + std::to_string(deletable) + " 处";
+  if (marks > 0) text += "，另有 " + std::to_string(marks) + " 处镜头切换（不删除）";
+  status->setText(qs(text));
   show_findings();
   if (!findings.empty()) select_only(0);
 }
 
 void DetectPanel::on_failed(const std::string& message, bool stopped) {
-  job_.reset();
   set_running(false);
   progress->setValue(0);
   if (stopped) {
@@ -246,7 +268,8 @@ void DetectPanel::show_findings() {
   for (std::size_t i = 0; i < findings.size(); ++i) {
     const Finding& f = findings[i];
     const int row = static_cast<int>(i);
-    table->setItem(row, COL_KIND, new QTableWidgetItem(QString::fromUtf8(kind_label(f.kind))));
+    const std::string kind = std::string(kind_label(f.kind)) + (is_mark(f.kind) ? "（不删除）" : "");
+    table->setItem(row, COL_KIND, new QTableWidgetItem(qs(kind)));
     table->setItem(row, COL_TIME, new QTableWidgetItem(qs(time_text(f))));
     table->setItem(row, COL_FRAME, new QTableWidgetItem(qs(frame_text(f))));
     table->setItem(row, COL_SCORE, new QTableWidgetItem(qs(format_fixed(f.score, 2))));
@@ -301,16 +324,22 @@ void DetectPanel::remove_rows(std::vector<int> rows) {
   if (!findings.empty()) select_only(std::min(next, static_cast<int>(findings.size()) - 1));
 }
 
+// Cuts are marks to jump to: accepting leaves them in the list and makes no rule.
 void DetectPanel::accept_selected() {
-  const std::vector<int> rows = selected_rows();
-  for (int row : rows) add_rule(findings[static_cast<std::size_t>(row)]);
-  remove_rows(rows);
+  std::vector<int> rows;
+  for (int row : selected_rows()) {
+    if (is_mark(findings[static_cast<std::size_t>(row)].kind)) continue;
+    add_rule(findings[static_cast<std::size_t>(row)]);
+    rows.push_back(row);
+  }
+  if (!rows.empty()) remove_rows(rows);
 }
 
 void DetectPanel::accept_kind() {
   const std::vector<int> selected = selected_rows();
   if (selected.empty()) return;
   const FindingKind kind = findings[static_cast<std::size_t>(selected.front())].kind;
+  if (is_mark(kind)) return;
   std::vector<int> rows;
   for (std::size_t i = 0; i < findings.size(); ++i)
     if (findings[i].kind == kind) {
@@ -328,10 +357,11 @@ void open_detect_panel(App& app) {
     return;
   }
   auto* panel = app.findChild<DetectPanel*>();
-  if (!panel) panel = new DetectPanel(app);
+  if (!panel) {
+    panel = new DetectPanel(app);
+    app.beside_preview->addWidget(panel);
+  }
   panel->show();
-  panel->raise();
-  panel->activateWindow();
 }
 
 }  // namespace vidprune

@@ -1,16 +1,16 @@
 #pragma once
-// "检测…": a small window that finds the frames worth deleting in the loaded
-// video (duplicates, freezes, flashes, black frames, silences) and lets the
-// user review them. Detection runs on a thread of its own; every finding
-// jumps the preview to itself, and an accepted finding becomes an ordinary
-// rule, added as the rule buttons add one.
-#include <QDialog>
+// "检测…": a panel docked beside the preview that finds the frames worth
+// deleting in the loaded video (duplicates, freezes, flashes, black frames,
+// silences) and lets the user review them. Detection runs on a thread of its
+// own; every finding jumps the preview to itself, and an accepted finding
+// becomes an ordinary rule, added as the rule buttons add one. "关闭" or Esc
+// hides it; another video loaded clears it.
+#include <QWidget>
 
 #include <map>
-#include <memory>
 #include <vector>
 
-#include "desktop_app/app/ui_poster.h"
+#include "desktop_app/app/owned_worker.h"
 #include "edit_engine/detect/detectors.h"
 
 class QCheckBox;
@@ -30,14 +30,17 @@ inline constexpr int COL_KIND = 0, COL_TIME = 1, COL_FRAME = 2, COL_SCORE = 3;
 // The kinds' names in the panel.
 const char* kind_label(FindingKind kind);
 
-class DetectPanel : public QDialog {
+class DetectPanel : public QWidget {
+  Q_OBJECT  // found among the window's children by its type
+
  public:
   explicit DetectPanel(App& app);
-  ~DetectPanel() override;
 
   // Runs detection of the checked kinds on the loaded video.
   void run();
   void stop();
+  // The video changed: a detection under way ends, the findings go.
+  void forget_findings();
 
   // The selected finding(s) become rules / all findings of the selected
   // one's kind do / the selected ones leave the list.
@@ -66,9 +69,9 @@ class DetectPanel : public QDialog {
   QProgressBar* progress = nullptr;
   QLabel* status = nullptr;
   QTableWidget* table = nullptr;
+  QPushButton* close_btn = nullptr;
 
  private:
-  struct Job;  // shared with the detection thread
   void build_ui();
   DetectSettings settings() const;
   void show_findings();
@@ -82,12 +85,11 @@ class DetectPanel : public QDialog {
   void remove_rows(std::vector<int> rows);
 
   App& app_;
-  std::shared_ptr<Job> job_;
-  UiPoster poster_{this};
+  OwnedWorker worker_;  // the detection under way
 };
 
-// Opens the window's panel, making it on first use; with no video loaded it
-// says so instead.
+// Shows the window's panel beside the preview, making it on first use; with
+// no video loaded it says so instead.
 void open_detect_panel(App& app);
 
 }  // namespace vidprune

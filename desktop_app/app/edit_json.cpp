@@ -3,10 +3,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
+#include <string_view>
+#include <system_error>
 
+#include "media_tools/files/durable_write.h"
 
 namespace vidprune {
 namespace {
@@ -125,9 +127,11 @@ SavedEdit read_saved_edit(const QByteArray& bytes) {
 }
 
 void write_file_atomically(const QString& path, const QByteArray& bytes) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EditFileError("无法写入文件：" + file.errorString().toStdString());
+  try {
+    replace_file_contents(path.toStdString(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  } catch (const std::system_error& e) {
+    throw EditFileError("无法写入文件：" + e.code().message());
+  }
 }
 
 }  // namespace vidprune

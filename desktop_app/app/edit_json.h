@@ -45,8 +45,9 @@ RuleSet read_rules_file(const QByteArray& bytes);
 QByteArray saved_edit_json(const SavedEdit& edit, const FrameTimeline& timeline);
 SavedEdit read_saved_edit(const QByteArray& bytes);
 
-// Writes a temporary file beside `path` and renames it over `path`, so that a
-// crash leaves the old file or the new one, never half of one.
+// Writes a temporary file beside `path`, flushed to the disk, and renames it
+// over `path`, so that a crash or a power cut leaves the old file or the new
+// one, never half of one (replace_file_contents).
 void write_file_atomically(const QString& path, const QByteArray& bytes);
 
 }  // namespace vidprune

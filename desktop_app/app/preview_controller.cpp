@@ -16,9 +16,8 @@ constexpr std::size_t PREVIEW_ERROR_CHARS = 120;
 
 }  // namespace
 
-PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
+PreviewController::PreviewController(QLabel* label)
     : label_(label),
-      shown_(std::move(shown)),
       frames_([post = poster_.channel(), self = this] { post([self] { self->on_frames_arrived(); }); }),
       // `self` is used by the posted task alone, which runs on the UI thread
       // and only while the controller exists.
@@ -38,6 +37,7 @@ PreviewController::PreviewController(QLabel* label, std::function<void()> shown)
 void PreviewController::set_video(const CachedVideo& video) {
   drop_scheduled();
   path_ = video.path;
+  video_size_ = video.size;
   frames_.set_video(video);
 }
 
@@ -69,7 +69,7 @@ void PreviewController::_start_preview_task(double t) {
     return;
   }
   show_waiting();
-  if (frames_.expect(t, PREVIEW_BOX)) {
+  if (frames_.expect(t, PREVIEW_BOX) || frames_.land(t, PREVIEW_BOX)) {
     wait_ = PendingPicture{seq, t};
     return;
   }
@@ -90,7 +90,7 @@ void PreviewController::on_frames_arrived() {
       start_grab(wait.seq, wait.t);
     }
   }
-  if (window_box_ && last_im_ && !window_has_picture_) shown_();
+  if (window_box_ && last_im_ && !window_has_picture_) sync_window();
 }
 
 void PreviewController::_show_preview_result(long long seq, const std::optional<Image>& picture,
@@ -107,7 +107,7 @@ void PreviewController::_show_preview_result(long long seq, const std::optional<
     last_im_.reset();
     label_->setText(QString::fromStdString("预览失败：" + utf8_prefix(message, PREVIEW_ERROR_CHARS)));
   }
-  shown_();
+  sync_window();
 }
 
 void PreviewController::show_waiting() {
@@ -116,6 +116,7 @@ void PreviewController::show_waiting() {
   if (label_->pixmap().isNull()) {
     label_->setText("加载预览…");
   } else {
+    busy_->setText(QString::fromStdString(next_name_.empty() ? "加载中…" : "加载中… " + next_name_));
     busy_->show();
   }
 }
@@ -123,20 +124,5 @@ void PreviewController::show_waiting() {
 bool PreviewController::busy() const { return !busy_->isHidden(); }
 
 bool PreviewController::scheduled() const { return _preview_after_id != nullptr; }
-
-std::optional<Image> PreviewController::picture_for(Size box) {
-  if (window_box_ && *window_box_ != box) frames_.end_decodes(*window_box_);
-  window_box_ = box;
-  std::optional<Image> big = frames_.find(shown_t_, box);
-  window_has_picture_ = big.has_value();
-  if (!big) frames_.prefetch(shown_t_, box);
-  return big;
-}
-
-void PreviewController::forget_window_size() {
-  if (window_box_) frames_.end_decodes(*window_box_);
-  window_box_.reset();
-  window_has_picture_ = false;
-}
 
 }  // namespace vidprune

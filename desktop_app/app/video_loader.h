@@ -6,10 +6,9 @@
 #include <QObject>
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "desktop_app/app/ui_poster.h"
+#include "desktop_app/app/owned_worker.h"
 #include "edit_engine/rules/frame_timeline.h"
 #include "preview/image/image.h"
 
@@ -26,22 +25,17 @@ struct VideoFacts {
 class VideoLoader : public QObject {
  public:
   using Loaded = std::function<void(const std::string& path, const VideoFacts& facts)>;
-  using Failed = std::function<void(const std::string& message)>;
+  using Failed = std::function<void(const std::string& path, const std::string& message)>;
 
   VideoLoader(Loaded loaded, Failed failed);
-  ~VideoLoader() override;
 
   void load(const std::string& path);
-  bool loading() const { return probe_ != nullptr; }
+  bool loading() const { return probe_.busy(); }
 
  private:
-  struct Probe;  // shared with its thread
-  void end_probe();
-
   Loaded loaded_;
   Failed failed_;
-  std::shared_ptr<Probe> probe_;  // the latest load while it runs
-  UiPoster poster_{this};
+  OwnedWorker probe_{this};  // the latest load while it runs
 };
 
 }  // namespace vidprune

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vidprune {
 namespace {
@@ -21,40 +22,57 @@ constexpr int THINNEST_TITLE_BAR = 10;
 
 bool frame_told(QWidget* window) { return window->windowHandle()->frameMargins().top() >= THINNEST_TITLE_BAR; }
 
-QMargins frame_of(QWidget* window) { return frame_told(window) ? window->windowHandle()->frameMargins() : FRAME_GUESS; }
+QMargins frame_of(QWidget* window) {
+  if (!frame_told(window)) return FRAME_GUESS;
+  // On a fractional scale the frame's pixels, told in device-independent
+  // ones, are rounded either way: a pixel more on each side keeps it whole.
+  const qreal ratio = window->devicePixelRatioF();
+  const int slack = ratio == std::floor(ratio) ? 0 : 1;
+  return window->windowHandle()->frameMargins() + QMargins(slack, slack, slack, slack);
+}
 
 void fit(QWidget* window, QSize size, QSize minimum) {
   const QMargins frame = frame_of(window);
   const QRect free = window->screen()->availableGeometry();
   const QSize room = free.marginsRemoved(frame).size();
+  const QSize fitted = size.boundedTo(room);
   window->setMinimumSize(minimum.boundedTo(room));
-  window->resize(size.boundedTo(room));
-  // The frame's corner where the window would not fit otherwise.
-  const QRect frame_rect(window->pos(), window->size().grownBy(frame));
-  if (size.boundedTo(room) != size || !free.contains(frame_rect)) window->move(free.topLeft());
+  const QRect frame_rect(window->geometry().topLeft() - QPoint(frame.left(), frame.top()), fitted.grownBy(frame));
+  if (fitted == size && free.contains(frame_rect)) {
+    window->resize(fitted);
+    return;
+  }
+  // The client area placed inside the frame's corner: window managers differ
+  // in where they put the frame of a window moved by its corner, never in
+  // where they put its client area.
+  window->setGeometry(QRect(free.topLeft() + QPoint(frame.left(), frame.top()), fitted));
 }
 
 // Fits the window again once the system has told its real frame, then goes.
+// It watches the platform window: an X11 window manager tells the frame when
+// it frames the window, which the window learns of by the first exposure
+// (the client area itself need not move).
 class FrameWatch : public QObject {
  public:
-  FrameWatch(QWidget* window, QSize size, QSize minimum) : QObject(window), size_(size), minimum_(minimum) {
-    window->installEventFilter(this);
+  FrameWatch(QWidget* window, QSize size, QSize minimum)
+      : QObject(window), window_(window), size_(size), minimum_(minimum) {
+    window->windowHandle()->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     const auto type = event->type();
-    if (type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize) return false;
-    auto* window = static_cast<QWidget*>(watched);
-    if (!window->isVisible() || !frame_told(window)) return false;
-    const QRect free = window->screen()->availableGeometry();
-    if (!free.contains(window->frameGeometry()) && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-      fit(window, size_, minimum_);
+    if (type != QEvent::Expose && type != QEvent::Move && type != QEvent::Resize) return false;
+    if (!window_->isVisible() || !frame_told(window_)) return false;
+    // Fitted again on the real frame: back on screen, and as large as the
+    // real frame leaves room for.
+    if (!(window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) fit(window_, size_, minimum_);
+    watched->removeEventFilter(this);
     deleteLater();  // the real frame is known: the rest is the user's
-    window->removeEventFilter(this);
     return false;
   }
 
  private:
+  QWidget* window_;
   QSize size_;
   QSize minimum_;
 };

@@ -93,21 +93,63 @@ std::vector<Finding> find_frozen(std::span<const FrameMeasure> frames, const Det
 }
 
 std::vector<Finding> find_flashes(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end) {
-  std::vector<Finding> found;
-  const auto flash = [&](double jump_in, double jump_out, double neighbours) {
-    const double jump = std::min(jump_in, jump_out);
-    return jump >= s.flash_min_jump && neighbours * s.flash_contrast <= jump;
-  };
   const std::size_t n = frames.size();
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    if (flash(frames[i].diff1, frames[i + 1].diff1, frames[i + 1].diff2)) {
-      found.push_back(finding(FindingKind::Flash, frames, i, i, video_end,
-                              std::min(frames[i].diff1, frames[i + 1].diff1)));
-    } else if (i + 2 < n && flash(frames[i].diff1, frames[i + 2].diff1, frames[i + 2].diff3)) {
-      found.push_back(finding(FindingKind::Flash, frames, i, i + 1, video_end,
-                              std::min(frames[i].diff1, frames[i + 2].diff1)));
+  const auto step = [&](std::size_t i) { return i >= 1 && i < n ? frames[i].cell_diff1 : 0.0; };
+  // Frames first..last stand apart when the picture jumps into them and out
+  // of them much further than the scene steps on either side: two steps of
+  // the scene are looked at, since a frame from elsewhere may sit right at
+  // a cut.
+  const auto stand_apart = [&](std::size_t first, std::size_t last) {
+    const double in = step(first), out = step(last + 1);
+    const double before = std::max(step(first - 1), step(first - 2));
+    const double after = std::max(step(last + 2), step(last + 3));
+    return std::min(in, out) >= s.flash_min_jump && in >= s.flash_contrast * before &&
+           out >= s.flash_contrast * after;
+  };
+  std::vector<Finding> found;
+  for (std::size_t i = 2; i + 2 < n; ++i) {
+    if (stand_apart(i, i)) {
+      found.push_back(finding(FindingKind::Flash, frames, i, i, video_end, std::min(step(i), step(i + 1))));
+    } else if (i + 3 < n && step(i + 1) * s.flash_contrast <= std::min(step(i), step(i + 2)) && stand_apart(i, i + 1)) {
+      found.push_back(finding(FindingKind::Flash, frames, i, i + 1, video_end, std::min(step(i), step(i + 2))));
       ++i;
     }
+  }
+  return found;
+}
+
+std::vector<Finding> find_cuts(std::span<const FrameMeasure> frames, const std::vector<Finding>& flashes,
+                               const DetectSettings& s, double video_end) {
+  // The frames of scenes, and the layout's step into each from the scene's
+  // frame before it; a step over more frames than the measures reach back
+  // is not known, and no cut is told there.
+  std::vector<std::size_t> kept;
+  std::vector<std::optional<double>> steps;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    if (is_black(frames[i], s) || covers(flashes, static_cast<std::int64_t>(i))) continue;
+    const std::size_t gap = kept.empty() ? 0 : i - kept.back();
+    const FrameMeasure& m = frames[i];
+    steps.push_back(gap == 1 ? m.cell_diff1 : gap == 2 ? m.cell_diff2 : gap == 3 ? m.cell_diff3 : std::optional<double>{});
+    kept.push_back(i);
+  }
+  std::vector<Finding> found;
+  for (std::size_t k = 2; k + 1 < kept.size(); ++k) {
+    if (!steps[k]) continue;
+    // Where the picture stood still before the jump, the scene after it
+    // moves on from where it was held: it may have moved as far as its
+    // step times the frames held, and that is no cut.
+    std::size_t held = 0;
+    while (held < kept[k - 1] && repeats(frames[kept[k - 1] - held], kept[k - 1] - held, s)) ++held;
+    double calm = 0.0;
+    bool known = true;
+    for (std::size_t j : {k - 2, k - 1, k + 1, k + 2}) {
+      if (j == 0 || j >= kept.size()) continue;  // no step into the first frame, none past the last
+      known = known && steps[j].has_value();
+      calm = std::max(calm, steps[j].value_or(0.0) * (j > k ? static_cast<double>(held + 1) : 1.0));
+    }
+    const double jump = *steps[k];
+    if (known && jump >= s.cut_min_jump && jump >= s.cut_contrast * calm)
+      found.push_back(finding(FindingKind::Cut, frames, kept[k], kept[k], video_end, jump));
   }
   return found;
 }
@@ -146,8 +188,12 @@ std::vector<Finding> detect_findings(std::span<const FrameMeasure> frames, std::
   const std::vector<Finding> frozen =
       asked(FindingKind::Frozen) ? without_frames_of(find_frozen(frames, s, video_end), black) : std::vector<Finding>{};
 
+  // Cuts step over every frame that stands apart, black or not.
+  const std::vector<Finding> apart = asked(FindingKind::Flash) || asked(FindingKind::Cut)
+                                         ? find_flashes(frames, s, video_end)
+                                         : std::vector<Finding>{};
   const std::vector<Finding> flashes =
-      asked(FindingKind::Flash) ? without_frames_of(find_flashes(frames, s, video_end), black) : std::vector<Finding>{};
+      asked(FindingKind::Flash) ? without_frames_of(apart, black) : std::vector<Finding>{};
 
   std::vector<Finding> all = black;
   all.insert(all.end(), frozen.begin(), frozen.end());
@@ -159,6 +205,10 @@ std::vector<Finding> detect_findings(std::span<const FrameMeasure> frames, std::
   if (asked(FindingKind::Silence)) {
     const auto quiet = find_silences(frames, silences, video_end);
     all.insert(all.end(), quiet.begin(), quiet.end());
+  }
+  if (asked(FindingKind::Cut)) {
+    const auto cuts = find_cuts(frames, apart, s, video_end);
+    all.insert(all.end(), cuts.begin(), cuts.end());
   }
   std::stable_sort(all.begin(), all.end(), [](const Finding& a, const Finding& b) {
     return a.first_frame != b.first_frame ? a.first_frame < b.first_frame : a.kind < b.kind;

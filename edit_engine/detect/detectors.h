@@ -27,12 +27,24 @@ struct DetectSettings {
   int duplicate_max_peak = 40;
   // Repeats lasting this long (counting the kept frame) are a frozen stretch.
   double frozen_min_seconds = 1.0;
-  // A flash jumps at least this far from both neighbours (mean grey
-  // difference) ...
-  double flash_min_jump = 20.0;
-  // ... and at least this many times further than the neighbours differ
-  // from each other.
-  double flash_contrast = 4.0;
+  // A flash is one or two frames that belong to neither the frames before
+  // nor those after: a flash of light, a frame in negative, a frame from
+  // another part of the scene or another scene left over by a bad cut. Its
+  // picture's layout (cell_diff) jumps at least this far into it and out of
+  // it ...
+  double flash_min_jump = 4.0;
+  // ... and each jump is at least this many times the largest of the
+  // scene's own two steps before it (into it) and after it (out of it).
+  // Measured on moving, grainy generated scenes: a frame of its scene
+  // steps at most 1.25 times as far as the frames around it, a frame from
+  // 0.4 s away in the same scene 2.5 times and more.
+  double flash_contrast = 2.0;
+  // A cut between scenes: a jump of the layout at least this far from the
+  // frame before (flashes skipped) ...
+  double cut_min_jump = 10.0;
+  // ... and at least this many times the largest of the two steps before and
+  // the two after it. Moving scenes without a cut reach 1.8.
+  double cut_contrast = 3.0;
   // A black frame: mean grey at most this, and at least this share of its
   // pixels at or below DARK_PIXEL.
   double black_max_mean = 32.0;
@@ -48,6 +60,10 @@ std::vector<Finding> find_duplicates(std::span<const FrameMeasure> frames, const
 std::vector<Finding> find_frozen(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
 std::vector<Finding> find_flashes(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
 std::vector<Finding> find_black(std::span<const FrameMeasure> frames, const DetectSettings& s, double video_end);
+// The first frame of each new scene; the frames of `flashes` are no scene's
+// and are stepped over.
+std::vector<Finding> find_cuts(std::span<const FrameMeasure> frames, const std::vector<Finding>& flashes,
+                               const DetectSettings& s, double video_end);
 // The frames wholly inside each silence.
 std::vector<Finding> find_silences(std::span<const FrameMeasure> frames, std::span<const TimeRange> silences,
                                    double video_end);
@@ -55,7 +71,9 @@ std::vector<Finding> find_silences(std::span<const FrameMeasure> frames, std::sp
 // The findings of the chosen kinds, ordered by first frame. Where kinds
 // overlap the more telling one speaks: black frames are not also reported as
 // flashes, repeats or freezes, and the repeats of a frozen stretch or of a
-// two-frame flash not also one by one (each only when its own kind is chosen).
+// two-frame flash not also one by one (each only when its own kind is
+// chosen). Cuts are marks beside them: a one-frame leftover between two
+// scenes is a flash and the new scene after it a cut.
 std::vector<Finding> detect_findings(std::span<const FrameMeasure> frames, std::span<const TimeRange> silences,
                                      double video_end, const DetectSettings& s, const std::set<FindingKind>& kinds);
 

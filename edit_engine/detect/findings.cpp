@@ -6,12 +6,13 @@
 namespace vidprune {
 namespace {
 
-constexpr std::array<std::pair<FindingKind, std::string_view>, 5> NAMES = {{
+constexpr std::array<std::pair<FindingKind, std::string_view>, 6> NAMES = {{
     {FindingKind::Duplicate, "duplicate"},
     {FindingKind::Frozen, "frozen"},
     {FindingKind::Flash, "flash"},
     {FindingKind::Black, "black"},
     {FindingKind::Silence, "silence"},
+    {FindingKind::Cut, "cut"},
 }};
 
 }  // namespace
@@ -44,6 +45,7 @@ std::optional<std::set<FindingKind>> parse_kind_list(std::string_view text) {
 FindingRules rules_of(const std::vector<Finding>& findings) {
   FindingRules rules;
   for (const Finding& f : findings) {
+    if (is_mark(f.kind)) continue;
     if (f.single_frame())
       rules.frames.push_back(f.start);
     else

@@ -9,14 +9,8 @@ namespace vidprune {
 namespace {
 
 // The row loops below are each one simple idiom, which the compiler turns
-// into vector code (the sums of absolute differences into psadbw); a row is
-// at most a few thousand pixels, so 32-bit sums cannot overflow.
-
-std::uint32_t abs_diff_sum(const std::uint8_t* a, const std::uint8_t* b, int n) {
-  std::uint32_t sum = 0;
-  for (int x = 0; x < n; ++x) sum += static_cast<std::uint32_t>(std::abs(a[x] - b[x]));
-  return sum;
-}
+// into vector code; a row is at most a few thousand pixels, so 32-bit sums
+// cannot overflow.
 
 std::uint32_t luma_sum(const std::uint8_t* a, int n) {
   std::uint32_t sum = 0;
@@ -42,11 +36,43 @@ int add_to_columns(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t* 
   return peak;
 }
 
+// The mean grey of each cell, row by row of cells.
+void cell_means(const std::uint8_t* grey, int width, int height, int cells_x, int cells_y, std::vector<double>& out) {
+  std::fill(out.begin(), out.end(), 0.0);
+  for (int cy = 0; cy < cells_y; ++cy) {
+    const int y0 = height * cy / cells_y, y1 = height * (cy + 1) / cells_y;
+    double* row_of_cells = out.data() + static_cast<std::size_t>(cy) * cells_x;
+    for (int y = y0; y < y1; ++y) {
+      const std::uint8_t* row = grey + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+      for (int cx = 0; cx < cells_x; ++cx) {
+        const int x0 = width * cx / cells_x, x1 = width * (cx + 1) / cells_x;
+        row_of_cells[cx] += luma_sum(row + x0, x1 - x0);
+      }
+    }
+    for (int cx = 0; cx < cells_x; ++cx) {
+      const int x0 = width * cx / cells_x, x1 = width * (cx + 1) / cells_x;
+      row_of_cells[cx] /= static_cast<double>((y1 - y0) * (x1 - x0));
+    }
+  }
+}
+
+double mean_abs_diff(const std::vector<double>& a, const std::vector<double>& b) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(a[i] - b[i]);
+  return sum / static_cast<double>(a.size());
+}
+
 }  // namespace
 
 FrameMeasurer::FrameMeasurer(int width, int height)
-    : width_(width), height_(height), columns_(static_cast<std::size_t>(std::max(width, 0))) {
-  for (auto& picture : before_) picture.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    : width_(width),
+      height_(height),
+      cells_x_(std::max(1, width / CELL_SIZE)),
+      cells_y_(std::max(1, height / CELL_SIZE)),
+      before_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))),
+      columns_(static_cast<std::size_t>(std::max(width, 0))) {
+  for (auto& cells : cells_before_) cells.assign(static_cast<std::size_t>(cells_x_) * cells_y_, 0.0);
+  cells_.assign(static_cast<std::size_t>(cells_x_) * cells_y_, 0.0);
 }
 
 FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> grey) {
@@ -56,12 +82,11 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
   if (grey.size() != size) throw std::invalid_argument("a picture of another size than the measurer's");
   if (size == 0) return m;
 
-  // The frames before that do not exist yet are this frame itself: no
+  // The frame before, while it does not exist yet, is this frame itself: no
   // difference, and none is reported.
-  const std::uint8_t* before[3];
-  for (int k = 0; k < 3; ++k) before[k] = k < seen_ ? before_[(newest_ + 3 - k) % 3].data() : grey.data();
+  const std::uint8_t* before = seen_ >= 1 ? before_.data() : grey.data();
 
-  std::uint64_t luma = 0, dark = 0, diff[3] = {0, 0, 0};
+  std::uint64_t luma = 0, dark = 0;
   int peak = 0;
   double largest_block = 0.0;
   for (int by = 0; by < BLOCK_GRID; ++by) {
@@ -72,34 +97,32 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
       const std::uint8_t* row = grey.data() + at;
       luma += luma_sum(row, width_);
       dark += dark_count(row, width_);
-      peak = std::max(peak, add_to_columns(row, before[0] + at, columns_.data(), width_));
-      for (int k = 1; k < 3; ++k) diff[k] += abs_diff_sum(row, before[k] + at, width_);
+      peak = std::max(peak, add_to_columns(row, before + at, columns_.data(), width_));
     }
-    // The blocks of a row cover all its columns: their sums add up to the
-    // difference from the frame before.
     for (int bx = 0; bx < BLOCK_GRID; ++bx) {
       const int x0 = width_ * bx / BLOCK_GRID, x1 = width_ * (bx + 1) / BLOCK_GRID;
       std::uint64_t block = 0;
       for (int x = x0; x < x1; ++x) block += columns_[x];
-      diff[0] += block;
       const int pixels = (y1 - y0) * (x1 - x0);
       if (pixels > 0) largest_block = std::max(largest_block, static_cast<double>(block) / pixels);
     }
   }
 
+  cell_means(grey.data(), width_, height_, cells_x_, cells_y_, cells_);
+
   const double n = static_cast<double>(size);
   m.mean_luma = static_cast<double>(luma) / n;
   m.dark_share = static_cast<double>(dark) / n;
   if (seen_ >= 1) {
-    m.diff1 = static_cast<double>(diff[0]) / n;
     m.block_diff1 = largest_block;
     m.peak_diff1 = peak;
   }
-  if (seen_ >= 2) m.diff2 = static_cast<double>(diff[1]) / n;
-  if (seen_ >= 3) m.diff3 = static_cast<double>(diff[2]) / n;
+  double* cell_diffs[3] = {&m.cell_diff1, &m.cell_diff2, &m.cell_diff3};
+  for (int k = 0; k < seen_; ++k) *cell_diffs[k] = mean_abs_diff(cells_, cells_before_[(newest_ + 3 - k) % 3]);
 
-  newest_ = (newest_ + 1) % 3;  // the oldest picture's place takes this one
-  std::memcpy(before_[newest_].data(), grey.data(), size);
+  newest_ = (newest_ + 1) % 3;  // the oldest frame's place takes this one
+  std::swap(cells_before_[newest_], cells_);
+  std::memcpy(before_.data(), grey.data(), size);
   seen_ = std::min(seen_ + 1, 3);
   return m;
 }

@@ -12,9 +12,12 @@ struct FrameMeasure {
   double pts = 0.0;         // the frame's start time in seconds
   double mean_luma = 0.0;   // 0..255
   double dark_share = 0.0;  // share of pixels at or below DARK_PIXEL
-  // Differences from the frames 1, 2 and 3 before (mean absolute difference
-  // of the grey pixels, 0..255); 0 where that frame does not exist.
-  double diff1 = 0.0, diff2 = 0.0, diff3 = 0.0;
+  // How far the picture's layout is from the frames 1, 2 and 3 before: the
+  // mean absolute difference of the mean greys of its cells of about
+  // CELL_SIZE × CELL_SIZE pixels (0..255), in which grain and encoding noise
+  // average out while a frame from elsewhere still differs all over; 0
+  // where that frame does not exist.
+  double cell_diff1 = 0.0, cell_diff2 = 0.0, cell_diff3 = 0.0;
   // The largest mean absolute difference from the frame before over the
   // blocks of a grid: a change in one corner (a cursor, a ticking clock)
   // that the whole-picture mean would drown shows here.
@@ -31,8 +34,13 @@ inline constexpr int DARK_PIXEL = 32;
 // The grid of blocks that block_diff1 looks at: BLOCK_GRID × BLOCK_GRID.
 inline constexpr int BLOCK_GRID = 8;
 
-// Measures the frames of one decode in order, keeping the three pictures
-// before the current one. Every picture is width × height grey bytes.
+// The cells that cell_diff1..3 compare are CELL_SIZE pixels wide and high,
+// or a little more where the picture is not a multiple of it.
+inline constexpr int CELL_SIZE = 8;
+
+// Measures the frames of one decode in order, keeping the picture before
+// the current one and the cells of the three before. Every picture is
+// width × height grey bytes.
 class FrameMeasurer {
  public:
   FrameMeasurer(int width, int height);
@@ -40,8 +48,11 @@ class FrameMeasurer {
 
  private:
   int width_, height_;
-  std::array<std::vector<std::uint8_t>, 3> before_;  // a ring: before_[newest_] is the frame before
-  int newest_ = 0;
+  int cells_x_, cells_y_;
+  std::vector<std::uint8_t> before_;                 // the picture before
+  std::array<std::vector<double>, 3> cells_before_;  // a ring of the cells' mean greys of the three frames before
+  int newest_ = 0;                                   // cells_before_[newest_] is the frame before
+  std::vector<double> cells_;                        // this frame's, while it is measured
   int seen_ = 0;
   std::vector<std::uint32_t> columns_;  // differences from the frame before, per column of a row of blocks
 };

@@ -16,24 +16,37 @@ namespace {
 constexpr std::size_t group_size = 32;
 
 // The input label of each stretch of one stream and the graph parts that
-// make those labels. `input` is the stream ("[0:v]", "[0:a:1]"), `name` the
-// stem of the labels made here ("v", "a", "a1_").
+// make those labels. `stream` is the stream ("[0:v]", "[0:a:1]"), `name` the
+// stem of the labels made here ("v", "a", "a1_"), `shared` the filters the
+// stream passes through once before any stretch reads it ("" for none).
 struct StretchInputs {
   std::string graph;
   std::vector<std::string> labels;
 };
 
-StretchInputs stretch_inputs(const std::string& input, bool audio, const std::string& name,
-                             std::span<const TimeRange> segs) {
+StretchInputs stretch_inputs(const std::string& stream, bool audio, const std::string& name,
+                             std::span<const TimeRange> segs, const std::string& shared = "") {
+  const std::string a = audio ? "a" : "";
+  const bool grouped = segs.size() > group_size;
+  const std::size_t readers = grouped ? (segs.size() + group_size - 1) / group_size : segs.size();
   StretchInputs in;
-  if (segs.size() <= group_size) {
-    in.labels.assign(segs.size(), input);
+  // Where each reader (a stretch, or a group of them) reads the stream.
+  std::vector<std::string> from(readers, stream + (shared.empty() ? "" : shared + ","));
+  if (!shared.empty() && readers > 1) {
+    in.graph = stream + shared + "," + a + "split=" + std::to_string(readers);
+    for (std::size_t r = 0; r < readers; ++r) {
+      from[r] = "[" + name + "src" + std::to_string(r) + "]";
+      in.graph += from[r];
+    }
+    in.graph += ";";
+  }
+  if (!grouped) {
+    in.labels = std::move(from);
     return in;
   }
-  const std::string a = audio ? "a" : "";
   for (std::size_t g = 0; g < segs.size(); g += group_size) {
     const std::size_t k = std::min(group_size, segs.size() - g);
-    in.graph += input + a + "trim=start=" + format_fixed(segs[g].start, 6) + ":end=" +
+    in.graph += from[g / group_size] + a + "trim=start=" + format_fixed(segs[g].start, 6) + ":end=" +
                 format_fixed(segs[g + k - 1].end, 6) + "," + a + "split=" + std::to_string(k);
     for (std::size_t i = g; i < g + k; ++i) {
       in.labels.push_back("[" + name + "in" + std::to_string(i) + "]");
@@ -55,13 +68,13 @@ std::string sound_stem(const SoundTrack& track) {
   return track.number > 0 ? "a" + std::to_string(track.number) + "_" : "a";
 }
 
-// The track as the stretches read it: a track kept in place is first filled
-// with silence from the start of the file's timeline to its first sound, so
-// that every stretch cut from it lasts as long as the picture's stretch
-// (even one that lies wholly before the sound begins).
-std::string sound_input(const SoundTrack& track) {
-  const std::string input = track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
-  return track.in_place ? input + "aresample=first_pts=0," : input;
+// The stretches of a track, each read from the track laid once on the
+// file's timeline, so that every stretch cut from it lasts as long as the
+// picture's stretch (even one that lies wholly before the sound begins or
+// inside a hole).
+StretchInputs sound_inputs(const SoundTrack& track, std::span<const TimeRange> segs) {
+  const std::string stream = track.number < 0 ? "[0:a]" : "[0:a:" + std::to_string(track.number) + "]";
+  return stretch_inputs(stream, true, sound_stem(track), segs, SOUND_BY_TIMESTAMPS);
 }
 
 // "[0:a]atrim=start=…:end=…,asetpts=PTS-STARTPTS[a3];"
@@ -73,7 +86,7 @@ std::string sound_trim(const std::string& input, const SoundTrack& track, const 
 // Each stretch of one track cut, and the labels of the cut stretches.
 std::pair<std::string, std::vector<std::string>> sound_stretches(std::span<const TimeRange> segs,
                                                                   const SoundTrack& track) {
-  const StretchInputs in = stretch_inputs(sound_input(track), true, sound_stem(track), segs);
+  const StretchInputs in = sound_inputs(track, segs);
   std::string graph = in.graph;
   std::vector<std::string> labels;
   for (std::size_t i = 0; i < segs.size(); ++i) {
@@ -146,7 +159,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
   std::string graph = video.graph;
   std::vector<StretchInputs> sound;
   for (const SoundTrack& track : tracks) {
-    sound.push_back(stretch_inputs(sound_input(track), true, sound_stem(track), sound_segs));
+    sound.push_back(sound_inputs(track, sound_segs));
     graph += sound.back().graph;
   }
   // Each stretch's picture, then its sound in every track.
@@ -171,7 +184,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
   } else {
     const std::string renumber =
         options.renumber_fps > 0 ? ",setpts=N/(" + format_shortest(options.renumber_fps) + "*TB)" : std::string();
-    filter.graph += "concat=n=" + count + ":v=1:a=0" + renumber + "[vout]";
+    filter.graph += "concat=n=" + count + ":v=1:a=0" + renumber + options.joined_filters + "[vout]";
   }
   return filter;
 }

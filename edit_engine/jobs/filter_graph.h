@@ -18,15 +18,23 @@ struct SoundTrack {
   // Its number among the source's audio streams; -1 names the first as
   // "[0:a]", the way a source with one track is read.
   int number = -1;
-  // The track is filled with silence from the start of the file's timeline
-  // to its first sound, so that each cut stretch keeps its sound where it
-  // lies against the picture (a track that starts after the picture);
-  // otherwise a stretch's sound starts where the track's does.
+  // The track does not start with the picture at the start of the file
+  // (or there are several): the output keeps the sound's own end instead of
+  // ending with the picture. Every track is cut by its timestamps either way
+  // (SOUND_BY_TIMESTAMPS).
   bool in_place = false;
 
   // "[aout]" for the first track, "[aout1]", "[aout2]"… for the others.
   std::string out_label() const;
 };
+
+// What every sound track passes through before it is cut: its samples laid
+// on the file's timeline from 0 by their timestamps, with silence before the
+// first sound and in every hole of at least a millisecond, so that a cut at
+// an instant cuts at that instant of the source (ffmpeg's default closes
+// holes under 0.1 s, and a stretch cut would otherwise start at its first
+// sample).
+inline constexpr const char* SOUND_BY_TIMESTAMPS = "aresample=min_hard_comp=0.001:first_pts=0";
 
 struct ConcatFilter {
   std::string graph;
@@ -44,8 +52,10 @@ struct ConcatOptions {
   // The sound tracks cut with the picture (none: no sound).
   std::vector<SoundTrack> sound = {SoundTrack{}};
   // Where the sound of each stretch is cut, when that differs from the
-  // stretch itself (a picture whose frames lie off the cut points).
+  // stretch itself (sound before the first frame, sound after the last).
   std::vector<TimeRange> sound_segs;
+  // Without audio: filters after the join (",setpts=PTS+512").
+  std::string joined_filters;
 };
 
 // The trim/concat filter graph for the stretches to keep (at least one);
@@ -55,7 +65,7 @@ ConcatFilter build_concat_filter(std::span<const TimeRange> keep_segs, bool with
 
 // One sound track alone cut to the given stretches and joined, with the
 // filters given (",aformat=…") after the join:
-// [0:a]atrim=…,asetpts=PTS-STARTPTS[a0];…;[a0][a1]…concat=n=…:v=0:a=1[aout]
+// [0:a]aresample=…,atrim=…,asetpts=PTS-STARTPTS[a0];…;[a0][a1]…concat=n=…:v=0:a=1[aout]
 std::string build_audio_concat(std::span<const TimeRange> keep_segs, const std::string& joined_filters = "",
                                const SoundTrack& track = {});
 

@@ -1,10 +1,10 @@
 #include "edit_engine/jobs/filter_script.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "media_tools/files/durable_write.h"
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
@@ -33,10 +33,11 @@ FilterScript::FilterScript(std::vector<std::string> cmd) : _cmd(std::move(cmd)) 
     // A member: a throw from here on still removes the folder.
     if (!_folder) _folder.emplace(temp_folder(), "vidprune-filter-");
     const std::string file = _folder->file("filter" + std::to_string(i) + ".txt");
-    std::ofstream out(native_path(file), std::ios::binary);
-    out << _cmd[i + 1];
-    out.close();
-    if (!out) throw std::runtime_error("无法写入临时滤镜文件：" + file);
+    try {
+      write_whole_file(file, _cmd[i + 1]);
+    } catch (const std::system_error& e) {
+      throw std::runtime_error("无法写入临时滤镜文件：" + file + "：" + e.code().message());
+    }
     _cmd[i] = option;
     _cmd[i + 1] = file;
   }

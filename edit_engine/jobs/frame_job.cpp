@@ -3,14 +3,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/jobs/job_command.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
-#include "edit_engine/jobs/segment_job.h"
-#include "edit_engine/jobs/source_facts.h"
-#include "edit_engine/output/output_writer.h"
-#include "media_tools/text/text.h"
-#include "media_tools/ffmpeg/tool_path.h"
+#include "edit_engine/rules/frame_grid.h"
 
 namespace vidprune {
 
@@ -22,67 +18,25 @@ JobResult process_delete_frames(const std::string& src_path, std::span<const dou
   // The timeline puts frame 0 where the picture starts, which may lie after
   // the start of the file (a Matroska picture 21 ms after its primed sound,
   // a picture that starts after its sound).
-  const std::vector<std::int64_t> drop = frames_named(frame_secs, src.frames);
-
-  // Without a frame rate there is no grid to cut the sound along.
+  PictureCut picture{{}, {}, true, frames_named(frame_secs, src.frames)};
+  // Without a frame rate there is no grid to cut the sound along: it is
+  // copied.
   const bool on_grid = src.frames.has_grid();
-  std::vector<FrameSpan> kept;
   if (on_grid) {
-    kept = kept_spans_for_drops(drop, src.frames.count());
-    if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
+    picture.kept = kept_spans_for_drops(picture.dropped, src.frames.count());
+    if (picture.kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
+    picture.stretches = span_times(picture.kept, src.frames);
   }
-  const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio && !copy_audio && on_grid);
-
-  // Evenly spaced frames are renumbered at the rate; others keep their own
-  // durations.
-  const bool even = src.frames.evenly_spaced();
-  const std::string vf = (even ? build_select_expr(drop) + ",setpts=N/(" + format_shortest(src.fps) + "*TB)"
-                               : timed_frames(kept, src)) +
-                         even_size_crop(src);
+  const SoundChoice sound = !keep_audio                                         ? SoundChoice::Dropped
+                            : copy_audio || !on_grid || !src.has_audio() ? SoundChoice::Copied
+                                                                                : SoundChoice::Cut;
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
-  const VideoEncoding video = video_encoding(src, out_path);
-
   // Subtitles and chapters go with the kept frames.
-  const SideFiles side = cut_side_files(src_path, src, span_times(kept, src.frames), out_path, hooks.cancel_event);
-
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
-  add_side_inputs(cmd, side);
-  std::vector<std::string> sound_labels;
-  if (!tracks.empty()) {
-    // Each track cut where the kept frames lie on the file's timeline.
-    const std::vector<TimeRange> cuts = sound_cuts_by_time(span_times(kept, src.frames), src);
-    PictureAndSound graph = picture_and_sound("[0:v]" + vf + "[vout]", cuts, tracks);
-    sound_labels = std::move(graph.sound_labels);
-    cmd.insert(cmd.end(), {"-filter_complex", graph.graph, "-map", "[vout]"});
-  } else {
-    // Copied unchanged: every sound track goes along as it is. A map of the
-    // other streams (carried_streams) ends ffmpeg's own choice of streams.
-    if ((keep_audio && src.sound.size() > 1) || !src.others.empty()) {
-      cmd.insert(cmd.end(), {"-map", "0:v:0"});
-      if (keep_audio && src.has_audio()) cmd.insert(cmd.end(), {"-map", "0:a"});
-    }
-    cmd.insert(cmd.end(), {"-vf", vf});
-  }
-  const std::vector<std::string> timing = even ? std::vector<std::string>{"-r", format_fixed(src.fps, 6)}
-                                               : own_frame_timing(src);
-  cmd.insert(cmd.end(), timing.begin(), timing.end());
-  cmd.insert(cmd.end(), video.args.begin(), video.args.end());
-  const CarriedStreams carried = carried_streams(src, sound_labels, out_path, side);
-  if (tracks.empty()) {
-    if (keep_audio) {
-      cmd.insert(cmd.end(), {"-c:a", "copy"});
-      add_output_end(cmd, side);
-    } else {
-      cmd.push_back("-an");
-    }
-  }
-  cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) add_output_end(cmd, side);
-  write_output(out_path, [&](const std::string& part_path) {
-    cmd.push_back(tool_file_arg(part_path));
-    run_job_command(cmd, src.duration, hooks);
-  });
-  return {out_path, static_cast<std::int64_t>(drop.size()), src.fps, false, job_notes(video, carried)};
+  const SideFiles side =
+      cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
+  JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
+  return {out_path, static_cast<std::int64_t>(picture.dropped.size()), src.fps, false,
+          write_job_output(job, src, picture, out_path, hooks)};
 }
 
 }  // namespace vidprune

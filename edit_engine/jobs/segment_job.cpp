@@ -1,18 +1,12 @@
 #include "edit_engine/jobs/segment_job.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
-#include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/jobs/job_command.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/output_paths.h"
-#include "edit_engine/jobs/source_facts.h"
-#include "edit_engine/jobs/stream_map.h"
-#include "edit_engine/jobs/video_encoding.h"
-#include "edit_engine/output/output_writer.h"
-#include "media_tools/text/text.h"
-#include "media_tools/ffmpeg/tool_path.h"
+#include "edit_engine/rules/frame_grid.h"
 
 namespace vidprune {
 
@@ -31,49 +25,19 @@ JobResult process_delete_ranges(const std::string& src_path, std::span<const Tim
 
   auto [cut, keep] = cut_ranges(ranges, src.duration);
   // Without a frame rate there is no grid; the cut points stay as given.
-  std::vector<FrameSpan> kept;
-  bool one_frame_stretch = false;
+  PictureCut picture{{}, keep, false, {}};
   if (src.frames.has_grid()) {
-    kept = kept_spans_for_ranges(cut, src.frames);
-    if (kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
-    keep = span_times(kept, src.frames);
-    for (const FrameSpan& s : kept) one_frame_stretch = one_frame_stretch || s.end - s.begin == 1;
+    picture.kept = kept_spans_for_ranges(cut, src.frames);
+    if (picture.kept.empty()) throw std::runtime_error(NO_FRAME_LEFT);
+    picture.stretches = span_times(picture.kept, src.frames);
   }
-
-  const std::vector<SoundTrack> tracks = sound_tracks(src, keep_audio);
-  const std::vector<TimeRange> sound_cuts = sound_cuts_by_time(keep, src);
-  ConcatFilter filter;
-  std::vector<std::string> timing;
-  if (src.frames.evenly_spaced()) {
-    const ConcatOptions options{even_size_crop(src), tracks.empty() && one_frame_stretch ? src.fps : 0.0, tracks,
-                                sound_cuts};
-    filter = build_concat_filter(keep, !tracks.empty(), options);
-  } else {
-    // Trim and concat would time each stretch's frames from an estimate of
-    // their rate; these keep each frame's own duration.
-    PictureAndSound graph =
-        picture_and_sound("[0:v]" + timed_frames(kept, src) + even_size_crop(src) + "[vout]", sound_cuts, tracks);
-    filter = {std::move(graph.graph), "[vout]", std::move(graph.sound_labels)};
-    timing = own_frame_timing(src);
-  }
+  const SoundChoice sound = keep_audio ? SoundChoice::Cut : SoundChoice::Dropped;
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
-  const VideoEncoding video = video_encoding(src, out_path);
-  const SideFiles side = cut_side_files(src_path, src, keep, out_path, hooks.cancel_event);
-  const CarriedStreams carried = carried_streams(src, filter.audio_labels, out_path, side);
-
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-i", tool_file_arg(src_path)};
-  add_side_inputs(cmd, side);
-  cmd.insert(cmd.end(), {"-filter_complex", filter.graph, "-map", filter.video_label});
-  cmd.insert(cmd.end(), video.args.begin(), video.args.end());
-  cmd.insert(cmd.end(), timing.begin(), timing.end());
-  if (tracks.empty()) cmd.push_back("-an");
-  cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
-  if (sound_is_plain(tracks)) add_output_end(cmd, side);
-  write_output(out_path, [&](const std::string& part_path) {
-    cmd.push_back(tool_file_arg(part_path));
-    run_job_command(cmd, src.duration, hooks);
-  });
-  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false, job_notes(video, carried)};
+  const SideFiles side =
+      cut_side_files(src_path, src, output_stretches(src, picture, sound), out_path, hooks.cancel_event);
+  JobCommand job = job_command(src_path, src, picture, sound, out_path, side);
+  return {out_path, static_cast<std::int64_t>(cut.size()), src.fps, false,
+          write_job_output(job, src, picture, out_path, hooks)};
 }
 
 }  // namespace vidprune

@@ -6,6 +6,9 @@
 #include <optional>
 #include <stdexcept>
 
+#include "media_tools/files/regular_file.h"
+#include "media_tools/text/text.h"
+
 namespace vidprune {
 
 SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
@@ -14,7 +17,8 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
   if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
   SourceFacts facts;
-  facts.duration = media.duration();
+  facts.duration = probed.duration;
+  facts.incomplete = probed.incomplete;
   facts.fps = media.avg_fps();
   facts.encoder = choose_encoder(media.vcodec());
   facts.width = media.width();
@@ -34,8 +38,8 @@ SourceFacts probe_source(const std::string& path, const CancelToken* cancel) {
   }
   facts.chapters = media.chapters();
   facts.has_file_tags = media.has_file_tags();
+  facts.frames = frame_timeline_of(probed);
   facts.packets = std::move(probed.packets);
-  facts.frames = frame_timeline_of(media, facts.packets.get());
   return facts;
 }
 
@@ -57,6 +61,38 @@ bool evenly_spaced(const FrameTimes& times, double tick, double fps) {
   return true;
 }
 
+// Where the listed frames end; none without a timed listing.
+std::optional<double> listed_end(const PictureListing* packets) {
+  if (!packets) return std::nullopt;
+  const FrameTimes times = frame_times_of(*packets);
+  if (times.starts.empty()) return std::nullopt;
+  return times.end;
+}
+
+// The duration from the header or the packets, and whether the file is cut
+// short.
+void read_duration(ProbedVideo& probed, const std::string& path, const CancelToken* cancel) {
+  const PictureListing* packets = probed.packets.get();
+  const std::optional<double> picture = listed_end(packets);
+  std::optional<double> duration = probed.media.declared_duration();
+  if (!duration) {
+    const std::optional<double> sound = probed.media.has_audio() ? list_sound_end(path, cancel) : std::nullopt;
+    if (picture || sound) duration = std::max(picture.value_or(0.0), sound.value_or(0.0));
+  }
+  if (!duration) {
+    // Refused for what it is, not for its duration, where it is no video.
+    if (probed.media.has_moving_picture() && !probed.media.is_still_image()) throw std::runtime_error(NO_DURATION);
+    return;
+  }
+  probed.duration = *duration;
+  const bool cut_short = packets && ((packets->declared_frames > 0 && std::ssize(packets->packets) <
+                                                                           packets->declared_frames) ||
+                                     (packets->file_size > 0 && packets->data_end > packets->file_size));
+  if (!cut_short || !picture || *picture >= *duration) return;
+  probed.duration = std::max(*picture, 0.0);
+  probed.incomplete = "文件不完整：只有前 " + format_fixed(probed.duration, 1) + " 秒可读";
+}
+
 }  // namespace
 
 double picture_end(const SourceFacts& src) {
@@ -64,6 +100,7 @@ double picture_end(const SourceFacts& src) {
 }
 
 ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
+  require_plain_file_if_there(path);  // a named pipe would hold ffprobe for ever
   // The listing starts with the facts, on the guess that the picture is the
   // first video stream; cover art before it has it listed again.
   auto first = std::async(std::launch::async, [&] { return list_picture_packets(path, 0, cancel); });
@@ -75,16 +112,19 @@ ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
     if (!s.cover_art) {
       if (number > 0) listing = list_picture_packets(path, number, cancel);
       if (listing) probed.packets = std::make_shared<const PictureListing>(std::move(*listing));
-      return probed;
+      break;
     }
     ++number;
   }
+  read_duration(probed, path, cancel);
   return probed;
 }
 
-FrameTimeline frame_timeline_of(const MediaFacts& media, const PictureListing* packets) {
+FrameTimeline frame_timeline_of(const ProbedVideo& video) {
+  const MediaFacts& media = video.media;
+  const PictureListing* packets = video.packets.get();
   const double fps = media.avg_fps();
-  const double duration = media.duration();
+  const double duration = video.duration;
   const FrameTimes times = packets ? frame_times_of(*packets) : FrameTimes{};
   const double tick = packets && packets->tb_num > 0
                           ? static_cast<double>(packets->tb_num) / static_cast<double>(packets->tb_den)

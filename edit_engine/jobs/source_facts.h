@@ -13,7 +13,7 @@
 namespace vidprune {
 
 struct SourceFacts {
-  double duration = 0.0;
+  double duration = 0.0;  // of what can be read (ProbedVideo)
   double fps = 0.0;
   FrameTimeline frames;  // where each frame starts
   EncoderChoice encoder;
@@ -32,6 +32,9 @@ struct SourceFacts {
   std::vector<StreamFacts> others;   // every other stream, in order
   std::vector<ChapterFacts> chapters;
   bool has_file_tags = false;  // a creation time or a title
+  // For a file cut short, what can be read of it
+  // ("文件不完整：只有前 29.9 秒可读"); "" for a whole file.
+  std::string incomplete;
 
   bool has_audio() const { return !sound.empty(); }
 };
@@ -53,22 +56,31 @@ double picture_end(const SourceFacts& src);
 
 // A video's facts (probe_media) and the listing of its picture's packets
 // (list_picture_packets; null without a picture or a listing), the two
-// ffprobe runs side by side. Throws as probe_media does; a stop of the token
+// ffprobe runs side by side, with what they tell together: the duration,
+// from the header or, where it gives none, from where the last frame and
+// the last sound packet end (a third run lists the sound); and whether the
+// file is cut short (an interrupted download: the listing holds fewer
+// frames than the header counts, or packets that lie beyond the file's
+// end), whose duration is then that of the frames that can be read. Throws
+// as probe_media does, and NO_DURATION when nothing gives the duration of a
+// moving picture (the duration of anything else is 0); a stop of the token
 // throws.
 struct ProbedVideo {
   MediaFacts media;
   std::shared_ptr<const PictureListing> packets;
+  double duration = 0.0;
+  std::string incomplete;  // as SourceFacts::incomplete
 };
 ProbedVideo probe_video(const std::string& path, const CancelToken* cancel = nullptr);
 
 // The frames of a probed video, with its packets' listing where there is
-// one. Listed frames evenly spaced at the average
+// one, up to its duration. Listed frames evenly spaced at the average
 // rate (within the rounding of the container's clock) give the rate's grid
 // from the first frame on, as many frames as are listed; unevenly spaced
 // ones keep their own starts. Without a listing: from where the picture
 // starts, at the average rate, up to the picture's end. The jobs and the
 // desktop's preview both count frames on it.
-FrameTimeline frame_timeline_of(const MediaFacts& media, const PictureListing* packets);
+FrameTimeline frame_timeline_of(const ProbedVideo& video);
 
 // ",crop=W:H:0:0" down to the even size below an odd width or height
 // (yuv420p takes only even sizes), or "" for an even (or unknown) size.

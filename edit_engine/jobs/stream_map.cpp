@@ -15,13 +15,6 @@ constexpr double same_instant = 0.0005;
 
 bool starts_at_zero(const StreamFacts& s) { return std::abs(s.start) < same_instant; }
 
-// The instant of the first frame at or after t, on a grid of frames from
-// `first` on.
-double frame_at_or_after(double t, double first, double fps) {
-  if (t <= first) return first;
-  return first + std::ceil((t - first) * fps - 1e-6) / fps;
-}
-
 // The note for a stream the output leaves out.
 std::string left_out(const StreamFacts& s) {
   const std::string codec = s.codec.empty() ? "" : "（" + s.codec + "）";
@@ -34,14 +27,6 @@ std::string left_out(const StreamFacts& s) {
 
 void add(std::vector<std::string>& args, std::initializer_list<std::string> more) {
   args.insert(args.end(), more);
-}
-
-// The cuts with the last one reaching the end of the file when its stretch
-// reaches the end of the picture.
-std::vector<TimeRange> with_sound_after_picture(std::vector<TimeRange> cuts, const SourceFacts& src) {
-  if (!cuts.empty() && cuts.back().end >= picture_end(src) - same_instant)
-    cuts.back().end = std::max(cuts.back().end, src.duration);
-  return cuts;
 }
 
 bool carried(const SideFiles& side, int subtitle_number) {
@@ -62,15 +47,22 @@ std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio) {
 
 bool sound_is_plain(std::span<const SoundTrack> tracks) { return tracks.size() == 1 && !tracks[0].in_place; }
 
-std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src) {
-  const double first = src.picture.start;
-  // Stretches cut along uneven frames already begin and end on them.
-  if (starts_at_zero(src.picture) || !src.frames.has_grid() || !src.frames.evenly_spaced())
-    return with_sound_after_picture({segs.begin(), segs.end()}, src);
-  std::vector<TimeRange> cuts;
-  for (const TimeRange& s : segs)
-    cuts.push_back({frame_at_or_after(s.start, first, src.fps), frame_at_or_after(s.end, first, src.fps)});
-  return with_sound_after_picture(std::move(cuts), src);
+SoundCut sound_cut(std::span<const TimeRange> stretches, const SourceFacts& src) {
+  SoundCut cut{{stretches.begin(), stretches.end()}, 0.0};
+  if (cut.pieces.empty() || src.sound.empty()) return cut;
+  const double first_frame = src.frames.has_grid() ? src.frames.start(0) : src.picture.start;
+  // The lead-in moves the picture by whole ticks of its clock, so only a
+  // picture with a listed clock gets one.
+  double first_sound = first_frame;
+  for (const StreamFacts& s : src.sound) first_sound = std::min(first_sound, std::max(s.start, 0.0));
+  if (src.packets && src.packets->tb_num > 0 && cut.pieces.front().start <= first_frame + same_instant &&
+      first_sound < first_frame - same_instant) {
+    cut.pieces.front().start = first_sound;
+    cut.lead = first_frame - first_sound;
+  }
+  if (cut.pieces.back().end >= picture_end(src) - same_instant)
+    cut.pieces.back().end = std::max(cut.pieces.back().end, src.duration);
+  return cut;
 }
 
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,

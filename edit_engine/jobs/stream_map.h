@@ -25,13 +25,20 @@ std::vector<SoundTrack> sound_tracks(const SourceFacts& src, bool keep_audio);
 // with the shorter of picture and sound.
 bool sound_is_plain(std::span<const SoundTrack> tracks);
 
-// Where the sound of each stretch cut out of the picture by time is cut: at
-// the instants of the first frame at or after each end (the frames the
-// stretch holds), so that the sound starts with the stretch's first frame.
-// The stretches themselves for a picture that starts at the start of the
-// file, and without a frame rate. A last stretch that keeps the picture's
-// end keeps the sound that goes on after it, to the end of the file.
-std::vector<TimeRange> sound_cuts_by_time(std::span<const TimeRange> segs, const SourceFacts& src);
+// Where every sound track is cut for the kept stretches of the picture (on
+// the file's timeline, one per stretch; each track is laid on that timeline
+// by its timestamps first, SOUND_BY_TIMESTAMPS): each stretch's sound is the
+// sound of the same instants, so that it sits against its frames as it did.
+// A first stretch that begins with the first frame also keeps the sound
+// before it (from the first sound on; its picture then starts `lead`
+// seconds into the output, as in the source); a last stretch that keeps the
+// picture's end keeps the sound that goes on after it, to the end of the
+// file. One cut for every track, both jobs and smart rendering.
+struct SoundCut {
+  std::vector<TimeRange> pieces;
+  double lead = 0.0;
+};
+SoundCut sound_cut(std::span<const TimeRange> stretches, const SourceFacts& src);
 
 // What a job adds to its command after the picture's options: the sound
 // tracks (their labels from the filter, in order) with their encoder, the

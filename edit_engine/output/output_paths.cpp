@@ -66,7 +66,9 @@ std::string output_path_for(std::string_view src_path, std::string_view out_root
                             std::string_view suffix) {
   std::string out(out_root);
   if (SEPARATORS.find(out.back()) == std::string_view::npos) out += SEPARATORS.front();
-  return out + stem_of(src_path) + std::string(suffix) + ext_of(src_path);
+  // Blanks after the extension ("clip.mp4 ") would hide it from ffmpeg,
+  // which picks the output's format by it.
+  return out + stem_of(src_path) + std::string(suffix) + trim_unicode_space(ext_of(src_path));
 }
 
 std::string map_output_path(std::string_view src_path, std::string_view out_root,

@@ -2,17 +2,12 @@
 // Where an edited file goes and what it is called. Paths are UTF-8 text in
 // the platform's form: on Windows both "\" and "/" separate components,
 // elsewhere only "/".
-#include <array>
 #include <string>
 #include <string_view>
 
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
-
-// The video extensions that loading accepts, lower case.
-inline constexpr std::array<std::string_view, 8> VIDEO_EXTS = {
-    ".mp4", ".mov", ".mkv", ".avi", ".m4v", ".wmv", ".flv", ".webm"};
 
 // The name suffixes of the segment job's and the frame job's outputs.
 inline constexpr std::string_view SEGMENT_SUFFIX = "_删时间段";
@@ -38,7 +33,8 @@ std::string folder_of(std::string_view path);
 // system's reason) when it cannot, or when the name is empty.
 void create_output_folder(std::string_view out_root);
 
-// out_root joined with stem + suffix + lower-cased extension of src_path, by
+// out_root joined with stem + suffix + lower-cased extension of src_path
+// (without blanks after it), by
 // the platform's preferred separator unless out_root already ends with one;
 // out_root must not be empty. Creates nothing.
 std::string output_path_for(std::string_view src_path, std::string_view out_root,

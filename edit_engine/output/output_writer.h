@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "edit_engine/output/output_check.h"
+
 namespace vidprune {
 
 // Writes the file at the path it is given (for example by running ffmpeg
@@ -20,11 +22,13 @@ using FileWriter = std::function<void(const std::string& temp_path)>;
 std::string temporary_output_path(std::string_view final_path);
 
 // Removes the part files of `final_path` that an earlier run left behind,
-// then runs `write` on a temporary path beside `final_path` and renames the
-// result over `final_path` (replacing a file that is there). When `write`
-// throws, the temporary file is removed and the exception goes on; when the
-// rename fails, the temporary file is removed and std::runtime_error says
-// why. The folder of `final_path` must exist.
-void write_output(const std::string& final_path, const FileWriter& write);
+// then runs `write` on a temporary path beside `final_path`, checks the
+// result against `plan` (when given; OutputMismatch says what is missing)
+// and renames it over `final_path` (replacing a file that is there). When
+// `write` or the check throws, the temporary file is removed and the
+// exception goes on; when the rename fails, the temporary file is removed
+// and std::runtime_error says why. The folder of `final_path` must exist.
+void write_output(const std::string& final_path, const FileWriter& write, const OutputPlan* plan = nullptr,
+                  const CancelToken* cancel = nullptr);
 
 }  // namespace vidprune

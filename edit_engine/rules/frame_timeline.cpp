@@ -126,16 +126,15 @@ std::vector<std::int64_t> frames_named(std::span<const double> instants, const F
   return frames;
 }
 
-std::vector<double> instants_after_cut(std::span<const double> instants, const FrameTimeline& source,
-                                       std::span<const FrameSpan> kept) {
-  const FrameTimeline after = source.keeping(kept);
-  std::vector<double> moved;
+std::vector<std::int64_t> frames_after_cut(std::span<const double> instants, const FrameTimeline& source,
+                                           std::span<const FrameSpan> kept) {
+  std::vector<std::int64_t> moved;
   std::int64_t kept_before = 0;  // kept frames in the spans before `s`
   auto s = kept.begin();
   for (std::int64_t frame : frames_named(instants, source)) {
     for (; s != kept.end() && s->end <= frame; ++s) kept_before += s->end - s->begin;
     if (s == kept.end()) break;
-    if (frame >= s->begin) moved.push_back(after.start(kept_before + frame - s->begin));
+    if (frame >= s->begin) moved.push_back(kept_before + frame - s->begin);
   }
   return moved;
 }

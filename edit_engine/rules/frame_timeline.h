@@ -101,11 +101,13 @@ std::string frame_outside_message(double t, const FrameTimeline& timeline);
 // FrameOutsideVideo for the first instant the video does not hold.
 std::vector<std::int64_t> frames_named(std::span<const double> instants, const FrameTimeline& timeline);
 
-// Rules on a source's timeline as instants on the timeline of what is left
-// after a cut that kept only `kept` of its frames: each names the same
-// picture there. A frame that the cut removed is gone already and is left
-// out. Throws FrameOutsideVideo as frames_named does. Expects a grid.
-std::vector<double> instants_after_cut(std::span<const double> instants, const FrameTimeline& source,
-                                       std::span<const FrameSpan> kept);
+// The frames that rules on a source's timeline name in what is left after a
+// cut that kept only `kept` of its frames, counted from the first frame
+// left: wherever the picture of what is left starts, its frame k (its start)
+// is the picture the rule named. A frame that the cut removed is gone
+// already and is left out. Throws FrameOutsideVideo as frames_named does.
+// Expects a grid.
+std::vector<std::int64_t> frames_after_cut(std::span<const double> instants, const FrameTimeline& source,
+                                           std::span<const FrameSpan> kept);
 
 }  // namespace vidprune

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
+#include "edit_engine/jobs/job_command.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/stream_map.h"
@@ -138,8 +140,15 @@ class Renderer {
   // the pieces are joined.
   bool hevc() const { return ix_.codec == "hevc"; }
 
+  // The stretches of the file's timeline that the kept frames cover.
+  std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
+
+  // Subtitles and chapters cut to what the output holds, the sound kept
+  // before the first frame included, as the full job cuts them.
   void cut_side(const RunHooks& hooks) {
-    side_ = cut_side_files(src_, facts_, span_times(kept_, facts_.frames), out_path_, hooks.cancel_event);
+    const PictureCut picture{{kept_.begin(), kept_.end()}, stretches(), false, {}};
+    const SoundChoice sound = keep_audio_ ? SoundChoice::Cut : SoundChoice::Dropped;
+    side_ = cut_side_files(src_, facts_, output_stretches(facts_, picture, sound), out_path_, hooks.cancel_event);
   }
 
   // A copied stretch of an HEVC source as a piece of its own, the
@@ -151,7 +160,7 @@ class Renderer {
     const std::string list = work_.file(std::to_string(i) + ".ffconcat");
     {
       std::ofstream out(native_path(list), std::ios::binary);
-      out << "ffconcat version 1.0\n" << copy_entry(p, micros_up(seek_target(p.first)));
+      out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p.first));
       if (!out) throw SmartFailure("无法写入片段列表");
     }
     run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
@@ -172,8 +181,9 @@ class Renderer {
                                     "-start_at_zero", "-i", tool_file_arg(src_), "-map", "0:v:0", "-vf",
                                     build_timed_select(piece.kept, facts_.frames, tick), "-frames:v",
                                     std::to_string(piece.kept_frames())};
-    const std::vector<std::string> timing = own_frame_timing(facts_);
-    cmd.insert(cmd.end(), timing.begin(), timing.end());
+    // Each frame keeps its timestamp, on the source's clock.
+    cmd.insert(cmd.end(), {"-fps_mode", "passthrough", "-enc_time_base:v",
+                           std::to_string(ix_.tb_num) + "/" + std::to_string(ix_.tb_den)});
     cmd.insert(cmd.end(), source_.encoder_args.begin(), source_.encoder_args.end());
     cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(piece_path(i))});
     run_step(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
@@ -220,16 +230,43 @@ class Renderer {
     return entry;
   }
 
-  // Where a seek to a copy's cut point must aim to land on it: MP4's index
-  // times each packet by its decode time moved by the first packet's
-  // reordering delay, which lies after the keyframe's display time where the
-  // delay changes (a variable rate): aiming at the display time would land a
-  // whole group early. Elsewhere the display time itself.
-  double seek_target(std::int64_t cut) const {
-    const double shown = entry_seconds(ix_.frame_pts[cut]);
-    if (ix_.dts.front() == NO_DTS || ix_.dts[cut] == NO_DTS) return shown;
-    const double delay = ix_.seconds(ix_.frame_pts.front()) - ix_.seconds(ix_.dts.front());
-    return std::max(shown, entry_seconds(ix_.dts[cut]) + std::max(delay, 0.0));
+  // Where a seek to a copy's cut point aims: halfway between two frames
+  // about halfway to the next cut point (or the picture's end), on an
+  // instant that is a whole number of microseconds and of ticks of the
+  // stream's clock. A container's index times a keyframe by its display
+  // time (Matroska) or by its decode time moved by the first packet's
+  // reordering delay (MP4), which lies after the display time where the
+  // delay changes (a variable rate): aimed at the display time, such a seek
+  // landed a whole group early. And the concat demuxer turns a seek's
+  // instant into ticks and back with different roundings, so that one
+  // between two ticks can end up past its own limit ("Operation not
+  // permitted"). The entry's start moves by as much as the aim lies past the
+  // cut point (write_list), so no frame moves.
+  std::int64_t seek_target(std::int64_t cut) const {
+    const auto& cuts = ix_.splits.cut_points;
+    const auto next = std::upper_bound(cuts.begin(), cuts.end(), cut);
+    const std::int64_t until = next == cuts.end() ? facts_.frames.count() : *next;
+    const std::int64_t middle = cut + (until - cut - 1) / 2;  // middle + 1 <= until
+    const FrameTimeline& f = facts_.frames;
+    const double past = (f.start(middle) + f.start(middle + 1)) / 2 - f.start(cut);
+    const std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[cut]) + past);
+    // The fewest ticks that are whole microseconds, and as many microseconds.
+    const std::int64_t us_per_tb = ix_.tb_num * 1'000'000;
+    const std::int64_t ticks = ix_.tb_den / std::gcd(us_per_tb, ix_.tb_den);
+    const std::int64_t step = ticks * us_per_tb / ix_.tb_den;
+    if (step <= 0 || step > 10'000) return aim;
+    return (aim + step - 1) / step * step;
+  }
+
+  // How far the first entry's frames come out early (in µs).
+  std::int64_t first_entry_shift() const {
+    const Piece& first = plan_.pieces.front();
+    return first.copy && !hevc() ? seek_past(first.first) : 0;
+  }
+
+  // How far past its cut point a copy's in point lies.
+  std::int64_t seek_past(std::int64_t cut) const {
+    return seek_target(cut) - micros_up(entry_seconds(ix_.frame_pts[cut]));
   }
 
   // The concat demuxer's list: each copied stretch read from the source
@@ -246,18 +283,20 @@ class Renderer {
     std::int64_t frames = 0;
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      std::int64_t start = out_us(frames);
+      // The first entry starts at 0 whatever its in point: the join's offset
+      // of the picture moves every entry by its shift (first_entry_shift),
+      // which the later ones take back.
+      std::int64_t start = i == 0 ? 0 : out_us(frames) - first_entry_shift();
       if (p.copy && !hevc()) {
-        const std::int64_t target = micros_up(i == 0 ? entry_seconds(ix_.frame_pts[p.first]) : seek_target(p.first));
-        start += target - micros_up(entry_seconds(ix_.frame_pts[p.first]));
-        inpoints.push_back(target);
+        if (i > 0) start += seek_past(p.first);
+        inpoints.push_back(seek_target(p.first));
       } else {
         inpoints.push_back(0);
       }
       starts.push_back(start);
       frames += p.kept_frames();
     }
-    starts.push_back(out_us(frames));
+    starts.push_back(out_us(frames) - first_entry_shift());
 
     const std::string list = work_.file("pieces.ffconcat");
     std::ofstream out(native_path(list), std::ios::binary);
@@ -279,19 +318,25 @@ class Renderer {
   // reads them), the side files, and the joined picture, copied.
   void join(const RunHooks& hooks) {
     const std::vector<SoundTrack> tracks = sound_tracks(facts_, keep_audio_);
-    const std::vector<TimeRange> cuts = sound_cuts_by_time(span_times(kept_, facts_.frames), facts_);
+    const SoundCut sound = tracks.empty() ? SoundCut{} : sound_cut(stretches(), facts_);
     std::string graph;
     std::vector<std::string> labels;
     for (const SoundTrack& track : tracks) {
-      graph += (graph.empty() ? "" : ";") + build_audio_concat(cuts, "", track);
+      graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", track);
       labels.push_back(track.out_label());
     }
     // The joined picture's timestamps as the list gives them (its first
-    // frame at 0): ffmpeg would otherwise move each input to start at 0 by
-    // its own first decode time, the picture by its reordering delay.
+    // frame at 0, or where it started against the sound kept before it):
+    // ffmpeg would otherwise move each input to start at 0 by its own first
+    // decode time, the picture by its reordering delay.
     std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
     add_side_inputs(cmd, side_);
     const std::string picture_input = std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 1 : 2));
+    // The picture starts where it started against the sound kept before
+    // it; a first copied entry read from past its cut point, that much
+    // later still.
+    const std::int64_t shift = micros(sound.lead) + first_entry_shift();
+    if (shift != 0) cmd.insert(cmd.end(), {"-itsoffset", seconds_text(shift)});
     cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <chrono>
+#include <cstdio>
 #include <optional>
-#include <regex>
 
 #include "media_tools/text/text.h"
 
@@ -76,20 +75,6 @@ bool is_error_level(std::string_view level) { return level == "error" || level =
 
 }  // namespace
 
-std::optional<double> _parse_time_from_line(std::string_view line) {
-  static const std::regex time_re(R"(time=(\d+):(\d+):(\d+(?:\.\d+)?))");
-  std::match_results<std::string_view::const_iterator> m;
-  if (!std::regex_search(line.begin(), line.end(), m, time_re)) return std::nullopt;
-  // from_chars, unlike stod, ignores the locale (Qt sets the user's).
-  const auto number = [&](int group) {
-    const char* first = line.data() + m.position(group);
-    double v = 0;
-    std::from_chars(first, first + m.length(group), v);
-    return v;
-  };
-  return number(1) * 3600 + number(2) * 60 + number(3);
-}
-
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, double total_duration,
                                          const RunHooks& hooks) {
   const auto process = _popen_hidden(completed_command(cmd), {.out = StreamChoice::Null});
@@ -126,6 +111,22 @@ FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd, do
     report(hooks.on_progress, result.exit_code == 0 ? 1.0 : 0.0);
   }
   return result;
+}
+
+std::string abnormal_exit_text(std::string_view tool, int exit_code) {
+  if (exit_code >= -64) return std::string(tool) + " 异常退出（信号 " + std::to_string(-exit_code) + "）";
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(exit_code));
+  return std::string(tool) + " 异常退出（代码 " + code + "）";
+}
+
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes) {
+  std::vector<std::string> lines;
+  for (const std::string& raw : split_unicode_lines(utf8_drop_invalid(log_bytes))) {
+    LogLine line = split_level(trim_unicode_space(raw));
+    if (is_error_level(line.level) && !line.text.empty()) lines.push_back(std::move(line.text));
+  }
+  return lines;
 }
 
 std::string summarize_ffmpeg_error(std::string_view log_bytes) {

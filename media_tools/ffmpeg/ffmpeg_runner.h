@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media_tools/ffmpeg/log_lines.h"
 #include "media_tools/process/process.h"
 
 namespace vidprune {
@@ -37,14 +38,22 @@ struct FfmpegRunResult {
 FfmpegRunResult run_ffmpeg_with_progress(const std::vector<std::string>& cmd,
                                          double total_duration, const RunHooks& hooks = {});
 
-// The first "time=H:M:S[.f]" of the line in seconds.
-std::optional<double> _parse_time_from_line(std::string_view line);
-
 // A few telling lines of an ffmpeg log (bytes), for an error message: at
 // most eight, in log order, ffmpeg's own error lines ("[error]", "[fatal]",
 // "[panic]" under "-loglevel level+…") before the latest lines that hold a
 // key such as "error", "invalid" or "duration"; without any, the last ten
 // lines. Level tags are left out of the lines shown.
 std::string summarize_ffmpeg_error(std::string_view log_bytes);
+
+// The account of a tool that did not exit by itself (a negative exit
+// status): "ffmpeg 异常退出（信号 11）" for a POSIX signal, the crash's status
+// in hex ("…（代码 0xC0000005）") on Windows, whose crash statuses read as
+// negative. Its log then rarely says why.
+std::string abnormal_exit_text(std::string_view tool, int exit_code);
+
+// ffmpeg's own error lines of a log (bytes) ("[error]", "[fatal]",
+// "[panic]" under "-loglevel level+…"), in log order, without their level
+// tags: a run that exits normally may still have met damaged data.
+std::vector<std::string> ffmpeg_error_lines(std::string_view log_bytes);
 
 }  // namespace vidprune

@@ -55,6 +55,7 @@ PictureListing parse_picture_listing(std::string_view compact) {
         else if (key == "size") size = parse_int(value);
       });
       if (l.packets.empty() && pos && size) l.first_packet_pos = *pos, l.first_packet_size = *size;
+      if (pos && size) l.data_end = std::max(l.data_end, *pos + *size);
       l.packets.push_back(p);
     } else if (line.starts_with("stream|")) {
       read_line(line, [&](std::string_view key, std::string_view value) {
@@ -64,6 +65,7 @@ PictureListing parse_picture_listing(std::string_view compact) {
         else if (key == "r_frame_rate") l.frame_rate = value;
         else if (key == "extradata_hash") l.extradata_hash = value;
         else if (key == "time_base") read_ratio(value, l.tb_num, l.tb_den);
+        else if (key == "nb_frames") l.declared_frames = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "index") l.stream_index = static_cast<int>(parse_int(value).value_or(-1));
         else if (key == "id" && value != "N/A") l.stream_id = value;
         else if (key == "profile" && value != "unknown") l.profile = value;
@@ -74,6 +76,7 @@ PictureListing parse_picture_listing(std::string_view compact) {
       read_line(line, [&](std::string_view key, std::string_view value) {
         if (key == "format_name") l.container = value;
         else if (key == "start_time") l.container_start = parse_double(value).value_or(0.0);
+        else if (key == "size") l.file_size = parse_int(value).value_or(-1);
       });
     }
   }
@@ -84,13 +87,48 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
                                                    const CancelToken* cancel) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
                                "-show_data_hash", "CRC32", "-show_entries",
-                               "format=format_name,start_time:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,extradata_hash,index,id,profile,level,has_b_frames:packet=pts,dts,duration,flags,pos,size",
+                               "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
+                               "r_frame_rate,nb_frames,extradata_hash,index,id,profile,level,has_b_frames:"
+                               "packet=pts,dts,duration,flags,pos,size",
                                "-of", "compact", tool_file_arg(path)},
                               cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
   if (r.exit_code != 0) return std::nullopt;
   return parse_picture_listing(r.out);
+}
+
+std::optional<double> list_sound_end(const std::string& path, const CancelToken* cancel) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                               "format=start_time:stream=index,time_base:packet=stream_index,pts,duration", "-of",
+                               "compact", tool_file_arg(path)},
+                              cancel);
+  if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
+  if (r.exit_code != 0) return std::nullopt;
+  // Each packet's end in ticks of its stream, the streams' time bases after them.
+  std::vector<std::pair<std::int64_t, std::int64_t>> ends;  // stream index, end
+  std::vector<std::pair<std::int64_t, double>> ticks;       // stream index, seconds a tick
+  double container_start = 0.0;
+  for (const std::string& line : split_unicode_lines(r.out)) {
+    std::optional<std::int64_t> index, pts, num, den;
+    std::int64_t duration = 0;
+    const std::string_view section = read_line(line, [&](std::string_view key, std::string_view value) {
+      if (key == "stream_index" || key == "index") index = parse_int(value);
+      else if (key == "pts") pts = parse_int(value);
+      else if (key == "duration") duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
+      else if (key == "time_base") {
+        std::int64_t n = 0, d = 1;
+        read_ratio(value, n, d);
+        if (n > 0) num = n, den = d;
+      } else if (key == "start_time") container_start = parse_double(value).value_or(0.0);
+    });
+    if (section == "packet" && index && pts) ends.push_back({*index, *pts + duration});
+    if (section == "stream" && index && num) ticks.push_back({*index, static_cast<double>(*num) / *den});
+  }
+  std::optional<double> end;
+  for (const auto& [index, at] : ends)
+    for (const auto& [stream, tick] : ticks)
+      if (stream == index) end = std::max(end.value_or(0.0), static_cast<double>(at) * tick - container_start);
+  return end;
 }
 
 FrameTimes frame_times_of(const PictureListing& listing) {

@@ -38,6 +38,14 @@ struct PictureListing {
   std::vector<PicturePacket> packets;   // decode order
   std::int64_t first_packet_pos = -1;   // in the file; -1 when unknown
   std::int64_t first_packet_size = 0;
+  // Where the data of the listed packets ends in the file (the furthest
+  // pos + size), and the file's size; -1 when unknown. Packets whose data
+  // lies beyond the file's end belong to a file cut short.
+  std::int64_t data_end = -1;
+  std::int64_t file_size = -1;
+  // The frames the container says the stream has (nb_frames); 0 when it
+  // does not say.
+  std::int64_t declared_frames = 0;
 };
 
 // ffprobe's compact output ("packet|pts=0|duration=512|flags=K_|…",
@@ -49,6 +57,12 @@ PictureListing parse_picture_listing(std::string_view compact);
 // when ffprobe fails; a stop of the token throws.
 std::optional<PictureListing> list_picture_packets(const std::string& path, int video_number,
                                                    const CancelToken* cancel = nullptr);
+
+// Where the last sound packet of the file ends, in seconds on the file's
+// timeline (a container that gives no duration, such as a browser's WebM
+// written to a pipe); none without sound packets or when ffprobe fails. A
+// stop of the token throws.
+std::optional<double> list_sound_end(const std::string& path, const CancelToken* cancel = nullptr);
 
 struct FrameTimes {
   // Each frame's start in seconds on the file's timeline, ascending; empty

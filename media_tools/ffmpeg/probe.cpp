@@ -1,13 +1,13 @@
 #include "media_tools/ffmpeg/probe.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -37,30 +37,12 @@ std::vector<json> video_streams(const json& probe) {
   return videos;
 }
 
-// The text without a leading "+", which from_chars does not take ("+-1"
-// and "++1" stay as they are and stay invalid).
-std::string_view without_plus(std::string_view s) {
-  if (s.size() > 1 && s[0] == '+' && s[1] != '+' && s[1] != '-') s.remove_prefix(1);
-  return s;
-}
+// A signed decimal integer ("30000", " -2 "), white space allowed around it.
+std::optional<std::int64_t> parse_integer(std::string_view text) { return parse_int(trim_unicode_space(text)); }
 
-// The whole text as one number of type T, white space allowed around it.
-template <class T>
-std::optional<T> parse_whole(std::string_view text) {
-  const std::string trimmed = trim_unicode_space(text);
-  const std::string_view s = without_plus(trimmed);
-  T v{};
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
-}
-
-// A signed decimal integer ("30000", " -2 ").
-std::optional<std::int64_t> parse_integer(std::string_view text) { return parse_whole<std::int64_t>(text); }
-
-// A finite decimal number ("12.345000", "-1e3").
+// A finite decimal number ("12.345000", "-1e3"), white space allowed around it.
 std::optional<double> parse_decimal(std::string_view text) {
-  const auto v = parse_whole<double>(text);
+  const auto v = parse_double(trim_unicode_space(text));
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
@@ -110,6 +92,7 @@ bool is_image_format(std::string_view names) {
 
 json run_ffprobe_json(const std::vector<std::string>& cmd, const CancelToken* cancel) {
   const CmdResult r = run_cmd(cmd, cancel);
+  if (r.exit_code < 0) throw std::runtime_error(abnormal_exit_text("ffprobe", r.exit_code));
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));
   try {
     return json::parse(utf8_drop_invalid(r.out));
@@ -133,16 +116,21 @@ MediaFacts probe_media(const std::string& path, const CancelToken* cancel) {
 }
 
 double MediaFacts::duration() const {
+  const std::optional<double> seconds = declared_duration();
+  if (!seconds) throw std::runtime_error(NO_DURATION);
+  return *seconds;
+}
+
+std::optional<double> MediaFacts::declared_duration() const {
   const json& root = require_object(answer_);
   const auto format = root.find("format");
-  if (format == root.end() || !format->is_object() || !format->contains("duration"))
-    throw std::runtime_error("ffprobe 没有给出视频时长");
+  if (format == root.end() || !format->is_object() || !format->contains("duration")) return std::nullopt;
   const json& d = format->at("duration");
   std::optional<double> seconds;
   if (d.is_string()) seconds = parse_decimal(d.get<std::string>());
   else if (d.is_number()) seconds = d.get<double>();
   if (!seconds) throw std::runtime_error("ffprobe 给出的视频时长不是数字：" + d.dump());
-  return *seconds;
+  return seconds;
 }
 
 double MediaFacts::avg_fps() const {

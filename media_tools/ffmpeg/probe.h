@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,6 +29,10 @@ nlohmann::json ffprobe_json(const std::string& path, const std::string& entries,
 // container of one picture, not a video: ffmpeg's single-image readers are
 // named "<codec>_pipe", its image-sequence reader "image2".
 bool is_image_format(std::string_view names);
+
+// The refusal of a file whose duration neither its header nor its packets
+// give.
+inline constexpr const char* NO_DURATION = "ffprobe 没有给出视频时长";
 
 // One stream of a file.
 struct StreamFacts {
@@ -57,7 +62,10 @@ class MediaFacts {
  public:
   explicit MediaFacts(nlohmann::json answer) : answer_(std::move(answer)) {}
 
-  // The container's duration in seconds.
+  // The container's duration in seconds; none when the header gives none
+  // (a browser's WebM written to a pipe). Throws for one that is no number.
+  std::optional<double> declared_duration() const;
+  // The same, and a throw when there is none.
   double duration() const;
   // The average frame rate of the first video stream: 25.0 when there is no
   // video stream or its rate text cannot be read, 0.0 for "0/0" or no rate.

@@ -1,15 +1,25 @@
-// The launcher on POSIX systems: posix_spawnp, pipes that no other child can
-// inherit, no descriptor beyond the standard three in the child, and a wait that lets terminate() run safely from other threads.
+// The launcher on POSIX systems: fork and exec with children that die with
+// the program, pipes that no other child can inherit, no descriptor beyond
+// the standard three in the child, and a wait that lets terminate() run
+// safely from other threads.
 #include "media_tools/process/process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <future>
+#include <string_view>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -214,71 +224,173 @@ class PosixProcess final : public Process, public std::enable_shared_from_this<P
   Reader err_;
 };
 
-// The spawn records, destroyed however we leave.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    if (int rc = posix_spawn_file_actions_init(&actions)) throw SpawnError(os_text(rc));
-    if (int rc = posix_spawnattr_init(&attr)) {
-      posix_spawn_file_actions_destroy(&actions);
-      throw SpawnError(os_text(rc));
+// The program that execvp would run for the name: the name itself when it
+// holds a slash, else the first executable file of that name on PATH. Looked
+// up before the fork, since the search allocates and the child of a
+// program with threads may only make async-signal-safe calls.
+std::string program_path(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  int first_error = ENOENT;
+  while (true) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    const std::string candidate = (dir.empty() ? std::string(".") : std::string(dir)) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return candidate;
+    } else if (errno == EACCES) {
+      first_error = EACCES;
+    }
+    if (colon == std::string_view::npos) break;
+    dirs.remove_prefix(colon + 1);
+  }
+  throw SpawnError(os_text(first_error) + ": " + name);
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+// Points `target` at `fd` (clearing close-on-exec), or at the null device.
+bool connect_stream(int target, int fd, int null_flags) {
+  if (fd < 0) {
+    fd = ::open("/dev/null", null_flags | O_CLOEXEC);
+    if (fd < 0) return false;
+  }
+  if (fd == target) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, target) == target;
+}
+
+// Every descriptor from 3 up closes at the exec: the tool gets only its
+// three standard streams, also of descriptors that other code of the program
+// opened without close-on-exec.
+void close_others_on_exec() {
+#ifdef SYS_close_range
+  if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+  const long max = ::sysconf(_SC_OPEN_MAX);
+  for (int fd = 3; fd < (max > 0 ? max : 1024); ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+[[noreturn]] void exec_child(const char* program, char* const* argv, pid_t parent, int out_fd, int err_fd,
+                             int report_fd) {
+  // The child dies with us, however we end: the kernel kills it when the
+  // thread that started it is gone. Had we died before this took hold, the
+  // child has a new parent already and ends itself.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+  // No ignored or handled signal of ours goes on into the tool.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dfl, nullptr);
+  int error = 0;
+  if (!connect_stream(STDIN_FILENO, -1, O_RDONLY) || !connect_stream(STDOUT_FILENO, out_fd, O_WRONLY) ||
+      !connect_stream(STDERR_FILENO, err_fd, O_WRONLY)) {
+    error = errno;
+  } else {
+    close_others_on_exec();
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(program, argv, environ);
+    error = errno;
+  }
+  [[maybe_unused]] const ssize_t n = ::write(report_fd, &error, sizeof error);
+  ::_exit(127);
+}
+
+// The kernel's death signal follows the thread that forked, not the
+// program: every child is forked on this one thread, which lives as long as
+// the program (never joined or destroyed), so that a child outlives neither
+// the program nor lives shorter than it because the thread that asked for it
+// ended.
+class LauncherThread {
+ public:
+  static LauncherThread& get() {
+    static LauncherThread* const launcher = new LauncherThread;
+    return *launcher;
+  }
+
+  pid_t run(std::function<pid_t()> fork_child) {
+    std::packaged_task<pid_t()> task(std::move(fork_child));
+    std::future<pid_t> forked = task.get_future();
+    {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    return forked.get();
+  }
+
+ private:
+  LauncherThread() { std::thread([this] { loop(); }).detach(); }
+
+  [[noreturn]] void loop() {
+    for (;;) {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return !tasks_.empty(); });
+      std::packaged_task<pid_t()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
     }
   }
-  ~SpawnSetup() {
-    posix_spawnattr_destroy(&attr);
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
-void check(int rc) {
-  if (rc != 0) throw SpawnError(os_text(rc));
-}
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<pid_t()>> tasks_;
+};
 
 std::shared_ptr<PosixProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   if (cmd.empty()) throw SpawnError("empty command");
-  SpawnSetup setup;
-  // The child starts with no blocked and no ignored signals, whatever this
-  // program (or the thread starting it) has set.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  check(posix_spawnattr_setsigmask(&setup.attr, &none));
-  check(posix_spawnattr_setsigdefault(&setup.attr, &all));
-  check(posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
-  check(posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+  const std::string program = program_path(cmd[0]);
 
   // Our pipe ends are close-on-exec from birth, so a child started at the same
   // time by another thread cannot inherit them and keep a pipe open.
-  Fd out_read, err_read, out_write, err_write;
-  const auto connect = [&](StreamChoice choice, int target, Fd& ours, Fd& theirs) {
-    if (choice == StreamChoice::Null) {
-      check(posix_spawn_file_actions_addopen(&setup.actions, target, "/dev/null", O_WRONLY, 0));
-      return;
-    }
+  const auto make_pipe = [](Fd& read_end, Fd& write_end) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw SpawnError(os_text(errno));
-    ours = Fd(fds[0]);
-    theirs = Fd(fds[1]);
-    check(posix_spawn_file_actions_adddup2(&setup.actions, theirs.get(), target));
+    read_end = Fd(fds[0]);
+    write_end = Fd(fds[1]);
   };
-  connect(options.out, STDOUT_FILENO, out_read, out_write);
-  connect(options.err, STDERR_FILENO, err_read, err_write);
-  // Descriptors that other code of the program opened without close-on-exec
-  // (a library, a file of the caller) stay ours: the tool gets only its three
-  // standard streams. Runs after the dup2 actions, so those are in place.
-  check(posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1));
+  Fd out_read, err_read, out_write, err_write, report_read, report_write;
+  if (options.out == StreamChoice::Pipe) make_pipe(out_read, out_write);
+  if (options.err == StreamChoice::Pipe) make_pipe(err_read, err_write);
+  // The child's exec failure comes back on this pipe; a successful exec
+  // closes it.
+  make_pipe(report_read, report_write);
 
   std::vector<char*> argv;
   argv.reserve(cmd.size() + 1);
   for (const std::string& arg : cmd) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  // glibc reports a failed exec as the return value and has reaped the child.
-  if (int rc = posix_spawnp(&pid, argv[0], &setup.actions, &setup.attr, argv.data(), environ))
-    throw SpawnError(os_text(rc) + ": " + cmd[0]);
+
+  const pid_t pid = LauncherThread::get().run([&] {
+    // No handler of ours may run in the child before it has set them back.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t parent = ::getpid();
+    const pid_t forked = ::fork();
+    if (forked == 0)
+      exec_child(program.c_str(), argv.data(), parent, out_write.get(), err_write.get(), report_write.get());
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (forked < 0) throw SpawnError(os_text(fork_error));
+    return forked;
+  });
+
+  report_write.close();
+  out_write.close();
+  err_write.close();
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(report_read.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw SpawnError(os_text(error) + ": " + cmd[0]);
+  }
   return std::make_shared<PosixProcess>(pid, std::move(out_read), std::move(err_read));
 }
 

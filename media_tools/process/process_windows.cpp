@@ -1,6 +1,7 @@
 // The launcher on Windows: CreateProcessW with a hidden console, the program
 // found on the search path only, the command line quoted by the C runtime's
-// rules, and only the child's own three standard handles inherited.
+// rules, only the child's own three standard handles inherited, and every
+// child in one job object of ours that ends it when we end.
 #include "media_tools/process/process.h"
 
 #include <windows.h>
@@ -170,6 +171,40 @@ class HandleList {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
+// The job that every child joins. Kill-on-close: the system closes our
+// handle when this process ends, however it ends (a crash, "taskkill /F",
+// Task Manager's "End task"), and so ends every child still in the job, and
+// the children's own children with them. The handle is never inherited.
+HANDLE children_job() {
+  static const HANDLE job = [] {
+    HANDLE h = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (h && !SetInformationJobObject(h, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+      CloseHandle(h);
+      h = nullptr;
+    }
+    return h;
+  }();
+  return job;
+}
+
+// Puts the suspended child into the job, then lets it run: it cannot start
+// a process of its own outside the job first. A child that cannot join is
+// not started at all, since nothing would end it with us.
+void join_job_and_resume(const PROCESS_INFORMATION& pi, const std::string& name) {
+  const HANDLE job = children_job();
+  if (!job || !AssignProcessToJobObject(job, pi.hProcess)) {
+    const DWORD error = job ? GetLastError() : ERROR_INVALID_HANDLE;
+    TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    throw SpawnError(windows_error_text(error) + ": " + name);
+  }
+  ResumeThread(pi.hThread);
+  CloseHandle(pi.hThread);
+}
+
 std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
   if (cmd.empty()) throw SpawnError("empty command");
   const std::wstring program = utf8_to_wide(tool_program(cmd[0]));
@@ -193,7 +228,7 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
   info.StartupInfo.hStdOutput = child_out.get();
   info.StartupInfo.hStdError = child_err.get();
 
-  DWORD flags = options.creation_flags | CREATE_NO_WINDOW;
+  DWORD flags = options.creation_flags | CREATE_NO_WINDOW | CREATE_SUSPENDED;
   // Without the list the child would inherit every inheritable handle; the
   // launch still works, so a failure to build it is not fatal.
   const HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
@@ -209,7 +244,7 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
                       &info.StartupInfo, &pi))
     throw SpawnError(windows_error_text(GetLastError()) + ": " + cmd[0]);
-  CloseHandle(pi.hThread);
+  join_job_and_resume(pi, cmd[0]);
   // The child's ends close here with child_in/out/err; only the child holds
   // them now, so its exit ends our reads.
   return std::make_shared<WindowsProcess>(Handle(pi.hProcess), std::move(out_read), std::move(err_read));

@@ -167,18 +167,31 @@ std::string format_shortest(double v) {
 namespace {
 
 template <class T>
-std::optional<T> parse_whole(std::string_view s) {
+std::optional<T> take_number(std::string_view& rest) {
+  std::string_view s = rest;
   if (s.starts_with('+')) {  // from_chars takes no "+", and "+-1" is no number
     s.remove_prefix(1);
     if (s.starts_with('-')) return std::nullopt;
   }
   T v{};
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+  if (ec != std::errc()) return std::nullopt;
+  rest = s.substr(static_cast<std::size_t>(end - s.data()));
+  return v;
+}
+
+template <class T>
+std::optional<T> parse_whole(std::string_view s) {
+  const std::optional<T> v = take_number<T>(s);
+  if (!v || !s.empty()) return std::nullopt;
   return v;
 }
 
 }  // namespace
+
+std::optional<double> take_double(std::string_view& rest) { return take_number<double>(rest); }
+
+std::optional<std::int64_t> take_int(std::string_view& rest) { return take_number<std::int64_t>(rest); }
 
 std::optional<double> parse_double(std::string_view s) { return parse_whole<double>(s); }
 

@@ -49,4 +49,10 @@ std::string format_shortest(double v);
 std::optional<double> parse_double(std::string_view s);
 std::optional<std::int64_t> parse_int(std::string_view s);
 
+// The number that begins `rest`, read as parse_double and parse_int read
+// one, and `rest` moved past it; none (and `rest` as it was) when no number
+// begins there. The one number reader of the program's tool output.
+std::optional<double> take_double(std::string_view& rest);
+std::optional<std::int64_t> take_int(std::string_view& rest);
+
 }  // namespace vidprune

@@ -13,12 +13,14 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "edit_engine/output/output_paths.h"
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
@@ -30,10 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 // The full job, whose written argument lists the fake tools record.
 CmdResult run_full(Strings args) {
@@ -57,14 +56,20 @@ class CliTest : public ::testing::Test {
 
   // ffprobe answers 30 s at 25 fps; ffmpeg records its arguments and fails
   // for a source named bad.mp4.
-  void install_tools() {
-    tools.install("ffprobe", testing::probe_script());
+  // The outputs are checked: each holds what its job planned, `range_frames`
+  // frames of the segment job, `frame_frames` of the frame job.
+  void install_tools(std::int64_t range_frames = 725, std::int64_t frame_frames = 749) {
+    tools.install("ffprobe", testing::probe_script() + checked_outputs(range_frames, frame_frames));
     tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") +
                                 "\n"
                                 "touch $LAST\n"
                                 "when bad.mp4 err Error opening input: Invalid data found\\n\n"
                                 "when bad.mp4 err Conversion failed!\\n\n"
                                 "when bad.mp4 exit 1\n");
+  }
+  static std::string checked_outputs(std::int64_t range_frames, std::int64_t frame_frames) {
+    return testing::output_listing_script(range_frames, "_删时间段~vidprune-part-") +
+           testing::output_listing_script(frame_frames, "_删单帧~vidprune-part-");
   }
   // The job's output argument: a temporary file beside the final one, which
   // then stands under the final name.
@@ -85,7 +90,7 @@ class CliTest : public ::testing::Test {
 };
 
 TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
-  install_tools();
+  install_tools(687);
   const std::string bad = tools.file("bad.mp4");
   const CmdResult r = run_full({"--range", "0:10", "0：12.5", clip, bad});
   EXPECT_EQ(r.exit_code, 1);
@@ -99,10 +104,11 @@ TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   // The graph of the worked example, 10 s to 12.5 s cut with the audio kept;
   // frame 312 starts inside the range, so both resume at frame 313.
   EXPECT_EQ(jobs[0].at(8),
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
             "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-            "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+            "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
             "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+            "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
             "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]");
   expect_written_as(jobs[0].back(), out_path);
 }
@@ -111,7 +117,8 @@ TEST_F(CliTest, WhatTheOutputCannotKeepIsNamedInTheLineAndOnStandardError) {
   tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
                                                  R"({"codec_type":"video"},{"codec_type":"audio"},)"
                                                  R"({"codec_type":"subtitle","codec_name":"hdmv_pgs_subtitle"},)"
-                                                 R"({"codec_type":"attachment","codec_name":"ttf"})"));
+                                                 R"({"codec_type":"attachment","codec_name":"ttf"})") +
+                               checked_outputs(725, 749));
   tools.install("ffmpeg", "touch $LAST\n");
   // Both jobs say it; the video's line and standard error say it once.
   const CmdResult r = run_full({"--range", "1", "2", "--frame", "5", clip});
@@ -123,7 +130,7 @@ TEST_F(CliTest, WhatTheOutputCannotKeepIsNamedInTheLineAndOnStandardError) {
 }
 
 TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
-  install_tools();
+  install_tools(725, 749);
   const std::string out = tools.file("输出 目录");
   const CmdResult r = run_full({"--frame", "2.04", "--frame", "0：02.04", "--no-audio", "--out", out, clip});
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -244,6 +251,27 @@ TEST_F(CliTest, UsageErrorsExitTwoAndRunNothing) {
   EXPECT_FALSE(fs::exists(tools.file("ffmpeg.json")));
   EXPECT_FALSE(fs::exists(tools.file("ffprobe.json")));
 }
+
+#ifndef _WIN32
+// A named pipe or a folder given as a video fails that video at once, with
+// no tool started: ffprobe would wait for ever for a pipe's writer.
+TEST_F(CliTest, WhatIsNotAFileFailsBeforeAnyToolRuns) {
+  tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n");
+  tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\n");
+  const std::string pipe = tools.file("x.mp4");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string folder = tools.file("folder.mp4");
+  fs::create_directory(native_path(folder));
+  const CmdResult r = run_cli({"--range", "1", "2", pipe, folder});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.out.find("失败：“" + pipe + "”是命名管道，不是普通文件，无法读取。"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("失败：“" + folder + "”是文件夹，不是普通文件，无法读取。"), std::string::npos) << r.out;
+  // The tools ran only for the start-up check, never on either path.
+  for (const char* tool : {"ffprobe.json", "ffmpeg.json"})
+    for (const Strings& call : tools.recorded_args(tool))
+      for (const std::string& arg : call) EXPECT_TRUE(arg != pipe && arg != folder) << tool;
+}
+#endif
 
 // A rule that the video cannot hold fails that video with a message on
 // standard error, before ffmpeg runs: a frame past its end as a range past it.

@@ -12,6 +12,7 @@
 
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/planted_source.h"
@@ -22,10 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
-CmdResult run_cli(Strings args) {
-  args.insert(args.begin(), VIDPRUNE_CLI);
-  return run_cmd(args);
-}
+using testing::run_cli;
 
 Strings lines_of(const std::string& text) {
   Strings lines;
@@ -83,6 +81,22 @@ TEST_F(CliDetect, CleanFootageGivesNothingToCut) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A cut is listed as its own kind at the new scene's first frame, and never cut out.
+TEST_F(CliDetect, CutsAreListedAndNeverDeleted) {
+  const std::string video = testing::cut_source();
+  const CmdResult listed = run_cli({"--detect-only", "--detect", "flash,cut", video});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  const Strings lines = lines_of(listed.out);
+  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  EXPECT_EQ(lines[0].rfind(video + "\tflash\t1.960000\t2.000000\t49\t49\t", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind(video + "\tcut\t2.000000\t2.040000\t50\t50\t", 0), 0u) << lines[1];
+
+  const CmdResult edited = run_cli({"--detect", "cut", "--out", utf8_path(out), video});
+  EXPECT_EQ(edited.exit_code, 0) << edited.err;
+  EXPECT_NE(edited.out.find("\t检测\t0处\t未检测到可删除的内容"), std::string::npos) << edited.out;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 TEST_F(CliDetect, UsageErrorsAndFailures) {
   const struct {
     Strings args;
@@ -114,10 +128,19 @@ TEST_F(CliDetect, UsageErrorsAndFailures) {
 
 // The ffmpeg on the search path.
 fs::path real_ffmpeg() {
+  const std::string name = WIN ? "ffmpeg.exe" : "ffmpeg";
   std::istringstream dirs(std::getenv("PATH"));
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (fs::exists(fs::path(dir) / "ffmpeg")) return fs::path(dir) / "ffmpeg";
+  for (std::string dir; std::getline(dirs, dir, WIN ? ';' : ':');)
+    if (fs::exists(fs::path(dir) / name)) return fs::path(dir) / name;
   return {};
+}
+
+void set_path(const std::string& value) {
+#ifdef _WIN32
+  _putenv_s("PATH", value.c_str());
+#else
+  setenv("PATH", value.c_str(), 1);
+#endif
 }
 
 // --detect-only runs ffmpeg alone: it needs no ffprobe, and a missing ffmpeg
@@ -128,12 +151,12 @@ TEST_F(CliDetect, DetectOnlyNeedsFfmpegAlone) {
   const std::string video = testing::planted_source();
   const std::string old_path = std::getenv("PATH");
   fs::create_directories(out);
-  ::setenv("PATH", out.c_str(), 1);
+  set_path(utf8_path(out));
 
   const CmdResult missing = run_cli({"--detect-only", "--detect", "black", video});
-  fs::create_symlink(ffmpeg, out / "ffmpeg");  // and still no ffprobe
+  fs::copy_file(ffmpeg, out / ffmpeg.filename());  // and still no ffprobe
   const CmdResult found = run_cli({"--detect-only", "--detect", "black", video});
-  ::setenv("PATH", old_path.c_str(), 1);
+  set_path(old_path);
 
   EXPECT_EQ(missing.exit_code, 3);
   EXPECT_TRUE(missing.err.starts_with("请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n")) << missing.err;

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "media_tools/ffmpeg/probe.h"
+#include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
+#include "tests/cli/run_cli.h"
 #include "tests/edit_engine/frame_index.h"
 #include "media_tools/text/utf8_path.h"
 
@@ -58,21 +60,23 @@ TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {
                                  "2", "-c", "copy", "short.mp4"});
   ASSERT_EQ(cut.exit_code, 0) << cut.err;
   for (const auto& c : cases) {
+    // Windows allows no ":" or "|" in a file name.
+    if (WIN && (c.video + c.out_dir).find_first_of(":|") != std::string::npos) continue;
     SCOPED_TRACE(c.video);
-    fs::copy_file("short.mp4", c.video);
+    fs::copy_file("short.mp4", native_path(c.video));
     EXPECT_NEAR(probe_media(c.video).duration(), 2.0, 0.1);
 
     // "--" ends the options, as for any command-line program.
-    const CmdResult r = run_cmd(
-        {VIDPRUNE_CLI, "--full", "--range", "0.4", "0.8", "--frame", "0", "--out=" + c.out_dir, "--", c.video});
+    const CmdResult r =
+        testing::run_cli({"--full", "--range", "0.4", "0.8", "--frame", "0", "--out=" + c.out_dir, "--", c.video});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::string stem = c.video.substr(0, c.video.size() - 4);
-    const std::string final_path = c.out_dir + "/" + stem + "_删时间段_删单帧.mp4";
+    const std::string final_path = c.out_dir + PATH_SEPARATORS[0] + stem + "_删时间段_删单帧.mp4";
     EXPECT_EQ(r.out, c.video + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
     // Frames 10..19 cut, then the first frame of the cut file.
     EXPECT_EQ(testing::frame_indices(utf8_path(fs::absolute(native_path(final_path)))),
               testing::joined({testing::span_of(1, 10), testing::span_of(20, 50)}));
-    EXPECT_TRUE(fs::exists(c.out_dir + "/" + stem + "_删时间段.mp4"));
+    EXPECT_TRUE(fs::exists(native_path(c.out_dir + "/" + stem + "_删时间段.mp4")));
   }
 }
 

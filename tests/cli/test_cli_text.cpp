@@ -2,24 +2,27 @@
 // columns, and a progress bar that fits the terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cli/output_lines.h"
 #include "cli/progress_line.h"
+#include "media_tools/process/platform.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
 
-// How a script reads a line back: split at tabs, then undo the escapes.
+// How a script reads a line back: split at tabs, then undo the escapes
+// (on Windows there are none to undo).
 std::vector<std::string> columns_of_line(const std::string& line) {
   std::vector<std::string> columns(1);
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '\t') {
       columns.emplace_back();
-    } else if (c == '\\' && i + 1 < line.size()) {
+    } else if (!WIN && c == '\\' && i + 1 < line.size()) {
       const char e = line[++i];
       columns.back() += e == 't' ? '\t' : e == 'n' ? '\n' : e == 'r' ? '\r' : e;
     } else {
@@ -29,21 +32,29 @@ std::vector<std::string> columns_of_line(const std::string& line) {
   return columns;
 }
 
-TEST(OutputLine, EscapesBackslashTabAndLineBreaks) {
+// What a column reads back as: the text itself, but on Windows, whose file
+// names hold no tab and no line break, those become blanks.
+std::string read_back(std::string text) {
+  if (WIN) std::replace_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  return text;
+}
+
+TEST(OutputLine, EscapesTabsAndLineBreaksAndOnLinuxBackslashes) {
   const struct {
-    std::string in, out;
+    std::string in, on_linux, on_windows;
   } cases[] = {
-      {"plain 文字", "plain 文字"},
-      {"a\\b", "a\\\\b"},
-      {"a\tb", "a\\tb"},
-      {"a\nb", "a\\nb"},
-      {"a\rb", "a\\rb"},
-      {"a\r\nb", "a\\r\\nb"},
-      {"\\n", "\\\\n"},  // the two characters, not a line feed
-      {"C:\\new\\table.mp4", "C:\\\\new\\\\table.mp4"},
-      {"", ""},
+      {"plain 文字", "plain 文字", "plain 文字"},
+      {"a\\b", "a\\\\b", "a\\b"},
+      {"a\tb", "a\\tb", "a b"},
+      {"a\nb", "a\\nb", "a b"},
+      {"a\rb", "a\\rb", "a b"},
+      {"a\r\nb", "a\\r\\nb", "a  b"},
+      {"\\n", "\\\\n", "\\n"},  // the two characters, not a line feed
+      {"C:\\new\\table.mp4", "C:\\\\new\\\\table.mp4", "C:\\new\\table.mp4"},  // as Windows shows it
+      {"测试 视频\\源视频_删时间段.mp4", "测试 视频\\\\源视频_删时间段.mp4", "测试 视频\\源视频_删时间段.mp4"},
+      {"", "", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(escape_column(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(escape_column(c.in), WIN ? c.on_windows : c.on_linux) << c.in;
 }
 
 TEST(OutputLine, SplitsBackIntoExactlyFourColumns) {
@@ -51,6 +62,7 @@ TEST(OutputLine, SplitsBackIntoExactlyFourColumns) {
       {"clip.mp4", "删时间段", "1段 @ 25.000fps", "完成 → out/clip_删时间段.mp4"},
       {"tab\there.mp4", "—", "—", "Error\r\nline two\\n\tend\\"},
       {"C:\\clips\\a\nb.mp4", "", "", ""},
+      {"D:\\视频 剪辑\\", "删单帧", "1帧 @ 25.000fps", "完成 → D:\\视频 剪辑\\a_删单帧.mp4"},
       {"\\", "\\t", "\t", "\n\r"},
   };
   for (const auto& row : rows) {
@@ -59,7 +71,9 @@ TEST(OutputLine, SplitsBackIntoExactlyFourColumns) {
     EXPECT_EQ(line.back(), '\n');
     const std::string body = line.substr(0, line.size() - 1);
     EXPECT_EQ(body.find_first_of("\r\n"), std::string::npos) << body;
-    EXPECT_EQ(columns_of_line(body), row) << body;
+    std::vector<std::string> expected;
+    for (const std::string& column : row) expected.push_back(read_back(column));
+    EXPECT_EQ(columns_of_line(body), expected) << body;
   }
 }
 

@@ -19,7 +19,7 @@ class ConsoleApp : public App {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   }
   void show_warning(const std::string& title, const std::string& text) override { show_error(title, text); }
-  std::string ask_open_file(const std::string&) override { return video; }
+  std::string ask_open_file(const std::string&, const std::string& = {}) override { return video; }
 
   std::string video;  // what the open-file dialog answers
 };

@@ -28,8 +28,9 @@ class RecordingApp : public App {
   void show_warning(const std::string& title, const std::string& text) override {
     shown.push_back({"warning", title, text});
   }
-  std::string ask_open_file(const std::string& title) override {
+  std::string ask_open_file(const std::string& title, const std::string& filter = {}) override {
     asked.push_back(title);
+    open_file_filter = filter;
     return open_file_answer;
   }
   std::string ask_directory(const std::string& title) override {
@@ -44,6 +45,12 @@ class RecordingApp : public App {
     asked.push_back(title + ": " + text);
     return yes_no_answer;
   }
+  int ask_choice(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
+                 int escape) override {
+    asked.push_back(title + ": " + text);
+    choices_offered = buttons;
+    return choice_answer < 0 ? escape : choice_answer;
+  }
   void _start_thread(std::function<void()> body) override {
     if (thread_fails) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     App::_start_thread(std::move(body));
@@ -56,9 +63,12 @@ class RecordingApp : public App {
   std::vector<Shown> shown;
   std::vector<std::string> asked;  // titles of the dialogs, in order
   std::string open_file_answer;    // empty: the dialog is cancelled
+  std::string open_file_filter;    // of the last open dialog
   std::string directory_answer;
   std::string save_file_answer;
   bool yes_no_answer = false;
+  int choice_answer = -1;  // the button's index; -1: the box is closed
+  std::vector<std::string> choices_offered;  // by the last question
   std::vector<UiAction> invoked;
   bool thread_fails = false;  // the system has no thread to spare
 };

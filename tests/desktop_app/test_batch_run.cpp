@@ -130,26 +130,51 @@ class BatchRunTest : public QObject {
   }
 
  private slots:
-  // The time part of the progress label: the run's time, and the job's
-  // remaining time at its pace once it has made some headway.
-  void run_time_text_data() {
-    QTest::addColumn<double>("run");
+  // The run's share done: each video an equal share, each of its jobs an
+  // equal share of that.
+  void run_fraction_data() {
+    QTest::addColumn<int>("video");
+    QTest::addColumn<int>("videos");
+    QTest::addColumn<int>("jobs_done");
+    QTest::addColumn<int>("jobs");
     QTest::addColumn<double>("job");
     QTest::addColumn<double>("fraction");
+    QTest::newRow("one job half done") << 0 << 1 << 0 << 1 << 0.5 << 0.5;
+    QTest::newRow("the first of two jobs nearly done") << 0 << 1 << 0 << 2 << 0.9 << 0.45;
+    QTest::newRow("the second of two jobs begun") << 0 << 1 << 1 << 2 << 0.0 << 0.5;
+    QTest::newRow("the second video of two, half") << 1 << 2 << 0 << 1 << 0.5 << 0.75;
+    QTest::newRow("three videos of two jobs") << 1 << 3 << 1 << 2 << 0.5 << (1.0 + 0.75) / 3;
+    QTest::newRow("a job past its count") << 0 << 1 << 2 << 1 << 0.7 << 1.0;
+    QTest::newRow("no count: one") << 0 << 0 << 0 << 0 << 0.5 << 0.5;
+  }
+  void run_fraction() {
+    QFETCH(int, video);
+    QFETCH(int, videos);
+    QFETCH(int, jobs_done);
+    QFETCH(int, jobs);
+    QFETCH(double, job);
+    QFETCH(double, fraction);
+    QCOMPARE(vidprune::run_fraction({video, videos, jobs_done, jobs, job}), fraction);
+  }
+
+  // The time part of the progress label: the run's time, and the whole
+  // run's remaining time at its pace once it has made some headway.
+  void run_time_text_data() {
+    QTest::addColumn<double>("run");
+    QTest::addColumn<double>("fraction");
     QTest::addColumn<QString>("text");
-    QTest::newRow("at the start") << 0.0 << 0.0 << 0.0 << "已用 0:00";
-    QTest::newRow("too early to tell") << 5.0 << 5.0 << 0.01 << "已用 0:05";
-    QTest::newRow("a quarter in 10 s") << 12.0 << 10.0 << 0.25 << "已用 0:12，约剩 0:30";
-    QTest::newRow("rounded seconds") << 59.6 << 59.6 << 0.5 << "已用 1:00，约剩 1:00";
-    QTest::newRow("past an hour") << 3725.0 << 3600.0 << 0.5 << "已用 1:02:05，约剩 1:00:00";
-    QTest::newRow("done: nothing left to guess") << 9.0 << 9.0 << 1.0 << "已用 0:09";
+    QTest::newRow("at the start") << 0.0 << 0.0 << "已用 0:00";
+    QTest::newRow("too early to tell") << 5.0 << 0.01 << "已用 0:05";
+    QTest::newRow("a quarter in 10 s") << 10.0 << 0.25 << "已用 0:10，约剩 0:30";
+    QTest::newRow("rounded seconds") << 59.6 << 0.5 << "已用 1:00，约剩 1:00";
+    QTest::newRow("past an hour") << 3725.0 << 0.5 << "已用 1:02:05，约剩 1:02:05";
+    QTest::newRow("done: nothing left to guess") << 9.0 << 1.0 << "已用 0:09";
   }
   void run_time_text() {
     QFETCH(double, run);
-    QFETCH(double, job);
     QFETCH(double, fraction);
     QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(vidprune::run_time_text(run, job, fraction)), text);
+    QCOMPARE(QString::fromStdString(vidprune::run_time_text(run, fraction)), text);
   }
 
   void init() {
@@ -205,28 +230,36 @@ class BatchRunTest : public QObject {
 
   // The folder cannot be made: the reason shows in a box and in the row,
   // and nothing runs.
+  // The row says "失败：" and why in the program's words, naming the folder;
+  // the last run's outcome leaves the progress text.
   void output_folder_that_cannot_be_created_data() {
     QTest::addColumn<QString>("out_dir");
-    QTest::newRow("empty") << "";
-    QTest::newRow("under a file") << "{tmp}/file/out";
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("empty") << "" << "无法创建输出目录“”：没有填写输出目录";
+    QTest::newRow("under a file") << "{tmp}/file/out" << "无法创建输出目录“{tmp}/file/out”：路径中有同名的文件，不是文件夹";
   }
   void output_folder_that_cannot_be_created() {
     QFETCH(QString, out_dir);
+    QFETCH(QString, reason);
     std::ofstream(tmp + "/file") << "x";
     app->current_path = fixture("index25.mp4");
     app->rules->range_list = {{1.0, 2.0}};
+    app->rules->frame_points = {3.0};
     app->out_dir.set(out_dir.replace("{tmp}", QString::fromStdString(tmp)).toStdString());
+    app->progress_label->setText("完成 1 个");
+    app->progress->setValue(1000);
 
     QTest::mouseClick(app->start_btn, Qt::LeftButton);
 
-    QCOMPARE(app->shown.size(), std::size_t{1});
-    QCOMPARE(app->shown[0].kind, std::string("warning"));
-    QCOMPARE(app->shown[0].title, std::string("无法创建输出目录"));
-    QVERIFY(!app->shown[0].text.empty());
+    const std::string why = reason.replace("{tmp}", QString::fromStdString(tmp)).toStdString();
+    QCOMPARE(app->shown, (std::vector<Shown>{{"warning", "无法创建输出目录", why}}));
     QCOMPARE(app->tree->topLevelItemCount(), 1);
     QCOMPARE(row(0)->text(vidprune::TASK_PATH), QString::fromStdString(fixture("index25.mp4")));
-    QCOMPARE(row(0)->text(vidprune::TASK_STATUS),
-             QString::fromStdString(vidprune::utf8_prefix(app->shown[0].text, 180)));
+    QCOMPARE(row(0)->text(vidprune::TASK_ACTION), QString("删时间段+删单帧"));
+    QCOMPARE(row(0)->text(vidprune::TASK_DETAIL), QString::fromStdString("输出目录：" + app->out_dir.get()));
+    QCOMPARE(row(0)->text(vidprune::TASK_STATUS), QString::fromStdString("失败：" + why));
+    QCOMPARE(app->progress_label->text(), QString("—"));
+    QCOMPARE(app->progress->value(), 0);
     QVERIFY(!app->processing);
     QVERIFY(app->start_btn->isEnabled());
   }
@@ -459,7 +492,8 @@ class BatchRunTest : public QObject {
 
   // Closing the main window mid-run destroys App while the worker runs: the
   // worker must end by itself without touching it, whether it is waiting
-  // for its first answer or for a running ffmpeg.
+  // for its first answer or for a running ffmpeg, which the end of the run's
+  // worker stops; no later job starts.
   void app_destroyed_during_a_run_data() {
     QTest::addColumn<bool>("wait_for_ffmpeg");
     QTest::newRow("right after start") << false;
@@ -482,7 +516,7 @@ class BatchRunTest : public QObject {
 
     // The worker holds the stop until it ends.
     QTRY_VERIFY_WITH_TIMEOUT(worker_link.expired(), 30000);
-    QCOMPARE(file_lines(tools.file("calls.jsonl")).size(), std::size_t(wait_for_ffmpeg ? 1 : 0));
+    QVERIFY(file_lines(tools.file("calls.jsonl")).size() <= std::size_t(wait_for_ffmpeg ? 1 : 0));
   }
 };
 

@@ -44,7 +44,10 @@ class CommaLocaleTest : public QObject {
 
   void the_jobs_write_numbers_with_points() {
     vidprune::testing::FakeTools tools;
-    tools.install("ffprobe", vidprune::testing::probe_script("30.000000", "30000/1001"));
+    // The outputs' checks read what the plan asks for: 900 frames less 30, less one.
+    tools.install("ffprobe", vidprune::testing::probe_script("30.000000", "30000/1001") +
+                                 vidprune::testing::output_listing_script(870, "_删时间段~vidprune-part-", 30000, 1001) +
+                                 vidprune::testing::output_listing_script(899, "_删单帧~vidprune-part-", 30000, 1001));
     tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\ntouch $LAST\n");
     const std::string src = tools.file("clip.mp4");
     const std::vector<TimeRange> ranges = {{0.5, 1.5}};

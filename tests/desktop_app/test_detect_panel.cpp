@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -12,6 +14,8 @@
 #include <memory>
 
 #include "desktop_app/app/detect_panel.h"
+#include "desktop_app/widgets/preview_box.h"
+#include "desktop_app/widgets/seconds_slider.h"
 #include "loaded_video.h"
 #include "recording_app.h"
 #include "tests/edit_engine/planted_source.h"
@@ -116,7 +120,70 @@ class DetectPanelTest : public QObject {
     QCOMPARE(app->rules->range_list.size(), 1u);
   }
 
+  // A cut is listed as a mark to jump to: not for deletion, and accepting it makes no rule.
+  void cuts_are_listed_but_never_deleted() {
+    LOAD_AND_WAIT(app, vidprune::testing::cut_source());
+    DetectPanel* panel = open_panel();
+    QVERIFY(panel);
+    panel->kind_boxes.at(vidprune::FindingKind::Silence)->setChecked(false);
+    panel->run_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->run_btn->isEnabled(), 60000);
+    QCOMPARE(panel->status->text(), QString("发现 1 处，另有 1 处镜头切换（不删除）"));
+    QCOMPARE(panel->table->rowCount(), 2);
+    QCOMPARE(cell(panel, 0, vidprune::COL_KIND), QString("闪帧"));
+    QCOMPARE(cell(panel, 0, vidprune::COL_FRAME), QString("49"));
+    QCOMPARE(cell(panel, 1, vidprune::COL_KIND), QString("镜头切换（不删除）"));
+    QCOMPARE(cell(panel, 1, vidprune::COL_FRAME), QString("50"));
+
+    select_row(panel, 1);
+    QCOMPARE(app->time_entry->text(), QString("00:02.000"));  // the preview jumps to it
+    panel->accept_btn->click();
+    panel->accept_kind_btn->click();
+    QVERIFY(app->rules->frame_points.empty());
+    QVERIFY(app->rules->range_list.empty());
+    QCOMPARE(panel->table->rowCount(), 2);
+
+    select_row(panel, 0);
+    panel->accept_kind_btn->click();  // all flashes: the cut stays
+    QCOMPARE(app->rules->frame_points, std::vector<double>{1.96});
+    QCOMPARE(panel->table->rowCount(), 1);
+    QCOMPARE(cell(panel, 0, vidprune::COL_FRAME), QString("50"));
+  }
+
   // A decode that never answers: the stop ends it, and the panel can run again.
+  // Docked beside the preview it covers no control; Esc closes it, and
+  // another video clears what it found.
+  void docks_beside_the_preview_closes_on_escape_and_forgets_another_video() {
+    LOAD_AND_WAIT(app, vidprune::testing::planted_source());
+    vidprune::testing::show_active(app.get());
+    DetectPanel* panel = open_panel();
+    QVERIFY(panel);
+    QCOMPARE(panel->window(), static_cast<QWidget*>(app.get()));
+    QCoreApplication::processEvents();
+    const QRect docked(panel->mapTo(app.get(), QPoint(0, 0)), panel->size());
+    const QRect picture(app->preview_box->mapTo(app.get(), QPoint(0, 0)), app->preview_box->size());
+    QVERIFY(!docked.intersects(picture));
+    for (QWidget* w : std::initializer_list<QWidget*>{app->right_canvas, app->start_btn, app->time_entry, app->slider})
+      QVERIFY(!docked.intersects(QRect(w->mapTo(app.get(), QPoint(0, 0)), w->size())));
+
+    panel->kind_boxes.at(vidprune::FindingKind::Silence)->setChecked(false);
+    panel->run_btn->click();
+    QTRY_VERIFY_WITH_TIMEOUT(panel->run_btn->isEnabled(), 60000);
+    QVERIFY(!panel->findings.empty());
+
+    QTest::keyClick(app.get(), Qt::Key_Escape);
+    QVERIFY(panel->isHidden());
+    open_panel();
+    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->findings.empty());  // closing keeps them
+
+    LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, vidprune::testing::fixture("plain.mp4"), 20000);
+    QVERIFY(panel->findings.empty());
+    QCOMPARE(panel->table->rowCount(), 0);
+    QCOMPARE(panel->status->text(), QString("—"));
+  }
+
   void a_stop_ends_the_run() {
     LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
     DetectPanel* panel = open_panel();

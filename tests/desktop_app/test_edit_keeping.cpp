@@ -6,18 +6,28 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <memory>
 
 #include "desktop_app/app/cli_command.h"
 #include "desktop_app/app/edit_json.h"
+#include "desktop_app/app/edit_slot.h"
 #include "desktop_app/platform/shell_quote.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "loaded_video.h"
@@ -155,7 +165,7 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->asked, std::vector<std::string>{"恢复上次的编辑？: 恢复上次的编辑？\n\n视频：plain.mp4\n删单帧 1 个，删时间段 1 个"});
       if (!yes) {
         QVERIFY(rules() == RuleSet{});
-        QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));  // not offered again
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(vidprune::App::_edit_file_path()), 20000);  // not offered again
         continue;
       }
       QVERIFY(rules() == before.rules);
@@ -163,10 +173,45 @@ class EditKeepingTest : public QObject {
       QCOMPARE(app->drag_preview.get(), true);
       QVERIFY(app->_current_edit().switches == before.switches);
       QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);  // the video is read again
+      // Its lines name the frames of the video read, and nothing was asked.
+      QCOMPARE(lines(app->points_box), QStringList{"00:01.500 (1.500s)  第 38 帧"});
+      QCOMPARE(app->asked.size(), 1u);
       QCOMPARE(app->out_entry->text().toStdString(), before.out_dir);
       click("撤销");  // the restore is one step
       QVERIFY(rules() == RuleSet{});
     }
+  }
+
+  // Two instances at once: the second keeps its edit in a file of its own
+  // and leaves the first's alone; an ended instance's file is free again.
+  void a_second_instance_keeps_its_own_saved_edit() {
+    // The program's own folder, which this test claims first, as a first
+    // instance would.
+    const QString folder = qEnvironmentVariable("XDG_DATA_HOME") + "/vidprune";
+    const QString mine = vidprune::claim_edit_file(folder);
+    QCOMPARE(mine, folder + "/edit.json");
+    QCOMPARE(vidprune::claim_edit_file(folder), mine);  // held, the same each time
+    QFile::remove(folder + "/edit-2.json");
+    vidprune::SavedEdit edit;
+    edit.rules.frame_points = {1.5};
+    const QByteArray bytes = vidprune::saved_edit_json(edit, {});
+    write(mine, bytes);
+
+    QProcess second;
+    second.start(VIDPRUNE_DESKTOP_EXE, {});
+    QVERIFY(second.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/edit-2.json.lock"), 30000);
+    QVERIFY(second.state() == QProcess::Running);  // it asked nothing: its own slot is empty
+    second.kill();
+    QVERIFY(second.waitForFinished());
+    QFile file(mine);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+
+    QLockFile freed(folder + "/edit-2.json.lock");
+    freed.setStaleLockTime(0);
+    QVERIFY(freed.tryLock(0));
+    vidprune::App::_edit_file_path();  // the test's own folder again for the other cases
   }
 
   void nothing_to_offer_asks_nothing_data() {
@@ -174,9 +219,39 @@ class EditKeepingTest : public QObject {
     QTest::newRow("no file") << QByteArray();
     QTest::newRow("damaged") << QByteArray("{\"format\": \"vidprune-edit\", \"vers");
     QTest::newRow("empty edit") << vidprune::saved_edit_json({}, {});
+#ifndef _WIN32
+    QTest::newRow("a named pipe") << QByteArray("fifo");
+#endif
+  }
+
+  // Typing a path into the output folder's entry writes the edit once, after
+  // the typing, not at each keystroke on the window's thread.
+  void a_burst_of_changes_is_one_write() {
+    show_app();
+    const QString typed = dir.path() + "/out folder/second";
+    app->out_entry->setText("x");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile::remove(vidprune::App::_edit_file_path());
+    app->out_entry->clear();
+    app->out_entry->setFocus();
+    QTest::keyClicks(app->out_entry, typed);  // no event loop runs meanwhile: no timer fires
+    QVERIFY(!QFile::exists(vidprune::App::_edit_file_path()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(vidprune::App::_edit_file_path()), 20000);
+    QFile f(vidprune::App::_edit_file_path());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(vidprune::read_saved_edit(f.readAll()).out_dir, typed.toStdString());
   }
   void nothing_to_offer_asks_nothing() {
     QFETCH(QByteArray, saved);
+#ifndef _WIN32
+    if (saved == "fifo") {
+      // A named pipe would block whoever opens it for reading until a
+      // writer comes: the window would freeze at its start.
+      QDir().mkpath(QFileInfo(vidprune::App::_edit_file_path()).path());
+      QCOMPARE(::mkfifo(QFile::encodeName(vidprune::App::_edit_file_path()).constData(), 0600), 0);
+      saved.clear();
+    }
+#endif
     if (!saved.isEmpty()) write(vidprune::App::_edit_file_path(), saved);
     show_app();
     app->yes_no_answer = true;
@@ -241,6 +316,32 @@ class EditKeepingTest : public QObject {
     QVERIFY(rules() == before);
     click("撤销");  // the failed load was no step
     QVERIFY(rules() == RuleSet{});
+  }
+
+  // A rules file is refused, and the rules stay, for what a typed rule would
+  // be refused for (a frame the loaded video does not hold), and when it is
+  // not a file at all.
+  void a_rules_file_is_held_to_what_typing_is() {
+    show_app();
+    pretend_loaded(fixture("plain.mp4"));
+    enter_point("1");
+    const RuleSet before = rules();
+    const QString far = dir.path() + "/far.json";
+    write(far, R"({"format": "vidprune-rules", "version": 1, "frames": [{"time": 1}, {"time": 1e308}], "ranges": []})");
+    const QString folder = dir.path() + "/folder.json";
+    QDir().mkpath(folder);
+    const std::pair<QString, std::string> cases[] = {
+        {far, vidprune::frame_outside_message(1e308, app->timeline)},
+        {folder, "“" + folder.toStdString() + "”是文件夹，不是普通文件，无法读取。"},
+    };
+    for (const auto& [path, message] : cases) {
+      app->shown.clear();
+      app->open_file_answer = path.toStdString();
+      click("载入规则…");
+      QCOMPARE(app->shown.size(), std::size_t(1));
+      QCOMPARE(app->shown[0].text, message + "\n当前的规则没有改变。");
+      QVERIFY(rules() == before);
+    }
   }
 
   void the_edit_copies_as_a_command_line() {

@@ -13,11 +13,13 @@
 #include <optional>
 
 #include "child_processes.h"
+#include "desktop_app/app/edit_json.h"
 #include "desktop_app/widgets/preview_box.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "desktop_app/widgets/task_table.h"
 #include "edit_engine/rules/time_text.h"
 #include "loaded_video.h"
+#include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "recording_app.h"
 #include "tests/tools/fake_tools.h"
@@ -122,36 +124,128 @@ class LoadingTest : public QObject {
     QVERIFY(lists_packets(probes[0]) != lists_packets(probes[1]));
   }
 
+  void dialog_offers_every_video_type_and_any_file() {
+    app->add_one_file();
+    const std::string filter = app->open_file_filter;
+    QVERIFY2(filter.starts_with("视频文件 (*.mp4 "), filter.c_str());
+    for (const char* ext : {"*.mkv", "*.ts", "*.mts", "*.m2ts", "*.mpg", "*.3gp", "*.webm"})
+      QVERIFY2(filter.substr(0, filter.find(";;")).find(ext) != std::string::npos, ext);
+    QVERIFY(filter.find(";;其他视频格式 (") != std::string::npos);
+    QVERIFY(filter.ends_with(";;所有文件 (*)"));
+  }
+
+  // Whatever the dialog gives is read; what is no video says why.
   void dialog_choices_data() {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("loads");
-    QTest::newRow("extension in capitals") << "Scene.MP4" << true;
-    QTest::newRow("mkv") << "clip.mkv" << true;
-    QTest::newRow("not a video name") << "notes.txt" << false;
-    QTest::newRow("only an extension") << ".mp4" << false;
-    QTest::newRow("dots only before it") << "..mp4" << false;
+    QTest::addColumn<QString>("content");  // a fixture, or text
+    QTest::addColumn<QString>("refusal");  // empty: it loads
+    QTest::newRow("extension in capitals") << "Scene.MP4" << "ntsc.mp4" << "";
+    QTest::newRow("mkv") << "clip.mkv" << "ntsc.mp4" << "";
+    for (const char* ext : {".ts", ".mts", ".m2ts", ".mpg", ".3gp"})
+      QTest::newRow(ext) << QString("clip") + ext << "ntsc.mp4" << "";
+    QTest::newRow("a video under another name") << "notes.txt" << "ntsc.mp4" << "";
+    QTest::newRow("text") << "notes.txt" << "" << "无法载入“notes.txt”：\n";
+    QTest::newRow("text named as a video") << "fake.ts" << "" << "无法载入“fake.ts”：\n";
+    QTest::newRow("an audio file") << "song.m4a" << "audioonly.m4a"
+                                   << QString("无法载入“song.m4a”：\n") + vidprune::NO_VIDEO_STREAM;
+    QTest::newRow("a picture") << "photo.png" << "still.png" << QString("无法载入“photo.png”：\n") + vidprune::STILL_IMAGE;
   }
   void dialog_choices() {
     QFETCH(QString, name);
-    QFETCH(bool, loads);
+    QFETCH(QString, content);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     const std::string first = fixture("plain.mp4");
     LOAD_AND_WAIT(app, first);
-    const std::string path = copy_as(dir, "ntsc.mp4", name.toStdString());
+    std::string path;
+    if (content.isEmpty()) {
+      path = dir.filePath(name).toStdString();
+      QFile file(q(path));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("just some text\n");
+    } else {
+      path = copy_as(dir, content.toStdString(), name.toStdString());
+    }
     app->open_file_answer = path;
     app->add_one_file();
-    if (loads) {
+    if (refusal.isEmpty()) {
       QTRY_COMPARE_WITH_TIMEOUT(app->current_path, path, 20000);
       QCOMPARE(app->inputs, Paths{path});
       QCOMPARE(app->file_name_var.get(), name.toStdString());
+      QVERIFY(app->shown.empty());
     } else {
-      // Silently refused: the loaded video stays, only the inputs are gone.
+      QTRY_COMPARE_WITH_TIMEOUT(app->shown.size(), 1u, 20000);
+      QCOMPARE(app->shown[0].title, std::string("读取失败"));
+      QVERIFY2(app->shown[0].text.starts_with(refusal.toStdString()), app->shown[0].text.c_str());
+      QVERIFY(app->shown[0].text.size() > refusal.toStdString().size() || refusal.endsWith("。"));
+      // The loaded video stays, only the inputs are gone.
       QVERIFY(app->inputs.empty());
       QCOMPARE(app->current_path, first);
       QCOMPARE(app->file_name_var.get(), std::string("plain.mp4"));
       QVERIFY(vidprune::testing::preview_shown(*app));
     }
-    QVERIFY(app->shown.empty());
+  }
+
+  // Rules made on one video, another loaded: the window asks, and the lines
+  // name the frames of the video loaded, whatever the answer.
+  void rules_of_another_video_data() {
+    QTest::addColumn<int>("answer");  // the button's index; -1: the box closed
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("keep") << 0 << true;
+    QTest::newRow("clear") << 1 << false;
+    QTest::newRow("closed") << -1 << false;
+  }
+  void rules_of_another_video() {
+    QFETCH(int, answer);
+    QFETCH(bool, kept);
+    using vidprune::RuleSet;
+    using vidprune::testing::lines;
+    LOAD_AND_WAIT(app, fixture("index25.mp4"));  // 10 s at 25 fps
+    app->rules->add_point(2.0);
+    app->rules->add_point(8.0);
+    app->rules->add_range(1.0, 2.0);
+    app->rules->add_range(2.5, 9.0);
+    QCOMPARE(lines(app->points_box).at(0), QString("00:02.000 (2.000s)  第 50 帧"));
+    const RuleSet made = app->rules->current();
+
+    // The same video again asks nothing.
+    app->open_file_answer = fixture("index25.mp4");
+    app->add_one_file();
+    QTRY_VERIFY_WITH_TIMEOUT(!app->loader.loading(), 20000);
+    QVERIFY(app->asked.size() == 2 && app->asked[1] == "选择视频文件");
+    QVERIFY(app->rules->current() == made);
+
+    app->choice_answer = answer;
+    LOAD_AND_WAIT(app, fixture("index30.mp4"));  // 3.003 s at 29.97 fps
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("index30.mp4"), 20000);
+    QCOMPARE(app->asked.size(), 4u);
+    const std::string& question = app->asked[3];
+    QVERIFY2(question.starts_with("规则属于另一个视频: 当前的规则（删单帧 2 个，删时间段 2 个）是为“index25.mp4”添加的。\n"
+                                  "要把它们用于刚载入的“index30.mp4”吗？"),
+             question.c_str());
+    QVERIFY2(question.find("\n  删单帧 00:08.000（去掉）\n  删时间段 00:02.500 → 00:09.000（截到视频结尾）") !=
+                 std::string::npos,
+             question.c_str());
+    QCOMPARE(app->choices_offered, (std::vector<std::string>{"保留规则", "清空规则"}));
+    if (kept) {
+      QCOMPARE(app->rules->frame_points, std::vector<double>{2.0});
+      QCOMPARE(app->rules->range_list.size(), 2u);
+      QCOMPARE(app->rules->range_list[1].end, app->current_dur);
+    } else {
+      QVERIFY(app->rules->current() == RuleSet{});
+    }
+    // Either answer undoes to the rules as they were, now on this video's frames.
+    app->rules->undo();
+    QVERIFY(app->rules->current().frame_points == made.frame_points);
+    QCOMPARE(lines(app->points_box),
+             (QStringList{"00:02.000 (2.000s)  第 60 帧", "00:08.000 (8.000s)"}));  // 8 s is past its end
+    QCOMPARE(app->rules_video, app->current_path);
+    // The saved edit names this video and its frames.
+    QFile saved(vidprune::App::_edit_file_path());
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QByteArray bytes = saved.readAll();
+    QCOMPARE(vidprune::read_saved_edit(bytes).video, app->current_path);
+    QVERIFY2(bytes.contains("\"frame\": 60"), bytes.constData());
   }
 
   void cancelled_dialog_changes_nothing() {
@@ -278,12 +372,23 @@ class LoadingTest : public QObject {
     QCOMPARE(app->file_name_var.get(), std::string("y.mkv"));
     QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app), 20000);
 
-    // Nothing that is a video: nothing changes, nothing is said.
+    // A folder alone: nothing changes, nothing is said.
     app->inputs = {"kept"};
-    drop_files(app->preview_box, {text, dir.path().toStdString()});
+    drop_files(app->preview_box, {dir.path().toStdString()});
     QCOMPARE(app->inputs, Paths{"kept"});
     QCOMPARE(app->current_path, mkv);
     QVERIFY(app->shown.empty());
+
+    // No video by its name: the first file is read, and says why it is none.
+    const std::string notes = dir.filePath("notes.txt").toStdString();
+    QFile file(q(notes));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("just some text\n");
+    file.close();
+    drop_files(app->preview_box, {notes, dir.path().toStdString()});
+    QTRY_COMPARE_WITH_TIMEOUT(app->shown.size(), 1u, 20000);
+    QVERIFY(app->shown[0].text.starts_with("无法载入“notes.txt”："));
+    QCOMPARE(app->current_path, mkv);
   }
 
   void dropped_text_goes_through_the_payload_splitter() {

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -149,9 +150,10 @@ class PreviewTest : public QObject {
     QCOMPARE(app->time_entry->text(), q(vidprune::format_time(seconds)));  // the canonical form
     QCOMPARE(app->slider->seconds(), std::round(seconds * vidprune::SecondsSlider::TICKS_PER_SECOND) / vidprune::SecondsSlider::TICKS_PER_SECOND);
     QCOMPARE(app->preview->_preview_seq(), seq + 1);
-    // While the new picture is on its way, the last one stays, marked busy.
+    // While the new picture is on its way, the last one stays, marked busy;
+    // near the load's picture the new one may be held already.
     QVERIFY(!app->preview_label->pixmap().isNull());
-    QVERIFY(app->preview->busy());
+    QVERIFY(app->preview->busy() || app->preview->shown_t() == app->timeline.picture_instant(frame));
     QTRY_VERIFY_WITH_TIMEOUT(!app->preview->busy(), 20000);
     // The instant just before the end may have no picture to grab.
     if (app->preview->_last_im()) QCOMPARE(app->preview->shown_t(), app->timeline.picture_instant(frame));
@@ -236,6 +238,25 @@ class PreviewTest : public QObject {
     app->preview->_show_preview_result(older, solid(64, 36), "");
     QCOMPARE(app->preview_label->text(), "预览失败：" + QString(120, 'e'));
     QVERIFY(!app->preview->_last_im());
+  }
+
+  // A frame rule added while the picture is on its way is the frame that
+  // lands, and the busy mark names it meanwhile.
+  void a_rule_added_while_the_picture_comes_is_the_frame_that_lands() {
+    load("index25.mp4");
+    app->refresh_preview(true, 7.3);  // far from the frames decoded on landing
+    QVERIFY(app->preview->busy());
+    QLabel* mark = nullptr;
+    for (QLabel* l : app->preview_label->findChildren<QLabel*>())
+      if (l->text().startsWith("加载中")) mark = l;
+    QVERIFY(mark);
+    QCOMPARE(mark->text(), QString("加载中… 第 182 帧"));
+    QCOMPARE(app->frame_label->text(), QString("第 182 帧"));
+    app->add_point_from_preview();
+    QCOMPARE(app->rules->frame_points, std::vector<double>{app->timeline.start(182)});
+    QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app), 20000);
+    QCOMPARE(app->timeline.nearest(app->preview->shown_t()), 182);
+    QVERIFY(app->preview->latest_shown());
   }
 
   void failed_grab_shows_ffmpeg_text() {
@@ -387,6 +408,51 @@ class PreviewTest : public QObject {
       QCOMPARE(app->cur_sec, at * 0.04);
       QCOMPARE(shown_index(), at);
     }
+  }
+
+  // A jump, and the load, land with one decode from their instant on: their
+  // picture comes from it (no grab runs), and once the frame after it has
+  // arrived from that decode, the step forward shows it at once, held (25
+  // fps: frame k at k * 0.04 s).
+  void a_step_forward_right_after_a_jump_is_held() {
+    QTemporaryDir dir;
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    QVERIFY(!real.isEmpty());
+    QFile wrapper(dir.filePath("ffmpeg"));
+    QVERIFY(wrapper.open(QIODevice::WriteOnly));
+    wrapper.write(("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$0.log\"\nexec '" + real + "' \"$@\"\n").toUtf8());
+    wrapper.close();
+    wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const PathFirst path(dir.path());
+    const auto runs = [&](const char* word) {
+      QFile log(dir.filePath("ffmpeg.log"));
+      if (!log.open(QIODevice::ReadOnly)) return QStringList();
+      return QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts).filter(word);
+    };
+    const auto shown_index = [&] { return vidprune::testing::index_shown(*app->preview->_last_im()); };
+    const vidprune::Size box = vidprune::PreviewController::PREVIEW_BOX;
+
+    load("index25.mp4");
+    const struct {
+      const char* typed;  // empty: the picture of the load
+      int frame;
+    } landings[] = {{"", 0}, {"6", 150}};
+    for (const auto& landing : landings) {
+      if (*landing.typed) {
+        refresh_with(landing.typed);
+        QTRY_VERIFY_WITH_TIMEOUT(preview_shown(*app), 20000);
+      }
+      QCOMPARE(shown_index(), landing.frame);
+      const double next = (landing.frame + 1) * 0.04;
+      QTRY_VERIFY_WITH_TIMEOUT(app->preview->cache().find(next, box).has_value(), 20000);
+      app->_invoke(vidprune::UiAction::NudgeFrameForward);
+      QVERIFY(preview_shown(*app));  // shown in the step itself: nothing was waited for
+      QCOMPARE(shown_index(), landing.frame + 1);
+    }
+    QCOMPARE(runs("image2pipe"), QStringList());  // no grab
+    // One decode from the instant the preview shows for frame 150 (the grab's), the landing's.
+    const QString from_6 = "-ss " + QString::number(app->timeline.picture_instant(150), 'f', 3) + " ";
+    QCOMPARE(runs("rawvideo").filter(from_6).size(), 1);
   }
 
   // Another video is loaded while decodes of the first run: none of its

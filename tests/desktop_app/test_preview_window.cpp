@@ -291,12 +291,14 @@ class PreviewWindowTest : public QObject {
       if (b->text() == "+1帧") forward = b;
     QTest::mouseClick(forward, Qt::LeftButton);
     QCOMPARE(app->cur_sec, 1001 / 30000.0);  // frame 1
-    // Unchanged until the new picture comes.
-    QCOMPARE(app->_pv_status_var.get(), std::string("ntsc.mp4   |   00:00.000   |   480×270"));
+    // Unchanged until the new picture comes, which is at once where the
+    // load's decode holds frame 1 already.
+    const std::string stepped = "ntsc.mp4   |   00:00.033   |   ";
+    QVERIFY(app->_pv_status_var.get() == "ntsc.mp4   |   00:00.000   |   480×270" ||
+            app->_pv_status_var.get().starts_with(stepped));
     // The window draws the main preview's picture (480×270) until the frame
     // cache holds it at the window's own size (the source's 640×360); which
     // of the two comes first depends on the machine's load, not on the step.
-    const std::string stepped = "ntsc.mp4   |   00:00.033   |   ";
     QTRY_VERIFY_WITH_TIMEOUT(app->_pv_status_var.get().starts_with(stepped), 20000);
     const QSize drawn = drawn_size(*app);
     QVERIFY(drawn == QSize(480, 270) || drawn == QSize(640, 360));

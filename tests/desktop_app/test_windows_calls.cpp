@@ -36,7 +36,8 @@ class WindowsCallsTest : public QObject {
   }
 
   void ffplay_that_cannot_start() {
-    FakeTools tools;  // first on PATH, and holding no ffplay
+    FakeTools tools;  // alone on PATH, and holding no ffplay
+    tools.only_on_path();
     RecordingApp app;
     app.current_path = "C:\\videos\\clip.mp4";
     app.open_ffplay();

@@ -118,6 +118,67 @@ inline std::string indexed_planted_source() {
   return detail::made("detect_indexed.mp4", args);
 }
 
+// Moving scenes one after another, each a lavfi source of 320x180 at 25 fps
+// shown from its first frame on, with frames from elsewhere in place of
+// others (the leftovers of bad cuts): frame `from` shown again at `at`.
+struct Scene {
+  std::string source;
+  int first;
+};
+struct Leftover {
+  int at, from;
+};
+inline std::string scenes_source(const std::string& name, const std::vector<Scene>& scenes,
+                                 const std::vector<Leftover>& leftovers, int frames) {
+  std::vector<std::string> args;
+  std::string graph;
+  std::string last = "0:v";
+  for (std::size_t k = 0; k < scenes.size(); ++k) {
+    args.insert(args.end(), {"-f", "lavfi", "-i", scenes[k].source});
+    if (k == 0) continue;
+    const std::string out = "s" + std::to_string(k);
+    graph += "[" + last + "][" + std::to_string(k) + ":v]overlay=enable='gte(n," +
+             std::to_string(scenes[k].first) + ")'[" + out + "];";
+    last = out;
+  }
+  // freezeframes shows a frame of its second input, a copy of the video itself.
+  graph += "[" + last + "]split=" + std::to_string(leftovers.size() + 1) + "[v0]";
+  for (std::size_t k = 0; k < leftovers.size(); ++k) graph += "[c" + std::to_string(k) + "]";
+  graph += ";";
+  for (std::size_t k = 0; k < leftovers.size(); ++k) {
+    const std::string at = std::to_string(leftovers[k].at);
+    graph += "[v" + std::to_string(k) + "][c" + std::to_string(k) + "]freezeframes=first=" + at + ":last=" + at +
+             ":replace=" + std::to_string(leftovers[k].from) + "[v" + std::to_string(k + 1) + "];";
+  }
+  graph += "[v" + std::to_string(leftovers.size()) + "]format=yuv420p[vout]";
+  args.insert(args.end(), {"-filter_complex", graph, "-map", "[vout]", "-frames:v", std::to_string(frames), "-c:v",
+                           "libx264", "-preset", "veryfast"});
+  return detail::made(name, args);
+}
+
+// Moving, grainy lavfi scenes of 320x180 at 25 fps, 5 s each.
+namespace scenes {
+
+inline const std::string GRAIN = ",noise=alls=12:allf=t";
+inline const std::string SWAYING_PATTERN =
+    "testsrc2=s=384x216:r=25:d=5,crop=320:180:x='32+24*sin(2*PI*t/3)':y='18+14*sin(2*PI*t/2.3)'" + GRAIN;
+// From its second second on: the zoom starts too slowly to tell its first frames apart.
+inline const std::string ZOOMING_FRACTAL = "mandelbrot=s=320x180:r=25,trim=start=1:duration=5,setpts=PTS-STARTPTS" + GRAIN;
+inline const std::string LIFE = "life=s=80x45:r=25:ratio=0.5:seed=7:mold=10:life_color=#00ff00:death_color=#aa0000,"
+                         "scale=320:180:flags=neighbor,trim=duration=5" + GRAIN;
+// A hand-held camera panning across a wide scene.
+inline const std::string CAMERA_PAN =
+    "testsrc2=s=1280x240:r=25:d=5,crop=320:180:x='40+t*90':y='30+12*sin(2*PI*t/1.7)'" + GRAIN;
+inline const std::string SCROLLING_HEAVY_GRAIN = "testsrc2=s=320x180:r=25:d=5,scroll=h=0.004:v=0.002,noise=alls=28:allf=t";
+
+}  // namespace scenes
+
+// Two scenes, the second from frame 50 on, and frame 20 of the first
+// left over at frame 49, just before the cut: a flash at 49, a cut at 50.
+inline std::string cut_source() {
+  return scenes_source("detect_cut.mp4", {{scenes::SWAYING_PATTERN, 0}, {scenes::ZOOMING_FRACTAL, 50}}, {{49, 20}}, 100);
+}
+
 // The index each frame of a video made from indexed_planted_source shows.
 inline std::vector<int> strip_indices(const std::string& video) {
   constexpr int width = 320, rows = 16, block = 32;

@@ -7,6 +7,7 @@
 //   'F'  a flash: the scene's picture in negative
 //   'K'  black (video black, 16, with noise)
 //   'C'  a cut: from here on, a different scene
+//   'O'  out of place: the scene's picture as it is 14 frames later
 //   'M'  the picture before again, but with one pixel changed by a moving
 //        mouse pointer: too little for any block, plain in that pixel
 #include <cmath>
@@ -39,7 +40,7 @@ inline std::vector<FrameMeasure> scripted_measures(std::string_view script) {
     std::vector<std::uint8_t> pic(w * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x) {
-        const double shift = 0.5 * static_cast<double>(i);
+        const double shift = 0.5 * static_cast<double>(i + (c == 'O' ? 14 : 0));
         const double scene_value =
             128 + 70 * std::sin((x + shift) * 0.3 + scene * 2.1) * std::cos(y * 0.25 + scene * 1.3);
         const std::size_t at = static_cast<std::size_t>(y) * w + x;

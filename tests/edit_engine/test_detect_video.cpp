@@ -18,6 +18,9 @@ using testing::PlantedFault;
 
 const std::set<FindingKind> ALL_KINDS = {FindingKind::Duplicate, FindingKind::Frozen, FindingKind::Flash,
                                          FindingKind::Black, FindingKind::Silence};
+// A one-scene video has no cut, whatever its faults.
+const std::set<FindingKind> WITH_CUTS = {FindingKind::Duplicate, FindingKind::Frozen, FindingKind::Flash,
+                                         FindingKind::Black, FindingKind::Silence, FindingKind::Cut};
 
 std::string describe(const std::vector<Finding>& found) {
   std::string text;
@@ -28,7 +31,7 @@ std::string describe(const std::vector<Finding>& found) {
 }
 
 TEST(DetectInVideo, EveryPlantedFaultAtItsFramesAndNothingElse) {
-  const auto found = detect_in_video({testing::planted_source(), ALL_KINDS, {}});
+  const auto found = detect_in_video({testing::planted_source(), WITH_CUTS, {}});
   for (const PlantedFault& planted : PLANTED_FAULTS) {
     // The sound's edges may fall within a frame of the planted ones; every picture fault is exact.
     const std::int64_t slack = planted.kind == FindingKind::Silence ? 1 : 0;
@@ -47,8 +50,46 @@ TEST(DetectInVideo, EveryPlantedFaultAtItsFramesAndNothingElse) {
 }
 
 TEST(DetectInVideo, CleanFootageHasNoFindingAtTheDefaults) {
-  EXPECT_EQ(describe(detect_in_video({testing::clean_source(), ALL_KINDS, {}})), "");
+  EXPECT_EQ(describe(detect_in_video({testing::clean_source(), WITH_CUTS, {}})), "");
 }
+
+// Moving, grainy footage of several kinds, clean or with frames from
+// another moment of their scene and with cuts between scenes: exactly the
+// leftovers are flashes and exactly the cuts are cuts.
+struct SceneCase {
+  const char* name;
+  std::vector<testing::Scene> scenes;
+  std::vector<testing::Leftover> leftovers;
+  std::string found;
+};
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name; }
+
+class MovingScenes : public ::testing::TestWithParam<SceneCase> {};
+
+TEST_P(MovingScenes, LeftoversAreFlashesAndCutsAreMarks) {
+  const SceneCase& c = GetParam();
+  const std::string video = testing::scenes_source(std::string("detect_scenes_") + c.name + ".mp4", c.scenes,
+                                                   c.leftovers, 125);
+  EXPECT_EQ(describe(detect_in_video({video, WITH_CUTS, {}})), c.found);
+}
+
+using namespace testing::scenes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MovingScenes,
+    ::testing::Values(
+        SceneCase{"SwayingPattern", {{SWAYING_PATTERN, 0}}, {{40, 15}, {90, 60}}, "flash 40..40\nflash 90..90\n"},
+        SceneCase{"ZoomingFractal", {{ZOOMING_FRACTAL, 0}}, {{70, 50}}, "flash 70..70\n"},
+        SceneCase{"Life", {{LIFE, 0}}, {{60, 30}}, "flash 60..60\n"},
+        SceneCase{"CameraPan", {{CAMERA_PAN, 0}}, {{50, 25}}, "flash 50..50\n"},
+        SceneCase{"CleanFootage", {{SCROLLING_HEAVY_GRAIN, 0}}, {}, ""},
+        // Left over before a cut, and where the next scene should begin (which then begins a frame later).
+        SceneCase{"ThreeScenes",
+                  {{SWAYING_PATTERN, 0}, {ZOOMING_FRACTAL, 50}, {CAMERA_PAN, 90}},
+                  {{49, 20}, {90, 60}},
+                  "flash 49..49\ncut 50..50\nflash 90..90\ncut 91..91\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DetectInVideo, OnlyTheKindsAsked) {
   const auto found = detect_in_video({testing::planted_source(), {FindingKind::Black}, {}});

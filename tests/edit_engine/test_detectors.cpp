@@ -43,7 +43,7 @@ std::vector<Found> found_in(const std::string& script, const std::set<FindingKin
 
 std::string times(char c, int n) { return std::string(n, c); }
 
-const std::set<FindingKind> ALL_VIDEO = {K::Duplicate, K::Frozen, K::Flash, K::Black};
+const std::set<FindingKind> ALL_VIDEO = {K::Duplicate, K::Frozen, K::Flash, K::Black, K::Cut};
 
 struct Case {
   const char* name;
@@ -65,7 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
     Table, Detectors,
     ::testing::Values(
         Case{"MovingSceneHasNothing", times('.', 60), ALL_VIDEO, {}},
-        Case{"CutIsNoFlash", times('.', 20) + "C" + times('.', 20), ALL_VIDEO, {}},
+        // A cut is a mark at the new scene's first frame, and no flash.
+        Case{"CutIsAMarkAndNoFlash", times('.', 20) + "C" + times('.', 20), ALL_VIDEO, {{K::Cut, 20, 20}}},
+        Case{"CutsOnlyWhenAsked", times('.', 20) + "C" + times('.', 20), {K::Flash, K::Duplicate}, {}},
+        // A frame from another moment of the moving scene, alone or left
+        // over at a cut (before it, or where the new scene should begin).
+        Case{"FrameFromElsewhereInTheScene", times('.', 10) + "O" + times('.', 10), ALL_VIDEO, {{K::Flash, 10, 10}}},
+        Case{"LeftoverBeforeACut", times('.', 10) + "OC" + times('.', 10), ALL_VIDEO,
+             {{K::Flash, 10, 10}, {K::Cut, 11, 11}}},
         Case{"RepeatsAfterTheKeptFrame", "...=....==....", ALL_VIDEO,
              {{K::Duplicate, 3, 3}, {K::Duplicate, 8, 8}, {K::Duplicate, 9, 9}}},
         Case{"AMovedPointerIsAChange", "...M....", ALL_VIDEO, {}},
@@ -86,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BlackFrameAndStretch", "...K....KKK...", ALL_VIDEO, {{K::Black, 3, 3}, {K::Black, 8, 10}}},
         // Unasked, a single black frame is still a flash.
         Case{"BlackFrameIsAFlashWhenBlackIsNotAsked", "...K...", {K::Flash}, {{K::Flash, 3, 3}}},
-        Case{"BlackBetweenCutsIsNoFlash", "...K" + std::string("C..."), {K::Flash}, {}}),
+        // One frame between two scenes is the leftover of a bad cut: a
+        // flash (or black), and the cut after it.
+        Case{"OneFrameBetweenScenesIsAFlash", "...K" + std::string("C..."), {K::Flash}, {{K::Flash, 3, 3}}},
+        Case{"CutOverABlackFrame", "...K" + std::string("C..."), ALL_VIDEO, {{K::Black, 3, 3}, {K::Cut, 4, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Detectors, FindingsCarryTheFramesOwnTimes) {
@@ -118,14 +128,14 @@ TEST(Detectors, ThresholdsAreTheCallers) {
   EXPECT_EQ(detect_findings(scripted_measures(pointer), {}, script_end(pointer), blind, {K::Duplicate}).size(), 1u);
 }
 
-// Small pictures whose measures can be worked out by hand: each difference
-// is taken from the right one of the three pictures before, and a one-pixel
-// change shows in its own block and in the peak.
+// Small pictures whose measures can be worked out by hand: each layout
+// difference is taken from the right one of the three pictures before, and
+// a one-pixel change shows in its own block and in the peak.
 TEST(FrameMeasurer, EachMeasureFromTheRightPictureBefore) {
-  constexpr int w = 16, h = 8;  // the 8 x 8 grid's blocks are 2 x 1 pixels
+  constexpr int w = 16, h = 8;  // the 8 x 8 grid's blocks are 2 x 1 pixels; two cells of 8 x 8
   const auto flat = [](std::uint8_t v) { return std::vector<std::uint8_t>(w * h, v); };
   std::vector<std::uint8_t> dot = flat(10);
-  dot[3 * w + 5] = 250;
+  dot[3 * w + 5] = 250;  // in the left cell, whose mean it raises by 240 / 64
 
   FrameMeasurer measurer(w, h);
   const FrameMeasure a = measurer.measure(0.0, flat(10));
@@ -137,27 +147,27 @@ TEST(FrameMeasurer, EachMeasureFromTheRightPictureBefore) {
   EXPECT_EQ(a.pts, 0.0);
   EXPECT_DOUBLE_EQ(a.mean_luma, 10.0);
   EXPECT_DOUBLE_EQ(a.dark_share, 1.0);
-  EXPECT_EQ(a.diff1, 0.0);  // nothing before the first frame
+  EXPECT_EQ(a.cell_diff1, 0.0);  // nothing before the first frame
 
-  EXPECT_DOUBLE_EQ(b.diff1, 240.0 / (w * h));
+  EXPECT_DOUBLE_EQ(b.cell_diff1, 3.75 / 2);
   EXPECT_DOUBLE_EQ(b.block_diff1, 120.0);
   EXPECT_EQ(b.peak_diff1, 240);
   EXPECT_DOUBLE_EQ(b.dark_share, (w * h - 1.0) / (w * h));
-  EXPECT_EQ(b.diff2, 0.0);
+  EXPECT_EQ(b.cell_diff2, 0.0);
 
-  EXPECT_DOUBLE_EQ(c.diff1, (30.0 * (w * h - 1) + 210.0) / (w * h));
-  EXPECT_DOUBLE_EQ(c.diff2, 30.0);
+  EXPECT_DOUBLE_EQ(c.cell_diff1, (26.25 + 30.0) / 2);
+  EXPECT_DOUBLE_EQ(c.cell_diff2, 30.0);
   EXPECT_DOUBLE_EQ(c.block_diff1, 120.0);  // (30 + 210) / 2
   EXPECT_EQ(c.dark_share, 0.0);            // 40 is over the dark level
 
-  EXPECT_DOUBLE_EQ(d.diff1, 30.0);
-  EXPECT_DOUBLE_EQ(d.diff2, 240.0 / (w * h));
-  EXPECT_EQ(d.diff3, 0.0);
+  EXPECT_DOUBLE_EQ(d.cell_diff1, 30.0);
+  EXPECT_DOUBLE_EQ(d.cell_diff2, 3.75 / 2);
+  EXPECT_EQ(d.cell_diff3, 0.0);
   EXPECT_EQ(d.peak_diff1, 30);
 
-  EXPECT_EQ(e.diff1, 0.0);
-  EXPECT_DOUBLE_EQ(e.diff2, 30.0);
-  EXPECT_DOUBLE_EQ(e.diff3, 240.0 / (w * h));
+  EXPECT_EQ(e.cell_diff1, 0.0);
+  EXPECT_DOUBLE_EQ(e.cell_diff2, 30.0);
+  EXPECT_DOUBLE_EQ(e.cell_diff3, 3.75 / 2);
   EXPECT_EQ(e.block_diff1, 0.0);
 
   EXPECT_THROW(measurer.measure(0.2, std::vector<std::uint8_t>(w)), std::invalid_argument);
@@ -197,7 +207,8 @@ TEST(FindingKinds, ReadFromACommaList) {
   const Row rows[] = {
       {"duplicate", std::set{K::Duplicate}},
       {"black,silence,black", std::set{K::Black, K::Silence}},
-      {"duplicate,frozen,flash,black,silence", std::set{K::Duplicate, K::Frozen, K::Flash, K::Black, K::Silence}},
+      {"duplicate,frozen,flash,black,silence,cut",
+       std::set{K::Duplicate, K::Frozen, K::Flash, K::Black, K::Silence, K::Cut}},
       {"", std::nullopt},
       {"dup", std::nullopt},
       {"black,", std::nullopt},
@@ -212,6 +223,7 @@ TEST(FindingRules, SingleFramesAreFrameRulesAndRunsAreRanges) {
       {K::Duplicate, 0.12, 0.16, 3, 3, 0.2},
       {K::Frozen, 0.28, 1.32, 7, 32, 0.4},
       {K::Flash, 2.0, 2.08, 50, 51, 40},
+      {K::Cut, 2.4, 2.44, 60, 60, 35},  // a mark, never a deletion
   };
   const FindingRules rules = rules_of(found);
   EXPECT_EQ(rules.frames, (std::vector<double>{0.12}));

@@ -148,18 +148,11 @@ TEST(FrameTimeline, InstantsAfterACutNameTheSamePictures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FrameTimeline source = FrameTimeline::constant_rate(c.fps, 20);
-    const std::vector<double> moved = instants_after_cut(c.instants, source, c.kept);
-    const FrameTimeline after = source.keeping(c.kept);
-    std::vector<std::int64_t> named;
-    for (double t : moved) {
-      EXPECT_TRUE(after.holds(t)) << t;
-      named.push_back(after.nearest(t));
-    }
-    EXPECT_EQ(named, c.frames_after);
+    EXPECT_EQ(frames_after_cut(c.instants, source, c.kept), c.frames_after);
   }
   const std::vector<FrameSpan> kept = {{0, 25}, {50, 500}};
   const std::vector<double> past_the_end = {1.5, 25.0};
-  EXPECT_THROW(instants_after_cut(past_the_end, FrameTimeline::constant_rate(25, 20), kept), FrameOutsideVideo);
+  EXPECT_THROW(frames_after_cut(past_the_end, FrameTimeline::constant_rate(25, 20), kept), FrameOutsideVideo);
 }
 
 // A recording whose rate switches from 25 to 50 fps, then stalls for a
@@ -199,9 +192,7 @@ TEST(FrameTimeline, UnevenFramesKeepTheirOwnDurationsAfterACut) {
   const double starts[] = {0, 0.04, 0.08, 0.41, 0.45, 0.49};  // frame 4 still lasts 0.33 s
   for (std::int64_t i = 0; i <= after.count(); ++i) EXPECT_NEAR(after.start(i), starts[i], 1e-9) << i;
   const double rules[] = {0.45, 0.09};  // frame 5 and the cut frame 2
-  const std::vector<double> moved = instants_after_cut(rules, uneven(), kept);
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(after.nearest(moved[0]), 3);
+  EXPECT_EQ(frames_after_cut(rules, uneven(), kept), std::vector<std::int64_t>{3});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "edit_engine/failure_status.h"
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/jobs/segment_job.h"
@@ -37,6 +38,14 @@ class JobCommandsTest : public ::testing::Test {
     tools.install("ffprobe", testing::probe_script("30.000000", rate));
     // Like ffmpeg, it makes its output file before anything can fail.
     tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\ntouch $LAST\n" + ffmpeg_script);
+  }
+  // A fake ffprobe that also answers the check of the output: it holds
+  // `frames` frames of the source's rate, what the plan asks for.
+  void answer_check(std::int64_t frames, const std::string& rate = "25/1",
+                    const std::string& streams = R"({"codec_type":"video"},{"codec_type":"audio"})") {
+    const int num = std::stoi(rate), den = std::stoi(rate.substr(rate.find('/') + 1));
+    tools.install("ffprobe", testing::probe_script("30.000000", rate, "h264", streams) +
+                                 testing::output_listing_script(frames, "~vidprune-part-", num, den));
   }
   std::string out_file(const std::string& name) const { return out + PATH_SEPARATORS[0] + name; }
   // The one ffmpeg command line of the job.
@@ -84,13 +93,17 @@ Strings concat(Strings a, const Strings& b) {
 
 TEST_F(JobCommandsTest, SegmentJobWritesTheWorkedExampleCommands) {
   // 12.5 s lies inside frame 312 (12.48 s to 12.52 s), which starts inside the
-  // range and goes with it: picture and sound resume at frame 313.
+  // range and goes with it: picture and sound resume at frame 313. The sound
+  // is laid on the file's timeline by its timestamps before it is cut, so
+  // that a hole in it stays a hole.
   install();
+  answer_check(687);
   const std::string with_audio =
+      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+      "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+      "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]";
   const std::string video_only =
       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
@@ -127,36 +140,38 @@ TEST_F(JobCommandsTest, SegmentJobKeepsTheComplementAndCountsMergedRanges) {
     std::vector<TimeRange> ranges;
     std::string graph;  // video only
     int count;
+    std::int64_t frames;  // of the output
   } cases[] = {
       {"from zero", {{0, 5}},
-       "[0:v]trim=start=5.000000:end=30.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1},
+       "[0:v]trim=start=5.000000:end=30.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1, 625},
       {"to the end and past it", {{20, 45}},
-       "[0:v]trim=start=0.000000:end=20.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1},
+       "[0:v]trim=start=0.000000:end=20.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1, 500},
       {"overlapping, touching, reversed and outside", {{4, 2}, {3, 5}, {5, 6}, {40, 50}, {-3, -1}},
        "[0:v]trim=start=0.000000:end=2.000000,setpts=PTS-STARTPTS[v0];"
-       "[0:v]trim=start=6.000000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
+       "[0:v]trim=start=6.000000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1, 650},
       {"two apart", {{20, 25}, {1, 2}},
        "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
        "[0:v]trim=start=2.000000:end=20.000000,setpts=PTS-STARTPTS[v1];"
-       "[0:v]trim=start=25.000000:end=30.000000,setpts=PTS-STARTPTS[v2];[v0][v1][v2]concat=n=3:v=1:a=0[vout]", 2},
+       "[0:v]trim=start=25.000000:end=30.000000,setpts=PTS-STARTPTS[v2];[v0][v1][v2]concat=n=3:v=1:a=0[vout]", 2, 600},
       // Cut points move onto the frame grid: a range removes the frames that
       // start inside it (as written to the microsecond), no other.
       {"a keep stretch in which no frame starts is left out", {{0.0000001, 10}},
-       "[0:v]trim=start=10.000000:end=30.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1},
+       "[0:v]trim=start=10.000000:end=30.000000,setpts=PTS-STARTPTS[v0];[v0]concat=n=1:v=1:a=0[vout]", 1, 500},
       {"ends inside frames", {{12.3456785, 13.01}, {20.03, 2.0000005}},
        "[0:v]trim=start=0.000000:end=2.040000,setpts=PTS-STARTPTS[v0];"
-       "[0:v]trim=start=20.040000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1},
+       "[0:v]trim=start=20.040000:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]", 1, 300},
       // The one-frame stretch at the start gives concat no length: the joined
       // frames are renumbered.
       {"two one-frame ranges with mid-frame ends", {{0.03, 0.05}, {0.13, 0.17}},
        "[0:v]trim=start=0.000000:end=0.040000,setpts=PTS-STARTPTS[v0];"
        "[0:v]trim=start=0.080000:end=0.160000,setpts=PTS-STARTPTS[v1];"
        "[0:v]trim=start=0.200000:end=30.000000,setpts=PTS-STARTPTS[v2];"
-       "[v0][v1][v2]concat=n=3:v=1:a=0,setpts=N/(25.0*TB)[vout]", 2},
+       "[v0][v1][v2]concat=n=3:v=1:a=0,setpts=N/(25.0*TB)[vout]", 2, 748},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(tools.file("ffmpeg.json"));
+    answer_check(c.frames);
     const JobResult r = process_delete_ranges(src, c.ranges, false, out);
     EXPECT_EQ(ffmpeg_args().at(9), c.graph);
     EXPECT_EQ(r.count, c.count);
@@ -170,8 +185,9 @@ TEST(BuildConcatFilter, WritesTimesWithSixDecimalsCorrectlyRounded) {
             "[0:v]trim=start=0.000000:end=2.000001,setpts=PTS-STARTPTS[v0];"
             "[0:v]trim=start=12.345678:end=30.000000,setpts=PTS-STARTPTS[v1];[v0][v1]concat=n=2:v=1:a=0[vout]");
   EXPECT_EQ(build_audio_concat(keep),
-            "[0:a]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
-            "[0:a]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
+            "[asrc0]atrim=start=0.000000:end=2.000001,asetpts=PTS-STARTPTS[a0];"
+            "[asrc1]atrim=start=12.345678:end=30.000000,asetpts=PTS-STARTPTS[a1];[a0][a1]concat=n=2:v=0:a=1[aout]");
 }
 
 TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopiedOrDropped) {
@@ -204,6 +220,7 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rate + (c.keep_audio ? " with audio" : " without audio"));
     install(c.rate);
+    answer_check(c.rate == "25/1" ? 748 : 898, c.rate);  // 750 or 900 frames less two
     fs::remove(tools.file("ffmpeg.json"));
     const double instants[] = {2.04, 1.0};
     const JobResult r = process_delete_frames(src, instants, c.keep_audio, out, {}, true);
@@ -216,18 +233,20 @@ TEST_F(JobCommandsTest, FrameJobWritesTheWorkedExampleCommandsWhenTheAudioIsCopi
 }
 
 TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
+  // The track laid on the file's timeline once, then cut into three.
+  const std::string track = "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=3[asrc0][asrc1][asrc2];";
   const auto atrim = [](int i, const char* from, const char* to) {
-    return std::string("[0:a]atrim=start=") + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
+    return "[asrc" + std::to_string(i) + "]atrim=start=" + from + ":end=" + to + ",asetpts=PTS-STARTPTS[a" +
            std::to_string(i) + "];";
   };
   const std::string vf = "select='not(eq(n\\,25)+eq(n\\,51))',setpts=N/(25.0*TB)";
-  const std::string pal = "[0:v]" + vf + "[vout];" + atrim(0, "0.000000", "1.000000") +
+  const std::string pal = "[0:v]" + vf + "[vout];" + track + atrim(0, "0.000000", "1.000000") +
                           atrim(1, "1.040000", "2.040000") + atrim(2, "2.080000", "30.000000") +
                           "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
   // Frames 30 and 61 at 29.97 fps start at 1.001 s and 2.0353667 s; 900
   // frames start before 30 s.
   const std::string ntsc =
-      "[0:v]select='not(eq(n\\,30)+eq(n\\,61))',setpts=N/(29.97002997002997*TB)[vout];" +
+      "[0:v]select='not(eq(n\\,30)+eq(n\\,61))',setpts=N/(29.97002997002997*TB)[vout];" + track +
       atrim(0, "0.000000", "1.001000") + atrim(1, "1.034367", "2.035367") + atrim(2, "2.068733", "30.030000") +
       "[a0][a1][a2]concat=n=3:v=0:a=1[aout]";
   const std::string both = R"({"codec_type":"video"},{"codec_type":"audio"})";
@@ -253,7 +272,7 @@ TEST_F(JobCommandsTest, FrameJobCutsTheSoundOfEachDroppedFrameWithIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = tools.file("clip" + c.ext);
-    tools.install("ffprobe", testing::probe_script("30.000000", c.rate, "h264", c.streams));
+    answer_check(c.rate == "25/1" ? 748 : 898, c.rate, c.streams);
     tools.install("ffmpeg", "args " + tools.file("ffmpeg.json") + "\ntouch $LAST\n");
     fs::remove(tools.file("ffmpeg.json"));
     const double instants[] = {2.04, 1.0};
@@ -282,6 +301,7 @@ TEST_F(JobCommandsTest, FrameJobDropsEachFrameOnceAndRefusesInstantsOutsideTheVi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(tools.file("ffmpeg.json"));
+    answer_check(750 - c.count);
     const JobResult r = process_delete_frames(src, c.instants, false, out);
     EXPECT_EQ(ffmpeg_args().at(9), c.select + ",setpts=N/(25.0*TB)");
     EXPECT_EQ(r.count, c.count);
@@ -353,6 +373,36 @@ TEST_F(JobCommandsTest, AFailedFfmpegRunFailsWithTheSummaryOfItsLog) {
   EXPECT_TRUE(fs::is_empty(out));                     // what ffmpeg began is gone
 }
 
+#ifndef _WIN32
+// A tool that a signal ends mid-run (a crash, a kill from outside) fails
+// the job with that said first and shown in the row, not the encoder's
+// banner that its log ends with.
+TEST_F(JobCommandsTest, AToolEndedByASignalSaysSo) {
+  install("25/1",
+          "err [libx264 @ 0x55] 264 - core 164 r3095 baf4c3e - H.264/MPEG-4 AVC codec - Copyleft 2003-2022\\n\n"
+          "err [libx264 @ 0x55] unable to keep up\\n\n"
+          "signal 9\n");
+  const TimeRange ranges[] = {{1, 2}};
+  const std::string message = error_of([&] { process_delete_ranges(src, ranges, true, out); });
+  EXPECT_TRUE(message.starts_with("ffmpeg 异常退出（信号 9）\n")) << message;
+  EXPECT_EQ(failure_status(message, 80), "失败：ffmpeg 异常退出（信号 9）");
+  EXPECT_TRUE(fs::is_empty(out));
+  // The probe's ffprobe, too, whose error stream then holds nothing.
+  tools.install("ffprobe", "signal 9\n");
+  EXPECT_EQ(error_of([&] { process_delete_ranges(src, ranges, true, out); }), "ffprobe 异常退出（信号 9）");
+}
+#endif
+
+// ffmpeg's error lines of a run that ended well (damaged data it met on the
+// way) come with the result as notes.
+TEST_F(JobCommandsTest, ErrorsOfARunThatEndedWellBecomeNotes) {
+  install("25/1", "err [error] [mov,mp4,m4a,3gp,3g2,mj2 @ 0x55] stream 0, offset 0x1642c: partial file\\n\n");
+  answer_check(725);
+  const TimeRange ranges[] = {{1, 2}};
+  EXPECT_EQ(process_delete_ranges(src, ranges, false, out).notes,
+            std::vector<std::string>{"FFmpeg 报告错误：[mov,mp4,m4a,3gp,3g2,mj2 @ 0x55] stream 0, offset 0x1642c: partial file"});
+}
+
 // A cut subtitle track is an input right after the source (output options
 // before it would apply to it), mapped with its name and disposition; the
 // output then ends with the picture, as "-shortest" would end it too early.
@@ -360,7 +410,9 @@ TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEnds
   tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
                                                  R"({"codec_type":"video"},{"codec_type":"audio"},)"
                                                  R"({"codec_type":"subtitle","codec_name":"subrip",)"
-                                                 R"("tags":{"language":"chi"},"disposition":{"default":1}})"));
+                                                 R"("tags":{"language":"chi"},"disposition":{"default":1}})") +
+                               testing::output_listing_script(687, "_删时间段~vidprune-part-") +
+                               testing::output_listing_script(748, "_删单帧~vidprune-part-"));
   // The subtitles read out ("-map 0:s:0") hold no cue.
   tools.install("ffmpeg", "when 0:s:0 touch $LAST\nwhen 0:s:0 exit 0\nargs " + tools.file("ffmpeg.json") +
                               "\ntouch $LAST\n");
@@ -377,10 +429,11 @@ TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEnds
   } cases[] = {
       {"segment job", [&] { return process_delete_ranges(src, ranges, true, out); },
        concat(concat({"-filter_complex",
+                      "[0:a]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
                       "[0:v]trim=start=0.000000:end=10.000000,setpts=PTS-STARTPTS[v0];"
-                      "[0:a]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
+                      "[asrc0]atrim=start=0.000000:end=10.000000,asetpts=PTS-STARTPTS[a0];"
                       "[0:v]trim=start=12.520000:end=30.000000,setpts=PTS-STARTPTS[v1];"
-                      "[0:a]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
+                      "[asrc1]atrim=start=12.520000:end=30.000000,asetpts=PTS-STARTPTS[a1];"
                       "[v0][a0][v1][a1]concat=n=2:v=1:a=1[vout][aout]",
                       "-map", "[vout]"},
                      video),
@@ -412,7 +465,9 @@ TEST_F(JobCommandsTest, TheCutSubtitlesComeInRightAfterTheSourceAndTheOutputEnds
 TEST_F(JobCommandsTest, ReadingTheSubtitlesOutFailsIntoANoteOrStopsWithTheJob) {
   tools.install("ffprobe", testing::probe_script("30.000000", "25/1", "h264",
                                                  R"({"codec_type":"video"},{"codec_type":"audio"},)"
-                                                 R"({"codec_type":"subtitle","codec_name":"subrip"})"));
+                                                 R"({"codec_type":"subtitle","codec_name":"subrip"})") +
+                               testing::output_listing_script(725, "_删时间段~vidprune-part-") +
+                               testing::output_listing_script(749, "_删单帧~vidprune-part-"));
   const TimeRange ranges[] = {{1, 2}};
   const double instants[] = {1};
   using Job = std::function<JobResult(const RunHooks&)>;
@@ -465,11 +520,16 @@ TEST_F(JobCommandsTest, EachJobProbesItsSourceOnce) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     install();
-    tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n" + testing::probe_script());
+    tools.install("ffprobe", "args " + tools.file("ffprobe.json") + "\n" + testing::probe_script() +
+                                 testing::output_listing_script(725, "_删时间段~vidprune-part-") +
+                                 testing::output_listing_script(749, "_删单帧~vidprune-part-"));
     fs::remove(tools.file("ffprobe.json"));
     EXPECT_FALSE(c.job().smart);
-    // The two runs side by side, in either order.
-    const auto runs = tools.recorded_args("ffprobe.json");
+    // The two runs side by side, in either order; then the output's check.
+    auto runs = tools.recorded_args("ffprobe.json");
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NE(runs.back().back(), src);
+    runs.pop_back();
     ASSERT_EQ(runs.size(), 2u);
     const auto lists_packets = [](const Strings& run) {
       return std::find(run.begin(), run.end(), "-select_streams") != run.end();

@@ -18,6 +18,7 @@
 #include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
+#include "tests/tools/text_mode.h"
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
@@ -199,7 +200,7 @@ std::string decode_errors(const std::string& path) {
 std::string first_stream(const std::string& path, const char* which, const char* entries) {
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", which, "-show_entries",
                                std::string("stream=") + entries, "-of", "csv=p=0", path});
-  return r.out;
+  return testing::text_mode(r.out);
 }
 
 TEST_F(JobFramesTest, WebMAndOddSizedSourcesComeOutWhole) {
@@ -229,7 +230,7 @@ TEST_F(JobFramesTest, WebMAndOddSizedSourcesComeOutWhole) {
     EXPECT_EQ(first_stream(r.output_path, "a:0", "codec_name"), c.audio);
     const CmdResult count = run_cmd({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", r.output_path});
-    EXPECT_EQ(count.out, std::to_string(c.frames) + "\n");
+    EXPECT_EQ(testing::text_mode(count.out), std::to_string(c.frames) + "\n");
   }
 }
 

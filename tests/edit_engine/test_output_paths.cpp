@@ -108,6 +108,9 @@ TEST_F(MapOutputPath, NamesTheFileAfterStemSuffixAndLowerCaseExtension) {
       {"/videos/movie.final.mkv", "_删单帧", "movie.final_删单帧.mkv"},
       {"/v/clip", "_删单帧", "clip_删单帧"},
       {"/视频/我的 片段.WebM", "_删单帧", "我的 片段_删单帧.webm"},
+      // ffmpeg picks the muxer by the extension, which a blank after it hides.
+      {"/v/clip.mp4 ", "_删单帧", "clip_删单帧.mp4"},
+      {"/v/clip .mp4", "_删单帧", "clip _删单帧.mp4"},
   };
   for (const auto& c : cases) EXPECT_EQ(map_output_path(c.src, out, c.suffix), out + sep_ + c.name);
 }

@@ -16,6 +16,7 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/output_writer.h"
+#include "edit_engine/output/scratch_files.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
 
@@ -146,6 +147,50 @@ TEST_F(OutputWriterTest, PartFilesLeftByAnEarlierRunGoBeforeTheWrite) {
   EXPECT_EQ(listing(dir), expected);
 }
 
+// Two runs on one output: the second leaves the first's part file alone, and
+// both finish; the later rename wins.
+TEST_F(OutputWriterTest, TwoRunsOnOneOutputBothFinish) {
+  const std::string final_path = utf8_path(dir / native_path("clip_删单帧.mp4"));
+  write_output(final_path, [&](const std::string& first) {
+    write_file(native_path(first), "first");
+    write_output(final_path, [&](const std::string& second) { write_file(native_path(second), "second"); });
+    EXPECT_EQ(read_file(native_path(final_path)), "second");
+  });
+  EXPECT_EQ(read_file(native_path(final_path)), "first");
+  EXPECT_EQ(listing(dir), Names{"clip_删单帧.mp4"});
+}
+
+// What runs that died left (a part file and its lock, a part file of a run
+// before locks, scratch folders with and without their lock) goes when the
+// next run meets it; what a live run holds stays.
+TEST_F(OutputWriterTest, OnlyWhatDeadRunsLeftIsSwept) {
+  const std::string final_path = utf8_path(dir / native_path("clip_删单帧.mp4"));
+  const auto name_of = [](const std::string& path) { return utf8_path(native_path(path).filename()); };
+  // A lock file no process holds is what a dead run's lock becomes.
+  const std::string dead_part = temporary_output_path(final_path);
+  write_file(native_path(dead_part), "half");
+  write_file(native_path(lock_path_of(dead_part)), "");
+  const std::string unlocked_part = temporary_output_path(final_path);
+  write_file(native_path(unlocked_part), "half");
+  const std::string live_part = temporary_output_path(final_path);
+  const OwnerLock live_part_lock(lock_path_of(live_part));
+  write_file(native_path(live_part), "being written");
+  const fs::path dead_folder = dir / ".vidprune-smart-dead";
+  fs::create_directories(dead_folder / "piece");
+  write_file(native_path(lock_path_of(utf8_path(dead_folder))), "");
+  fs::create_directories(dir / ".vidprune-smart-unlocked");
+  const fs::path live_folder = dir / ".vidprune-smart-live";
+  const OwnerLock live_folder_lock(lock_path_of(utf8_path(live_folder)));
+  fs::create_directories(live_folder);
+
+  write_output(final_path, [&](const std::string& temp) {
+    const ScratchFolder work(utf8_path(dir), ".vidprune-smart-");
+    write_file(native_path(temp), "new");
+  });
+  EXPECT_EQ(listing(dir), (Names{"clip_删单帧.mp4", name_of(live_part), name_of(lock_path_of(live_part)),
+                                 ".vidprune-smart-live", ".vidprune-smart-live.lock"}));
+}
+
 TEST_F(OutputWriterTest, AFailedRenameSaysWhyAndLeavesNoTemporaryFile) {
   // A non-empty folder under the final name cannot be replaced by a file.
   const fs::path final_path = dir / native_path("clip_删单帧.mp4");
@@ -220,7 +265,8 @@ TEST_F(JobOutputTest, AStoppedOrFailedReRunLeavesTheEarlierOutputAsItWas) {
                                 },
                             .cancel_event = &stop};
     EXPECT_THROW(c.job(src, nullptr, stopping), std::runtime_error);
-    EXPECT_EQ(while_writing.size(), 2u) << ::testing::PrintToString(while_writing);
+    // The earlier output, the temporary file and the lock its run holds.
+    EXPECT_EQ(while_writing.size(), 3u) << ::testing::PrintToString(while_writing);
     EXPECT_EQ(listing(native_path(out)), Names{c.output});
     EXPECT_EQ(read_file(final_path), complete);
 

@@ -24,10 +24,12 @@
 #include <vector>
 
 #include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/video_sequence.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/process/process.h"
+#include "media_tools/text/text.h"
 #include "media_tools/text/utf8_path.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/output/scratch_files.h"
@@ -138,6 +140,23 @@ const std::vector<Source>& sources() {
       {"vfr_switch.mp4", vfr("if(lt(N,25),N*0.04,if(lt(N,50),1+(N-25)*0.02,1.5+(N-50)*0.06))")},
       {"vfr_screen.mkv", vfr("N*0.03+0.4*gte(N,30)+0.3*gte(N,55)")},
       {"vfr_phone.mov", vfr("N*0.038+0.01*mod(N,3)+0.1*gte(N,40)")},
+      // As screen recorders and browsers write them: a fragmented MP4, an
+      // MP4 without an edit list, a WebM without a duration or cues (as if
+      // written to a pipe).
+      {"fragmented.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-movflags", "frag_keyframe+empty_moov"}})},
+      {"no_edit_list.mp4", cat({H264, {"-pix_fmt", "yuv420p"}, AAC, {"-use_editlist", "0"}})},
+      {"browser.webm", {"-c:v", "libvpx", "-deadline", "realtime", "-cpu-used", "8", "-c:a", "libopus", "-live", "1"}},
+      // Holes in the sound: 0.6 s of it gone from 0.3 s on (the table's
+      // range begins inside the hole, its dropped frames 10 and 11 lie in
+      // it), and two packets gone after the first one.
+      {"sound_dropout.mp4",
+       cat({H264, {"-pix_fmt", "yuv420p", "-af", "asetnsamples=1024,aselect='not(between(t\\,0.3\\,0.9))'"}, AAC})},
+      {"sound_hole.mkv", cat({H264, {"-pix_fmt", "yuv420p", "-af", "asetnsamples=1024,aselect='not(between(n\\,1\\,2))'"},
+                              AAC})},
+      // A camera's sound that goes on 2 s after the picture; an MPEG-TS whose
+      // clock wraps 1.5 s in.
+      {"sound_outlasts.mov", cat({H264, {"-pix_fmt", "yuv420p", "-af", "apad=pad_dur=2"}, AAC})},
+      {"wrapping_clock.ts", cat({H264, {"-pix_fmt", "yuv420p", "-bf", "2", "-output_ts_offset", "95440.8"}, AAC})},
       // One sound track with the picture, subtitles and chapters: all that
       // smart rendering would take, but for the subtitles and chapters.
       {.name = "subtitled.mp4",
@@ -155,6 +174,11 @@ const std::vector<Source>& sources() {
        .in_table = false},  // Matroska keeps no count of frames
       {.name = "picture_late.mp4", .make = {"-c", "copy"}, .inputs_before = {"-itsoffset", "0.5"},
        .from = "h264.mp4"},
+      // Its index at the front, as downloads are (cut short by a test).
+      {.name = "faststart.mp4", .make = {"-c", "copy", "-movflags", "+faststart"}, .from = "h264.mp4",
+       .in_table = false},
+      // Matroska whose picture starts 23 ms in, after its primed sound.
+      {.name = "sound_44k.mkv", .make = cat({H264, {"-pix_fmt", "yuv420p", "-ar", "44100"}, AAC}), .in_table = false},
   };
   return list;
 }
@@ -299,7 +323,8 @@ std::vector<double> frame_times(const std::string& path) {
 }
 
 // The beeps of a sound track on the file's timeline (the sound decoded from
-// the timeline's start, silence before it) and where the sound ends.
+// the timeline's start by its timestamps, silence before it and in its
+// holes) and where the sound ends.
 struct Sound {
   std::vector<double> beeps;
   double end = 0;
@@ -307,7 +332,7 @@ struct Sound {
 Sound sound_of(const std::string& path, int track) {
   constexpr int rate = 8000;
   const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:" + std::to_string(track),
-                               "-af", "aresample=first_pts=0", "-ac", "1", "-ar", std::to_string(rate), "-f",
+                               "-af", "aresample=min_hard_comp=0.001:first_pts=0", "-ac", "1", "-ar", std::to_string(rate), "-f",
                                "s16le", "-"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   Sound s;
@@ -324,13 +349,15 @@ Sound sound_of(const std::string& path, int track) {
   return s;
 }
 
-// Each beep as (the source frame it sounds with, how far into that frame).
+// Each beep as (the source frame it sounds with, how far into that frame);
+// one before the first frame as how far before it, on that frame.
 std::vector<std::pair<int, double>> beeps_on_frames(const Sound& sound, const std::vector<double>& times,
                                                     const std::vector<int>& frames) {
   std::vector<std::pair<int, double>> on;
   for (double b : sound.beeps) {
-    const auto shown = std::upper_bound(times.begin(), times.end(), b + 1e-4) - times.begin() - 1;
-    if (shown < 0 || shown >= std::ssize(frames)) continue;  // sound outside the picture
+    auto shown = std::upper_bound(times.begin(), times.end(), b + 1e-4) - times.begin() - 1;
+    if (shown < 0 && !frames.empty()) shown = 0;
+    if (shown < 0 || shown >= std::ssize(frames)) continue;  // sound after the picture
     on.push_back({frames[shown], b - times[shown]});
   }
   return on;
@@ -423,7 +450,8 @@ void check_subtitles_and_chapters(const std::string& src, const std::string& out
     }
   };
   int subtitle_tracks = 0;
-  for (const auto& s : ffprobe_json(src, "stream=codec_type")["streams"])
+  const nlohmann::json streams = ffprobe_json(src, "stream=codec_type")["streams"];  // outlives the loop
+  for (const auto& s : streams)
     subtitle_tracks += s.value("codec_type", "") == "subtitle";
   for (int track = 0; track < subtitle_tracks; ++track) {
     SCOPED_TRACE("subtitle track " + std::to_string(track));
@@ -587,6 +615,84 @@ TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
   const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
   EXPECT_TRUE(r.smart) << r.smart_declined;
   check_against_source(source, r, kept);
+  fs::remove_all(out);
+}
+
+// Frame rules with a range name the frames of the source, whatever instant
+// its picture starts at and however its frames are spaced: the output of
+// both jobs holds every frame but those the range and the rules name.
+TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
+  const double rules[] = {0.81, 2.71};
+  const std::vector<TimeRange> ranges = {{1.51, 2.51}};
+  for (const char* name : {"h264.mp4", "h264_422.mkv", "sound_44k.mkv", "picture_late.mp4", "start_offset.mkv",
+                           "vfr_screen.mkv", "vfr_phone.mov"}) {
+    SCOPED_TRACE(name);
+    const std::string src = path_of(name);
+    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-rules-with-range");
+    const std::vector<double> times = frame_times(src);
+    // Each rule names the frame whose start is nearest.
+    std::vector<int> named;
+    for (double t : rules) {
+      int best = 0;
+      for (int i = 0; i < std::ssize(times); ++i)
+        if (std::abs(times[i] - t) < std::abs(times[best] - t)) best = i;
+      named.push_back(best);
+    }
+    std::vector<int> kept;
+    for (int i = 0; i < std::ssize(times); ++i)
+      if ((times[i] < ranges[0].start - 1e-6 || times[i] >= ranges[0].end - 1e-6) &&
+          std::find(named.begin(), named.end(), i) == named.end())
+        kept.push_back(i);
+    const SequenceHost host{
+        .take_settings = [&] { return VideoSettings{out, true, false, false}; },
+        .take_ranges = [&] { return ranges; },
+        .take_frames = [&] { return std::vector<double>(std::begin(rules), std::end(rules)); },
+        .post_row = [](const RowTexts&) {},
+        .post_status = [](const RowTexts&) {},
+        .report_progress = [](double, const std::string&) {},
+        .reset_progress = [](const std::string&) {},
+    };
+    const CancelToken stop;
+    const RowTexts row = process_video(src, host, stop);
+    ASSERT_TRUE(row.status.starts_with(STATUS_DONE_PREFIX)) << row.full_status;
+    const std::string output = row.status.substr(std::string(STATUS_DONE_PREFIX).size());
+    EXPECT_EQ(source_frames(pictures(src), output), kept);
+    fs::remove_all(out);
+  }
+}
+
+// A download cut off halfway: its index names every frame, its data holds
+// the first half of them. What can be read is the video: rules past it are
+// refused, the rest is cut as from a whole file, and the row says so.
+TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
+  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-incomplete");
+  fs::create_directories(native_path(out));
+  const std::string src = out + "/partial.mp4";
+  {
+    std::ifstream whole(native_path(path_of("faststart.mp4")), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+    std::ofstream(native_path(src), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  }
+  const std::vector<double> times = frame_times(src);  // the frames that can be decoded
+  ASSERT_GT(times.size(), 10u);
+  ASSERT_LT(times.size(), 60u);
+  const SourceFacts facts = probe_source(src);
+  EXPECT_EQ(facts.frames.count(), std::ssize(times));
+  EXPECT_NEAR(facts.duration, times.back() + 1 / FPS, 1e-6);
+  EXPECT_EQ(facts.incomplete, "文件不完整：只有前 " + format_fixed(facts.duration, 1) + " 秒可读");
+
+  const double past_it[] = {times.back() + 0.5};
+  EXPECT_EQ(error_of([&] { process_delete_frames(src, past_it, true, out + "/out"); }),
+            frame_outside_message(past_it[0], facts.frames));
+  const TimeRange cut[] = {{0.2, 0.4}};
+  const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
+  EXPECT_EQ(r.notes, Strings{facts.incomplete});
+  std::vector<int> kept;
+  for (int i = 0; i < std::ssize(times); ++i)
+    if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);
+  EXPECT_EQ(source_frames(pictures(src), r.output_path), kept);
+  // A whole file says nothing of the kind.
+  EXPECT_EQ(probe_source(path_of("faststart.mp4")).incomplete, "");
   fs::remove_all(out);
 }
 

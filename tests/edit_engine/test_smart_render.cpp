@@ -17,9 +17,11 @@
 #include "edit_engine/smart/keyframe_index.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "edit_engine/smart/smart_plan.h"
+#include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/text_mode.h"
 
 namespace vidprune {
 namespace {
@@ -182,6 +184,7 @@ TEST_F(SmartRunTest, AMisreadableNameGoesTheSmartWayExactly) {
   const fs::path before = fs::current_path();
   fs::current_path(native_path(out));
   for (const std::string name : {"a.mp4", "x:1.mp4", "-x.mp4"}) {
+    if (WIN && name.find(':') != std::string::npos) continue;  // no file name on Windows
     SCOPED_TRACE(name);
     fs::copy_file(native_path(fixture("index25_gop50.mp4")), native_path(name));
     const TimeRange ranges[] = {{2.2, 2.6}};
@@ -211,7 +214,7 @@ TEST_F(SmartRunTest, KeepingSoundThatIsNotThereMakesThePictureAlone) {
     EXPECT_EQ(frame_indices(r.output_path), first_225);
     const CmdResult streams = run_cmd({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
                                        "csv=p=0", r.output_path});
-    EXPECT_EQ(streams.out, "video\n");
+    EXPECT_EQ(testing::text_mode(streams.out), "video\n");
   }
 }
 

@@ -71,26 +71,47 @@ TEST(SoundTracks, OneTrackWithThePictureIsCutAsItAlwaysWasAnyOtherIsKeptInPlace)
   }
 }
 
-TEST(SoundCuts, TheSoundIsCutAtTheInstantsOfTheFramesTheStretchHolds) {
-  const std::vector<TimeRange> segs = {{0, 0.52}, {1.24, 3.04}};
-  // A picture at the start of the file: the stretches themselves.
-  const SourceFacts plain = source(0, {0});
-  EXPECT_EQ(sound_cuts_by_time(segs, plain), segs);
-  // Frames at 0.021 + k / 25: trim keeps those at or after each end.
-  const SourceFacts late = source(0.021, {0});
-  const std::vector<TimeRange> by_time = sound_cuts_by_time(segs, late);
-  const std::vector<TimeRange> want = {{0.021, 0.541}, {1.261, 3.061}};
-  ASSERT_EQ(by_time.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_NEAR(by_time[i].start, want[i].start, 1e-9);
-    EXPECT_NEAR(by_time[i].end, want[i].end, 1e-9);
-  }
-  // Stretches already on the frames (as the jobs give them) stay where they are.
-  const std::vector<TimeRange> again = sound_cuts_by_time(want, late);
-  ASSERT_EQ(again.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    EXPECT_NEAR(again[i].start, want[i].start, 1e-9);
-    EXPECT_NEAR(again[i].end, want[i].end, 1e-9);
+// The sound of each kept stretch is the sound of its instants; the first
+// stretch also keeps the sound before the first frame (its picture then
+// starts that late), the last one the sound after the last frame.
+TEST(SoundCut, EachStretchKeepsTheSoundOfItsInstantsWithTheLeadInAndTheTail) {
+  const auto listed = [](SourceFacts f) {
+    f.packets = std::make_shared<const PictureListing>(PictureListing{.tb_num = 1, .tb_den = 12800});
+    return f;
+  };
+  // Three seconds of sound over two of picture.
+  const auto two_seconds_of_picture = [](SourceFacts f) {
+    f.frames = FrameTimeline::constant_rate(25, 3, 0, 2.0);
+    return f;
+  };
+  const struct {
+    const char* name;
+    SourceFacts src;
+    std::vector<TimeRange> stretches;
+    std::vector<TimeRange> want;
+    double lead;
+  } cases[] = {
+      {"picture and sound together", listed(source(0, {0})), {{0, 0.52}, {1.24, 2.8}}, {{0, 0.52}, {1.24, 2.8}}, 0},
+      {"the tail after the last frame", two_seconds_of_picture(listed(source(0, {0}))), {{0, 1}, {1.4, 2}},
+       {{0, 1}, {1.4, 3}}, 0},
+      {"a stretch before the tail", two_seconds_of_picture(listed(source(0, {0}))), {{0, 1}}, {{0, 1}}, 0},
+      {"sound half a second before the picture", listed(source(0.5, {0})), {{0.5, 1}, {2, 3}}, {{0, 1}, {2, 3}}, 0.5},
+      {"two tracks, the earlier one leads", listed(source(0.5, {0.3, 0.1})), {{0.5, 1}}, {{0.1, 1}}, 0.4},
+      {"a cut that removes the lead-in", listed(source(0.5, {0})), {{1, 2}}, {{1, 2}}, 0},
+      {"sound after the picture", listed(source(0, {0.5})), {{0, 1}}, {{0, 1}}, 0},
+      {"no clock to move the picture by", source(0.5, {0}), {{0.5, 1}}, {{0.5, 1}}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceFacts src = c.src;
+    src.duration = 3;
+    const SoundCut cut = sound_cut(c.stretches, src);
+    ASSERT_EQ(cut.pieces.size(), c.want.size());
+    for (std::size_t i = 0; i < c.want.size(); ++i) {
+      EXPECT_NEAR(cut.pieces[i].start, c.want[i].start, 1e-9) << i;
+      EXPECT_NEAR(cut.pieces[i].end, c.want[i].end, 1e-9) << i;
+    }
+    EXPECT_NEAR(cut.lead, c.lead, 1e-9);
   }
 }
 
@@ -100,19 +121,28 @@ TEST(SoundGraph, EveryTrackIsCutLikeTheFirstAndKeptInPlace) {
   options.sound = {{0, true}, {1, true}};
   options.sound_segs = {{0.021, 1.021}, {2.021, 3.021}};
   const ConcatFilter f = build_concat_filter(keep, true, options);
+  // Each track laid on the file's timeline once, then cut into the stretches.
   EXPECT_EQ(f.graph,
+            "[0:a:0]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[asrc0][asrc1];"
+            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[a1_src0][a1_src1];"
             "[0:v]trim=start=0.000000:end=1.000000,setpts=PTS-STARTPTS[v0];"
-            "[0:a:0]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
-            "[0:a:1]aresample=first_pts=0,atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
+            "[asrc0]atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a0];"
+            "[a1_src0]atrim=start=0.021000:end=1.021000,asetpts=PTS-STARTPTS[a1_0];"
             "[0:v]trim=start=2.000000:end=3.000000,setpts=PTS-STARTPTS[v1];"
-            "[0:a:0]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
-            "[0:a:1]aresample=first_pts=0,atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
+            "[asrc1]atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1];"
+            "[a1_src1]atrim=start=2.021000:end=3.021000,asetpts=PTS-STARTPTS[a1_1];"
             "[v0][a0][a1_0][v1][a1][a1_1]concat=n=2:v=1:a=2[vout][aout][aout1]");
   EXPECT_EQ(f.audio_labels, (Strings{"[aout]", "[aout1]"}));
   EXPECT_EQ(build_audio_concat(keep, "", {1, false}),
-            "[0:a:1]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS[a1_0];"
-            "[0:a:1]atrim=start=2.000000:end=3.000000,asetpts=PTS-STARTPTS[a1_1];"
+            "[0:a:1]aresample=min_hard_comp=0.001:first_pts=0,asplit=2[a1_src0][a1_src1];"
+            "[a1_src0]atrim=start=0.000000:end=1.000000,asetpts=PTS-STARTPTS[a1_0];"
+            "[a1_src1]atrim=start=2.000000:end=3.000000,asetpts=PTS-STARTPTS[a1_1];"
             "[a1_0][a1_1]concat=n=2:v=0:a=1[aout1]");
+  // One stretch reads the track through the same chain.
+  const TimeRange one[] = {{0, 1}};
+  EXPECT_EQ(build_audio_concat(one),
+            "[0:a]aresample=min_hard_comp=0.001:first_pts=0,atrim=start=0.000000:end=1.000000,"
+            "asetpts=PTS-STARTPTS[a0];[a0]concat=n=1:v=0:a=1[aout]");
 }
 
 TEST(CarriedStreams, TracksNamesAndAttachmentsGoAlongWhatCannotIsNamed) {

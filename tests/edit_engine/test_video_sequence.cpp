@@ -202,7 +202,8 @@ TEST_F(VideoSequenceTest, AStopRaisedBeforeTheVideoRunsNoJob) {
 
 TEST_F(VideoSequenceTest, AStopDuringOrRightAfterAJobEndsTheVideoAsStopped) {
   testing::FakeTools tools;
-  tools.install("ffprobe", testing::probe_script());
+  // The segment job's output holds what was planned.
+  tools.install("ffprobe", testing::probe_script() + testing::output_listing_script(725));
   tools.install("ffmpeg", "err time=00:00:03.00\\r\nsleep 5000\n");
   rec.settings = {out, true};
   rec.ranges = {{1, 2}};

@@ -339,5 +339,42 @@ TEST_F(ProcessTest, TerminateRacingTheNaturalEnd) {
   }
 }
 
+#ifndef _WIN32
+// Whether the process is there and not a zombie (one whose parent is gone
+// may wait unreaped under a container's first process).
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+// The program of the next test: starts a child that ignores the request to
+// end, from a thread that ends at once, and waits for ever.
+TEST(ProcessChild, DISABLED_StartsAChildAndWaits) {
+  const auto child = std::async(std::launch::async, [] { return _popen_hidden({"ffmpeg"}); }).get();
+  ::pause();
+}
+
+// A child ends with the program that started it, however the program ends:
+// here SIGKILL, which leaves it no time to stop anything.
+TEST_F(ProcessTest, AChildEndsWhenTheProgramThatStartedItIsKilled) {
+  tools.install("ffmpeg", "ignore-term\npid " + tools.file("child.pid") + "\nsleep 600000\n");
+  const auto program = _popen_hidden({"/proc/self/exe", "--gtest_also_run_disabled_tests",
+                                      "--gtest_filter=ProcessChild.DISABLED_StartsAChildAndWaits"});
+  ASSERT_TRUE(tools.made("child.pid"));
+  pid_t child = 0;
+  const auto deadline = Clock::now() + HANG_GUARD;
+  while (child == 0 && Clock::now() < deadline) std::ifstream(tools.dir() / "child.pid") >> child;
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(running(child));
+  program->kill();
+  EXPECT_EQ(program->wait(), -SIGKILL);
+  while (running(child) && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(running(child));
+  if (running(child)) ::kill(child, SIGKILL);
+}
+#endif
+
 }  // namespace
 }  // namespace vidprune

@@ -125,6 +125,7 @@ TEST_F(WindowsLauncherTest, AToolInTheCurrentFolderIsNeverStarted) {
   std::ofstream(here / "ffprobe.exe.script") << "touch " << tools.file("planted ran") << "\nexit 7\n";
   const fs::path before = fs::current_path();
   fs::current_path(here);
+  tools.only_on_path();
 
   EXPECT_THROW(run_cmd({"ffprobe", "-version"}), SpawnError);  // none on the search path
   EXPECT_THROW(tool_program("ffprobe"), SpawnError);

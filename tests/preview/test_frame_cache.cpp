@@ -103,32 +103,6 @@ TEST(StretchDecoder, GrabTickIsTheInstantAsTheGrabWritesItInStreamTicks) {
   for (const Case& c : cases) EXPECT_EQ(grab_tick(c.t, c.tb), c.want) << c.t;
 }
 
-TEST(StretchDecoder, ReadsTimeBaseAndFrameTimesFromTheLog) {
-  struct Case {
-    std::string line;
-    LogEvent::Kind kind;
-    std::int64_t value;  // den of the time base, or the pts
-  };
-  const Case cases[] = {
-      {"[Parsed_showinfo_1 @ 0x5600] config in time_base: 1/12800, frame_rate: 25/1\n", LogEvent::TimeBaseLine,
-       12800},
-      {"[Parsed_showinfo_1 @ 0x5600] n:  12 pts:  13824 pts_time:1.08 pos: 16003 fmt:rgb24\n",
-       LogEvent::FrameLine, 13824},
-      {"[Parsed_showinfo_1 @ 0x5600] color_range:pc color_space:gbr\n", LogEvent::Other, 0},
-      {"[Parsed_showinfo_1 @ 0x5600] config out time_base: 0/0, frame_rate: 0/0\n", LogEvent::Other, 0},
-      {"Input #0, mov,mp4, from 'n: pts: 5.mp4':\n", LogEvent::Other, 0},
-  };
-  for (const Case& c : cases) {
-    const LogEvent e = parse_log_line(c.line);
-    EXPECT_EQ(e.kind, c.kind) << c.line;
-    if (c.kind == LogEvent::TimeBaseLine) {
-      EXPECT_EQ(e.time_base, (TimeBase{1, c.value}));
-    } else if (c.kind == LogEvent::FrameLine) {
-      EXPECT_EQ(e.pts, c.value);
-    }
-  }
-}
-
 TEST(StretchDecoder, PictureSizeIsTheGrabsSizeShrunkIntoTheBox) {
   struct Case {
     Size source, box, want;
@@ -232,6 +206,31 @@ TEST(FrameCacheReal, ShowsTheFrameTheGrabShowsForEveryInstant) {
       EXPECT_EQ(index_shown(*cached), index_shown(*grabbed));
     }
   }
+}
+
+// A landing decodes from the instant itself: its picture first, then the
+// frames after it from the same run, and nothing before it. Near that
+// decode or its frames there is no second landing (25 fps: frame k at
+// k * 0.04 s).
+TEST(FrameCacheReal, ALandingDecodesTheFramesAfterItsInstant) {
+  constexpr Size box{320, 64};
+  Arrivals arrivals;
+  FrameCache cache([&] { arrivals(); }, FrameCache::BYTE_LIMIT, 1.0);
+  cache.set_video(probed("index25.mp4"));
+  ASSERT_TRUE(cache.land(4.0, box));
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(4.0, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(4.0, box)), 100);
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(4.04, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(4.04, box)), 101);
+  EXPECT_FALSE(cache.find(3.96, box));
+  EXPECT_FALSE(cache.land(4.5, box));
+  // Far from everything: a landing again, in place of the decode before.
+  EXPECT_TRUE(cache.expect(7.0, box) || cache.land(7.0, box));
+  ASSERT_TRUE(arrivals.wait_for([&] { return cache.find(7.04, box).has_value(); }));
+  EXPECT_EQ(index_shown(*cache.find(7.04, box)), 176);
+  // Nothing decodable: no landing.
+  cache.set_video({FIXTURES + "/audioonly.m4a", {}});
+  EXPECT_FALSE(cache.land(1.0, box));
 }
 
 TEST(FrameCacheReal, PictureOfTheFullHdFixtureHasTheGrabsSize) {

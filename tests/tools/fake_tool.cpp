@@ -10,11 +10,14 @@
 //   sleep MS             sleep MS milliseconds
 //   touch FILE           create the file (or update its time)
 //   exit CODE            end with that exit status (the script's end exits 0)
+//   signal N             end by the signal N, as a crash or a kill ends a
+//                        tool (POSIX)
 //   startup FILE         write how we were started as one JSON line to FILE
 //                        (Windows)
 //   ignore-term [FILE]   go on after the termination signal (POSIX; as ffmpeg
 //                        does while it finishes its output or hangs in its
 //                        exit path); with FILE, create it when the signal comes
+//   pid FILE             write our process id to FILE (POSIX)
 //   fds FILE             write the descriptors we were started with as one JSON
 //                        array line to FILE (POSIX)
 //   when TEXT COMMAND    run COMMAND only if some argument contains TEXT
@@ -229,6 +232,10 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
   } else if (command == "startup") {
     std::ofstream(path_of(rest)) << startup_record() << '\n';
 #endif
+  } else if (command == "pid") {
+#ifndef _WIN32
+    std::ofstream(path_of(rest)) << ::getpid() << '\n';
+#endif
   } else if (command == "fds") {
 #ifndef _WIN32
     // Leaves out our own: the open script and the listing's folder.
@@ -251,6 +258,11 @@ int run(std::string line, const std::vector<std::string>& args, const fs::path& 
       rest.copy(g_term_seen, rest.size());
       std::signal(SIGTERM, note_term);
     }
+#endif
+  } else if (command == "signal") {
+#ifndef _WIN32
+    std::signal(std::stoi(rest), SIG_DFL);
+    std::raise(std::stoi(rest));
 #endif
   } else if (command == "exit") {
     return std::stoi(rest);

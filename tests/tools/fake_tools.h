@@ -58,28 +58,37 @@ class FakeTools {
 
   const std::filesystem::path& dir() const { return dir_; }
 
+  // From now on the folder alone is the search path: the real FFmpeg
+  // programs are not found either (restored when the object goes).
+  void only_on_path() const { set_path(utf8(dir_)); }
+
   // A file in the folder, as UTF-8 text for scripts and commands.
-  std::string file(const std::string& name) const { return utf8(dir_ / name); }
+  std::string file(const std::string& name) const { return utf8(in_dir(name)); }
 
   // Waits until a fake tool has made the file in the folder ("touch" in its
   // script); false only when a minute passed first, a guard against a hang.
   bool made(const std::string& name) const {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!std::filesystem::exists(dir_ / name) && std::chrono::steady_clock::now() < deadline)
+    while (!std::filesystem::exists(in_dir(name)) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::filesystem::exists(dir_ / name);
+    return std::filesystem::exists(in_dir(name));
   }
 
   // The argument lists recorded by "args FILE", one per invocation.
   std::vector<std::vector<std::string>> recorded_args(const std::string& file_name) const {
     std::vector<std::vector<std::string>> calls;
-    std::ifstream in(dir_ / file_name);
+    std::ifstream in(in_dir(file_name));
     for (std::string line; std::getline(in, line);)
       calls.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
     return calls;
   }
 
  private:
+  // The name read as UTF-8 (a narrow string is read in the ANSI code page on
+  // Windows).
+  std::filesystem::path in_dir(const std::string& name) const {
+    return dir_ / std::u8string(name.begin(), name.end());
+  }
   static std::string utf8(const std::filesystem::path& p) {
     const std::u8string u = p.u8string();
     return std::string(u.begin(), u.end());

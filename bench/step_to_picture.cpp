@@ -4,8 +4,9 @@
 // Loads VIDEO into the real App (use QT_QPA_PLATFORM=offscreen) and, each
 // time from a key press or a typed time to the moment the label shows the
 // picture of that instant:
-//   1. jumps to 6 s (a grab), then presses Right STEPS times;
-//   2. jumps to 16 s, then presses Left STEPS times;
+//   1. jumps to 6 s, then presses Right STEPS times, the first press right
+//      after the picture of the jump has come;
+//   2. jumps to 16 s, then presses Left STEPS times, the same;
 //   3. holds Right: 90 presses at 30 per second, never waiting for a
 //      picture, noting every picture shown and how far it lags the key;
 //   4. jumps to 21 s and 11 s;
@@ -205,6 +206,8 @@ int main(int argc, char** argv) {
 
   jumps.push_back(jump(app, "21"));
   jumps.push_back(jump(app, "11"));
+  std::printf("first step after a jump: Right %.1f ms, Left %.1f ms\n", right.front(), left.front());
+  std::printf("first_ms: %.1f %.1f\n", right.front(), left.front());
   print_series("right", right);
   print_series("left", left);
   print_series("jump", jumps);

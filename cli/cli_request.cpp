@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "edit_engine/rules/time_text.h"
+#include "media_tools/process/platform.h"
 
 namespace vidprune {
 namespace {
@@ -64,6 +65,9 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   app.set_help_flag("-h,--help", "显示本帮助并退出");
   // CLI11 reads "/name" as an option on Windows, where it is also a path.
   app.allow_windows_style_options(false);
+  app.footer(std::string("每个视频结束时在标准输出写一行：路径、操作、详情、状态，以制表符分隔。") +
+             (WIN ? "路径按 Windows 的写法原样写出（反斜杠不转义）；列内的制表符和换行写成空格。"
+                  : "列内的反斜杠写成 \\\\，制表符写成 \\t，换行写成 \\n 和 \\r。"));
 
   std::vector<std::string> range_texts, frame_texts;
   bool no_audio = false;

@@ -248,8 +248,10 @@ void FrameCache::prefetch(double t, Size box) {
   const double last = tick_seconds(held->last, st.time_base);
   const bool at_end = st.last_frame && held->last >= *st.last_frame;
   if (direction >= 0 && !forward && !at_end && last - t < w / 2) start_decode(state_, last, t + w, true, box);
+  // Moving back, twice the window ahead of the movement; halted (just
+  // landed), the window before it, whose frame next to it comes sooner.
   if (direction <= 0 && !backward && held->first > 0 && t - first < w / 2)
-    start_decode(state_, first - 2 * w, first, false, box);
+    start_decode(state_, first - (direction < 0 ? 2 * w : w), first, false, box);
 }
 
 void FrameCache::end_decodes(Size box) {

@@ -40,6 +40,7 @@ std::vector<std::string> stretch_command(const StretchRequest& request) {
   }
   const std::string scale = "scale=" + std::to_string(request.size.width) + ":" +
                             std::to_string(request.size.height) + ":flags=lanczos,showinfo";
+  if (request.keyframes_only) cmd.insert(cmd.end(), {"-skip_frame", "nokey"});
   cmd.insert(cmd.end(), {"-i", tool_file_arg(request.path), "-an", "-sn", "-vf", scale, "-fps_mode", "passthrough", "-f",
                          "rawvideo", "-pix_fmt", "rgb24", "-"});
   return cmd;

@@ -34,6 +34,7 @@ struct StretchRequest {
   double from = 0.0;                  // seek here (written with three decimals)
   std::optional<double> length;       // decode this long; none: to the end
   Size size;                          // every picture is scaled to exactly this
+  bool keyframes_only = false;        // decode the keyframes alone (-skip_frame nokey)
 };
 
 // The ffmpeg command: an accurate seek before the input, as the grab makes;

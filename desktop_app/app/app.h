@@ -41,6 +41,7 @@ namespace vidprune {
 class PreviewBox;
 class SecondsSlider;
 class TaskTable;
+class TimelinePanel;
 
 inline constexpr const char* NO_VIDEO_FACTS = "时长：—    帧率：—";
 inline constexpr const char* APP_TITLE = "视频删帧/删段工具  https://github.com/vidprune/vidprune";
@@ -80,6 +81,9 @@ class App : public QMainWindow {
   void load_rules();
   void copy_command_line();  // to the clipboard
   void _save_edit();
+  // Writes a pending save now and waits until the file holds it (a save
+  // otherwise waits for the changes to settle).
+  void _flush_saved_edit();
   SavedEdit _current_edit() const;
   // In the user's application-data folder, this running instance's own
   // (edit_slot.h).
@@ -161,6 +165,7 @@ class App : public QMainWindow {
   Bound<bool> drag_preview{false};
   Bound<bool> auto_point_on_drag{false};
   bool _slider_updating = false;
+  bool _range_start_set = false;  // I set the range's start; O completes the range
   std::string current_path;  // empty: no video loaded
   // The video the rules were made on (or restored with); empty while they
   // belong to none.
@@ -183,6 +188,7 @@ class App : public QMainWindow {
   QLineEdit* time_entry = nullptr;
   QLabel* frame_label = nullptr;  // "第 N 帧" of the position
   SecondsSlider* slider = nullptr;
+  TimelinePanel* timeline_panel = nullptr;  // the timeline under the preview
   QScrollArea* right_canvas = nullptr;
   QWidget* right_panel = nullptr;
   QLineEdit* point_entry = nullptr;

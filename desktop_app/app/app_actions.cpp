@@ -1,4 +1,5 @@
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/seconds_slider.h"
 
 namespace vidprune {
@@ -34,6 +35,9 @@ void App::_invoke(UiAction action) {
     case UiAction::NudgeFrameForward: nudge_frame(+1); break;
     case UiAction::NudgeTimeBack: nudge_time(-0.1); break;
     case UiAction::NudgeTimeForward: nudge_time(+0.1); break;
+    case UiAction::GoToStart: case UiAction::GoToEnd: case UiAction::PrevKeyframe: case UiAction::NextKeyframe:
+    case UiAction::PrevRule: case UiAction::NextRule: case UiAction::ZoomIn: case UiAction::ZoomOut:
+    case UiAction::ZoomWhole: case UiAction::PlayPause: case UiAction::PlayAround: timeline_panel->act(action); break;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/file_drop.h"
 #include "desktop_app/widgets/pack_layout.h"
 #include "desktop_app/widgets/panel_parts.h"
@@ -103,6 +104,7 @@ void App::_make_parts() {
   rules = std::make_unique<RuleLists>(
       points_box, ranges_box, slider, [this] { return current_dur; },
       [this]() -> const FrameTimeline& { return timeline; }, [this] { _on_rules_changed(); });
+  timeline_panel->show_rule_changes();
   batch = std::make_unique<BatchRun>(
       BatchView{tree, progress, progress_label},
       BatchSource{

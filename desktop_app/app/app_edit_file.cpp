@@ -59,6 +59,8 @@ void App::_save_edit() {
   edit_saver_.request();
 }
 
+void App::_flush_saved_edit() { edit_saver_.flush(); }
+
 void App::offer_restore() {
   SavedEdit saved;
   try {

@@ -7,6 +7,7 @@
 #include "desktop_app/app/app.h"
 #include "desktop_app/app/detect_panel.h"
 #include "desktop_app/app/drop_payload.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/app/video_files.h"
 #include "desktop_app/platform/open_folder.h"
 #include "desktop_app/widgets/seconds_slider.h"
@@ -105,6 +106,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   _set_time_entry(0.0);
   slider->set_seconds_range(0.0, std::max(0.0001, current_dur));
   slider->set_seconds(0.0);
+  timeline_panel->set_video(facts);
 
   file_name_var.set(file_name_of(path));
   _show_video_facts();

@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/app/detect_panel.h"
 #include "desktop_app/widgets/pack_layout.h"
 #include "desktop_app/widgets/panel_parts.h"
@@ -130,6 +131,8 @@ QWidget* App::_build_preview_pane() {
   left.add(under_preview, {8, 0, 8, 0});
   left.add(time_row, {8, 0, 8, 4});
   left.add(slider, {8, 0, 8, 6});
+  timeline_panel = new TimelinePanel(*this);
+  left.add(timeline_panel, {8, 0, 8, 6});
   left.add(step_row, {8, 0, 8, 6});
   left.add(hint, {10, 0, 10, 8});
   left.finish();

@@ -2,6 +2,8 @@
 // window's message boxes; the lists themselves are RuleLists.
 #include <QLineEdit>
 
+#include <utility>
+
 #include "desktop_app/app/app.h"
 #include "edit_engine/rules/time_text.h"
 
@@ -64,8 +66,16 @@ void App::_jump_to_rule(double t) {
   refresh_preview(true, t);
 }
 
-void App::set_range_start_from_preview() { show_time(range_start, cur_sec); }
+void App::set_range_start_from_preview() {
+  show_time(range_start, cur_sec);
+  _range_start_set = true;
+}
 
-void App::set_range_end_from_preview() { show_time(range_end, cur_sec); }
+// After I the range is complete: it goes into the list at once, one step to undo.
+void App::set_range_end_from_preview() {
+  show_time(range_end, cur_sec);
+  if (!std::exchange(_range_start_set, false)) return;
+  add_range();
+}
 
 }  // namespace vidprune

@@ -2,7 +2,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -32,6 +35,27 @@ PreviewController::PreviewController(QLabel* label)
   busy_->hide();
   auto* corner = new QGridLayout(label_);
   corner->addWidget(busy_, 0, 0, Qt::AlignTop | Qt::AlignRight);
+  // A window being resized changes the size many times; a grab at each
+  // would be wasted.
+  fit_timer_ = new QTimer(this);
+  fit_timer_->setSingleShot(true);
+  fit_timer_->setInterval(150);
+  QObject::connect(fit_timer_, &QTimer::timeout, this, [this] {
+    set_box({std::max(1, label_->width()), std::max(1, label_->height())});
+  });
+  label_->installEventFilter(this);
+}
+
+bool PreviewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == label_ && event->type() == QEvent::Resize) fit_timer_->start();
+  return false;
+}
+
+void PreviewController::set_box(Size box) {
+  if (box == box_) return;
+  frames_.end_decodes(box_);
+  box_ = box;
+  if (!path_.empty() && seq_ > 0) _start_preview_task(request_t_);
 }
 
 void PreviewController::set_video(const CachedVideo& video) {
@@ -64,26 +88,26 @@ void PreviewController::_start_preview_task(double t) {
   request_t_ = t;
   wait_.reset();
   grabs_.stop_all();  // their pictures are not wanted any more
-  if (auto picture = frames_.find(t, PREVIEW_BOX)) {
+  if (auto picture = frames_.find(t, box_)) {
     _show_preview_result(seq, picture, "");
     return;
   }
   show_waiting();
-  if (frames_.expect(t, PREVIEW_BOX) || frames_.land(t, PREVIEW_BOX)) {
+  if (frames_.expect(t, box_) || frames_.land(t, box_)) {
     wait_ = PendingPicture{seq, t};
     return;
   }
   start_grab(seq, t);
 }
 
-void PreviewController::start_grab(long long seq, double t) { grabs_.request({seq, path_, t, PREVIEW_BOX}); }
+void PreviewController::start_grab(long long seq, double t) { grabs_.request({seq, path_, t, box_}); }
 
 void PreviewController::on_frames_arrived() {
   if (wait_ && wait_->seq == seq_) {
     const PendingPicture wait = *wait_;
-    if (auto picture = frames_.find(wait.t, PREVIEW_BOX)) {
+    if (auto picture = frames_.find(wait.t, box_)) {
       _show_preview_result(wait.seq, picture, "");
-    } else if (!frames_.expect(wait.t, PREVIEW_BOX)) {
+    } else if (!frames_.expect(wait.t, box_)) {
       // The decode ended without it (a failure, the end of the video): the
       // grab shows the frame or says why there is none.
       wait_.reset();
@@ -102,7 +126,7 @@ void PreviewController::_show_preview_result(long long seq, const std::optional<
     last_im_ = *picture;
     shown_t_ = request_t_;
     label_->setPixmap(to_pixmap(*picture));  // also removes the text
-    frames_.prefetch(request_t_, PREVIEW_BOX);
+    frames_.prefetch(request_t_, box_);
   } else {
     last_im_.reset();
     label_->setText(QString::fromStdString("预览失败：" + utf8_prefix(message, PREVIEW_ERROR_CHARS)));

@@ -30,7 +30,9 @@ class PreviewWindow;
 
 class PreviewController : public QObject {
  public:
-  // The size the main preview shows its pictures in.
+  // The size the main preview shows its pictures in until its label has
+  // been laid out; then the label's own size (the picture kept to the
+  // video's aspect inside it).
   static constexpr Size PREVIEW_BOX{480, 270};
 
   // `label` shows the picture, or "加载预览…" while the first is on its way
@@ -79,6 +81,14 @@ class PreviewController : public QObject {
   bool window_picture_held() const { return window_has_picture_; }
 
   FrameCache& cache() { return frames_; }
+  Size box() const { return box_; }
+  // Pictures of this size from now on; the latest request is asked again
+  // at it (the frame stays the same, only its size changes).
+  void set_box(Size box);
+
+ protected:
+  // The label's size changes: the box follows it once it rests.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void start_grab(long long seq, double t);
@@ -94,6 +104,8 @@ class PreviewController : public QObject {
 
   QLabel* label_;
   QLabel* busy_;
+  Size box_ = PREVIEW_BOX;
+  QTimer* fit_timer_;
   UiPoster poster_{this};  // before the cache, whose decoding threads post through it
   FrameCache frames_;
   GrabPool grabs_;

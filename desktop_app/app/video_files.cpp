@@ -8,9 +8,6 @@
 namespace vidprune {
 namespace {
 
-// What cameras, phones, screen recorders, browsers and broadcasts write.
-constexpr std::array<std::string_view, 15> COMMON = {".mp4", ".mov", ".mkv", ".avi", ".m4v",  ".wmv", ".flv", ".webm",
-                                                     ".ts",  ".mts", ".m2ts", ".mpg", ".mpeg", ".3gp", ".3g2"};
 // The rarer containers with moving pictures that FFmpeg reads.
 constexpr std::array<std::string_view, 22> OTHER = {".asf", ".divx", ".dv",   ".f4v",  ".m2v", ".mod", ".mpe", ".mxf",
                                                     ".nut", ".ogv",  ".ogm",  ".ogg",  ".qt",  ".rm",  ".rmvb", ".tod",
@@ -31,12 +28,12 @@ bool holds(const std::array<std::string_view, N>& exts, const std::string& ext) 
 }  // namespace
 
 std::string open_video_filter() {
-  return "视频文件 (" + patterns(COMMON) + ");;其他视频格式 (" + patterns(OTHER) + ");;所有文件 (*)";
+  return "视频文件 (" + patterns(VIDEO_EXTS) + ");;其他视频格式 (" + patterns(OTHER) + ");;所有文件 (*)";
 }
 
 bool is_video_path(std::string_view path) {
   const std::string ext = ext_of(path);
-  return holds(COMMON, ext) || holds(OTHER, ext);
+  return holds(VIDEO_EXTS, ext) || holds(OTHER, ext);
 }
 
 }  // namespace vidprune

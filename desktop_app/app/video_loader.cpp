@@ -6,6 +6,7 @@
 
 #include "edit_engine/jobs/source_facts.h"
 #include "media_tools/ffmpeg/probe.h"
+#include "timeline_media/keyframe_marks.h"
 
 namespace vidprune {
 
@@ -20,8 +21,9 @@ void VideoLoader::load(const std::string& path) {
       // Read as the jobs read it: a file they would refuse is refused now.
       if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
       if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
-      const VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()},
-                             frame_timeline_of(probed)};
+      VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()}, frame_timeline_of(probed)};
+      if (probed.packets) facts.keyframes = keyframe_frames(*probed.packets, facts.frames);
+      for (const StreamFacts& s : media.streams()) facts.sound_tracks += s.type == "audio";
       task.finish([this, path, facts] { loaded_(path, facts); });
     } catch (const std::exception& e) {
       task.finish([this, path, message = std::string(e.what())] { failed_(path, message); });

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "desktop_app/app/owned_worker.h"
 #include "edit_engine/rules/frame_timeline.h"
@@ -20,6 +21,8 @@ struct VideoFacts {
   double fps = 25.0;
   Size size;  // of the first video stream; 0 x 0 without one
   FrameTimeline frames;  // where each frame starts, as the jobs count them
+  std::vector<std::int64_t> keyframes;  // frames of `frames` that keyframes show, ascending
+  int sound_tracks = 0;
 };
 
 class VideoLoader : public QObject {

@@ -14,7 +14,8 @@ namespace vidprune {
 namespace {
 
 // The window's own keys, where the focus leaves them to the window.
-std::optional<UiAction> window_action(int key) {
+std::optional<UiAction> window_action(int key, Qt::KeyboardModifiers modifiers) {
+  if (key == Qt::Key_P) return modifiers & Qt::ShiftModifier ? UiAction::PlayAround : UiAction::PlayPause;
   switch (key) {
     case Qt::Key_Left: return UiAction::NudgeFrameBack;
     case Qt::Key_Right: return UiAction::NudgeFrameForward;
@@ -24,6 +25,15 @@ std::optional<UiAction> window_action(int key) {
     case Qt::Key_M: return UiAction::AddPointFromPreview;
     case Qt::Key_I: return UiAction::SetRangeStartFromPreview;
     case Qt::Key_O: return UiAction::SetRangeEndFromPreview;
+    case Qt::Key_Home: return UiAction::GoToStart;
+    case Qt::Key_End: return UiAction::GoToEnd;
+    case Qt::Key_PageUp: return UiAction::PrevKeyframe;
+    case Qt::Key_PageDown: return UiAction::NextKeyframe;
+    case Qt::Key_BracketLeft: return UiAction::PrevRule;
+    case Qt::Key_BracketRight: return UiAction::NextRule;
+    case Qt::Key_Plus: case Qt::Key_Equal: return UiAction::ZoomIn;
+    case Qt::Key_Minus: return UiAction::ZoomOut;
+    case Qt::Key_0: return UiAction::ZoomWhole;
     default: return std::nullopt;
   }
 }
@@ -109,7 +119,7 @@ bool ShortcutKeys::on_key(QWidget* focus, int key, Qt::KeyboardModifiers modifie
     return true;
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
-  const auto action = window_action(key);
+  const auto action = window_action(key, modifiers);
   if (!action) return false;
   run(*action);
   // A button's own use of an arrow key is to move the focus to its

@@ -9,7 +9,11 @@
 //   the selection only; Delete removes the list's selected rules;
 // - anywhere else (the window itself, a button, a check box) Left, Right,
 //   Down, Up step the preview and Space refreshes it; M adds the current
-//   frame as a frame rule, I and O set the range's start and end from it.
+//   frame as a frame rule, I and O set the range's start and end from it
+//   (O after I adds the range at once); Home, End, PageUp, PageDown, [ and ]
+//   go to the first and last frame, the keyframe and the rule before and
+//   after; +, - and 0 zoom the timeline in, out and to the whole video; P
+//   plays and stops, Shift+P plays the two seconds either side.
 // Ctrl+Z undoes the last rule edit and Ctrl+Y or Ctrl+Shift+Z redoes it,
 // except in an entry, where they are the entry's own.
 //

@@ -20,7 +20,7 @@ std::vector<std::string> job_notes(const SourceFacts& src, const VideoEncoding& 
 std::optional<OutputPlan> planned_output(const SourceFacts& src, std::span<const FrameSpan> kept) {
   if (!src.frames.has_grid() || kept.empty()) return std::nullopt;
   const FrameTimeline out = src.frames.keeping(kept);
-  return OutputPlan{out.count(), out.start(out.count()) - out.start(0), 1.0 / src.frames.fps(), std::nullopt};
+  return OutputPlan{out.count(), out.start(out.count() - 1) - out.start(0), 1.0 / src.frames.fps(), std::nullopt};
 }
 
 std::vector<std::string> run_job_command(const std::vector<std::string>& cmd, double total_duration,

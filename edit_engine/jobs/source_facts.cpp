@@ -69,6 +69,14 @@ std::optional<double> listed_end(const PictureListing* packets) {
   return times.end;
 }
 
+// Frames listed that end this much before the picture's declared end are
+// a file cut short, not a container's rounding.
+constexpr double short_of_declared = 1.0;
+
+bool fewer_frames_than_declared(const PictureListing& packets) {
+  return packets.declared_frames > 0 && std::ssize(packets.packets) < packets.declared_frames;
+}
+
 // The duration from the header or the packets, and whether the file is cut
 // short.
 void read_duration(ProbedVideo& probed, const std::string& path, const CancelToken* cancel) {
@@ -85,10 +93,10 @@ void read_duration(ProbedVideo& probed, const std::string& path, const CancelTok
     return;
   }
   probed.duration = *duration;
-  const bool cut_short = packets && ((packets->declared_frames > 0 && std::ssize(packets->packets) <
-                                                                           packets->declared_frames) ||
-                                     (packets->file_size > 0 && packets->data_end > packets->file_size));
-  if (!cut_short || !picture || *picture >= *duration) return;
+  const bool cut_short = packets && picture && (fewer_frames_than_declared(*packets) ||
+                                                (packets->file_size > 0 && packets->data_end > packets->file_size) ||
+                                                *picture < packets->declared_duration - short_of_declared);
+  if (!cut_short || *picture >= *duration) return;
   probed.duration = std::max(*picture, 0.0);
   probed.incomplete = "文件不完整：只有前 " + format_fixed(probed.duration, 1) + " 秒可读";
 }
@@ -104,7 +112,7 @@ ProbedVideo probe_video(const std::string& path, const CancelToken* cancel) {
   // The listing starts with the facts, on the guess that the picture is the
   // first video stream; cover art before it has it listed again.
   auto first = std::async(std::launch::async, [&] { return list_picture_packets(path, 0, cancel); });
-  ProbedVideo probed{probe_media(path, cancel), nullptr};
+  ProbedVideo probed{probe_media(path, cancel), nullptr, 0.0, ""};
   std::optional<PictureListing> listing = first.get();
   int number = 0;  // the picture among the video streams
   for (const StreamFacts& s : probed.media.streams()) {

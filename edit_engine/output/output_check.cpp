@@ -31,6 +31,7 @@ std::string_view field(std::string_view line, std::string_view key) {
 struct StreamSpan {
   std::int64_t packets = 0;
   std::int64_t first = std::numeric_limits<std::int64_t>::max();
+  std::int64_t last = std::numeric_limits<std::int64_t>::min();  // the latest start
   std::int64_t end = std::numeric_limits<std::int64_t>::min();
   std::int64_t longest = 0;
 };
@@ -70,6 +71,7 @@ OutputFacts parse_output_listing(std::string_view compact) {
       const std::int64_t duration = parse_int(field(line, "duration")).value_or(0);
       if (!pts) continue;
       s.first = std::min(s.first, *pts);
+      s.last = std::max(s.last, *pts);
       s.end = std::max(s.end, *pts + duration);
       s.longest = std::max(s.longest, duration);
     } else if (line.starts_with("stream|")) {
@@ -86,12 +88,12 @@ OutputFacts parse_output_listing(std::string_view compact) {
     const auto it = spans.find(index);
     if (it == spans.end() || kind.cover_art) continue;
     const StreamSpan& s = it->second;
-    const double length = s.end > s.first ? static_cast<double>(s.end - s.first) * kind.tick : 0.0;
     if (kind.type == "video" && !picture_seen) {
       picture_seen = true;
       facts.frames = s.packets;
-      facts.picture_seconds = length;
+      facts.picture_seconds = s.last > s.first ? static_cast<double>(s.last - s.first) * kind.tick : 0.0;
     } else if (kind.type == "audio") {
+      const double length = s.end > s.first ? static_cast<double>(s.end - s.first) * kind.tick : 0.0;
       facts.sound_seconds = std::min(facts.sound_seconds.value_or(length), length);
       facts.sound_frame = std::max(facts.sound_frame, static_cast<double>(s.longest) * kind.tick);
     }

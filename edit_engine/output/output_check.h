@@ -17,7 +17,9 @@ namespace vidprune {
 // What a job's output must hold.
 struct OutputPlan {
   std::int64_t frames = 0;        // pictures of the first video stream
-  double picture_seconds = 0.0;   // from its first frame's start to its last frame's end
+  // From its first frame's start to its last frame's start: the last
+  // frame's own duration is the muxer's guess in many outputs.
+  double picture_seconds = 0.0;
   double frame_interval = 0.0;    // the tolerance of picture_seconds (one frame); 0: none
   // The shortest sound track's length from its first to its last sound;
   // none when the output has no sound or its length is not planned.

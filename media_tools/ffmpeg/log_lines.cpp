@@ -39,8 +39,9 @@ std::optional<double> take_unsigned(std::string_view& rest) {
   return take_double(rest);
 }
 
-// "H:M:S[.f]" at the start of the text, in seconds.
-std::optional<double> clock_time(std::string_view rest) {
+}  // namespace
+
+std::optional<double> read_clock_time(std::string_view rest) {
   const auto h = take_unsigned(rest);
   if (!h || !rest.starts_with(':')) return std::nullopt;
   rest.remove_prefix(1);
@@ -51,8 +52,6 @@ std::optional<double> clock_time(std::string_view rest) {
   if (!s) return std::nullopt;
   return *h * 3600.0 + *m * 60.0 + *s;
 }
-
-}  // namespace
 
 bool is_showinfo_line(std::string_view line) { return line.find("[Parsed_showinfo") != std::string_view::npos; }
 
@@ -87,12 +86,12 @@ ShowinfoLine read_showinfo_line(std::string_view line) {
 std::optional<double> read_duration_line(std::string_view line) {
   const auto d = after(line, "  Duration: ");
   if (!d) return std::nullopt;
-  return clock_time(*d);
+  return read_clock_time(*d);
 }
 
 std::optional<double> _parse_time_from_line(std::string_view line) {
   for (std::size_t at = line.find("time="); at != std::string_view::npos; at = line.find("time=", at + 1))
-    if (const auto t = clock_time(line.substr(at + 5))) return t;
+    if (const auto t = read_clock_time(line.substr(at + 5))) return t;
   return std::nullopt;
 }
 

@@ -24,6 +24,10 @@ struct ShowinfoLine {
 };
 ShowinfoLine read_showinfo_line(std::string_view line);
 
+// "H:M:S[.f]" at the start of the text in seconds ("00:01:02.500000000",
+// as ffmpeg writes clock times in its log and in Matroska's DURATION tags).
+std::optional<double> read_clock_time(std::string_view text);
+
 // The input's duration of a line "  Duration: 00:01:02.50, start: …" in
 // seconds; none for any other line and for "Duration: N/A".
 std::optional<double> read_duration_line(std::string_view line);

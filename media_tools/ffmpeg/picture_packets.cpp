@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "media_tools/ffmpeg/log_lines.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
 
@@ -66,6 +67,8 @@ PictureListing parse_picture_listing(std::string_view compact) {
         else if (key == "extradata_hash") l.extradata_hash = value;
         else if (key == "time_base") read_ratio(value, l.tb_num, l.tb_den);
         else if (key == "nb_frames") l.declared_frames = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
+        else if (key == "duration") l.declared_duration = std::max(parse_double(value).value_or(0.0), 0.0);
+        else if (key == "tag:DURATION") l.declared_duration = std::max(read_clock_time(value).value_or(0.0), 0.0);
         else if (key == "index") l.stream_index = static_cast<int>(parse_int(value).value_or(-1));
         else if (key == "id" && value != "N/A") l.stream_id = value;
         else if (key == "profile" && value != "unknown") l.profile = value;
@@ -88,8 +91,8 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
                                "-show_data_hash", "CRC32", "-show_entries",
                                "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,nb_frames,extradata_hash,index,id,profile,level,has_b_frames:"
-                               "packet=pts,dts,duration,flags,pos,size",
+                               "r_frame_rate,nb_frames,duration,extradata_hash,index,id,profile,level,has_b_frames:"
+                               "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
                                "-of", "compact", tool_file_arg(path)},
                               cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));

@@ -43,9 +43,11 @@ struct PictureListing {
   // lies beyond the file's end belong to a file cut short.
   std::int64_t data_end = -1;
   std::int64_t file_size = -1;
-  // The frames the container says the stream has (nb_frames); 0 when it
-  // does not say.
+  // The frames the container says the stream has (nb_frames) and how long
+  // it says the stream lasts (its duration, or Matroska's DURATION tag);
+  // 0 when it does not say.
   std::int64_t declared_frames = 0;
+  double declared_duration = 0.0;
 };
 
 // ffprobe's compact output ("packet|pts=0|duration=512|flags=K_|…",

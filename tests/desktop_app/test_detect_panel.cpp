@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "child_processes.h"
 #include "desktop_app/app/detect_panel.h"
 #include "desktop_app/widgets/preview_box.h"
 #include "desktop_app/widgets/seconds_slider.h"
@@ -197,6 +198,33 @@ class DetectPanelTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(panel->run_btn->isEnabled(), 20000);
     QCOMPARE(panel->status->text(), QString("已停止"));
     QVERIFY(!panel->stop_btn->isEnabled());
+    QVERIFY(app->shown.empty());
+  }
+
+  // Another video while a detection runs: the detection ends, and what it
+  // still reports of the video before never reaches the panel.
+  void another_video_ends_a_running_detection() {
+    LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
+    DetectPanel* panel = open_panel();
+    QVERIFY(panel);
+    vidprune::testing::FakeTools tools;
+    tools.install("ffmpeg", "args $DIR/calls.jsonl\nsleep 600000\n");
+    // The detection's decode (grey pictures on a pipe); the preview's own
+    // decodes are not its affair.
+    const auto detecting = [] {
+      return vidprune::testing::children_running(
+          [](const QList<QByteArray>& args) { return args.contains("gray") && args.contains("pipe:1"); });
+    };
+    panel->run_btn->click();
+    QTRY_COMPARE_WITH_TIMEOUT(detecting(), 1, 20000);
+    QVERIFY(!panel->run_btn->isEnabled());
+
+    panel->forget_findings();  // what loading another video does
+    QVERIFY(panel->run_btn->isEnabled());
+    QCOMPARE(panel->status->text(), QString("—"));
+    // The stopped detection's report ("已停止") is dropped.
+    QTRY_COMPARE_WITH_TIMEOUT(detecting(), 0, 20000);
+    QCOMPARE(panel->status->text(), QString("—"));
     QVERIFY(app->shown.empty());
   }
 

@@ -240,11 +240,14 @@ class LoadingTest : public QObject {
     QCOMPARE(lines(app->points_box),
              (QStringList{"00:02.000 (2.000s)  第 60 帧", "00:08.000 (8.000s)"}));  // 8 s is past its end
     QCOMPARE(app->rules_video, app->current_path);
-    // The saved edit names this video and its frames.
+    // The saved edit names this video and its frames (written at the latest
+    // as the window goes).
+    const std::string video = app->current_path;
+    app.reset();
     QFile saved(vidprune::App::_edit_file_path());
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray bytes = saved.readAll();
-    QCOMPARE(vidprune::read_saved_edit(bytes).video, app->current_path);
+    QCOMPARE(vidprune::read_saved_edit(bytes).video, video);
     QVERIFY2(bytes.contains("\"frame\": 60"), bytes.constData());
   }
 

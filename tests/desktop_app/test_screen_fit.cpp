@@ -115,11 +115,14 @@ class ScreenFitTest : public QObject {
     RecordingApp app;
     show(app);
     app.resize(app.minimumSize());
-    QCoreApplication::processEvents();
-    // The layout asks for no more (a window manager may round a scaled
-    // size by a pixel).
-    const QSize off = app.size() - app.minimumSize();
-    QVERIFY2(qAbs(off.width()) <= 1 && qAbs(off.height()) <= 1, qPrintable(QString("%1x%2").arg(app.width()).arg(app.height())));
+    // The layout asks for no more (a window manager answers later, and may
+    // round a scaled size by a pixel).
+    const auto at_minimum = [&app] {
+      const QSize off = app.size() - app.minimumSize();
+      return qAbs(off.width()) <= 1 && qAbs(off.height()) <= 1;
+    };
+    QTRY_VERIFY2(at_minimum(), qPrintable(QString("%1x%2").arg(app.width()).arg(app.height())));
+    QTRY_VERIFY(app.screen()->availableGeometry().contains(app.frameGeometry()));
     const QRect free = app.screen()->availableGeometry();
     QVERIFY(free.contains(app.frameGeometry()));
     const QRect window = app.rect();

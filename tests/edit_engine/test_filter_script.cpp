@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <stdexcept>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vidprune {
@@ -95,6 +97,7 @@ TEST(FilterScript, AFolderMadeBeforeAFailedWriteIsRemoved) {
   if (old) setenv("TMPDIR", old_value.c_str(), 1);
   else unsetenv("TMPDIR");
   EXPECT_TRUE(message.starts_with("无法写入临时滤镜文件：")) << message;
+  EXPECT_TRUE(message.ends_with("：" + std::generic_category().message(ENAMETOOLONG))) << message;  // the system's reason
   EXPECT_TRUE(fs::is_empty(deep));
   fs::remove_all(base);
 }

@@ -37,17 +37,17 @@ TEST(OutputListing, CountsThePicturesAndMeasuresBothStreams) {
        "packet|stream_index=1|pts=0|duration=1024|flags=K_\n"
        "packet|stream_index=0|pts=512|duration=512|flags=__\n"
        "packet|stream_index=1|pts=1024|duration=272|flags=K_\n" + video + sound,
-       {3, 0.12, 1296.0 / 44100, 1024.0 / 44100}},
+       {3, 0.08, 1296.0 / 44100, 1024.0 / 44100}},
       {"cover art before the picture is no picture",
        "packet|stream_index=0|pts=0|duration=0|flags=K_\r\n"
        "packet|stream_index=1|pts=0|duration=1|flags=K_\r\n"
        "packet|stream_index=1|pts=1|duration=1|flags=__\r\n"
        "stream|index=0|codec_type=video|time_base=1/90000|disposition:attached_pic=1\r\n"
        "stream|index=1|codec_type=video|time_base=1/25|disposition:attached_pic=0\r\n",
-       {2, 0.08, std::nullopt, 0.0}},
+       {2, 0.04, std::nullopt, 0.0}},
       {"a packet without a timestamp counts but measures nothing",
        "packet|stream_index=0|pts=N/A|duration=N/A|flags=K_\npacket|stream_index=0|pts=0|duration=512|flags=__\n" + video,
-       {2, 0.04, std::nullopt, 0.0}},
+       {2, 0.0, std::nullopt, 0.0}},
       {"nothing listed", "", {0, 0.0, std::nullopt, 0.0}},
   };
   for (const auto& c : cases) {
@@ -159,7 +159,7 @@ TEST_F(TruncatedSourceTest, NoJobReportsAShortOutputAsDone) {
 TEST_F(TruncatedSourceTest, AWrittenFileIsHeldAgainstThePlan) {
   const std::string src = partial_source();
   const std::string whole = utf8_path(dir / "whole.mp4");
-  EXPECT_NO_THROW(check_output(whole, {100, 4.0, 0.04, 4.0}));
+  EXPECT_NO_THROW(check_output(whole, {100, 3.96, 0.04, 4.0}));
   EXPECT_EQ(error_of([&] { check_output(whole, {150, 6.0, 0.04, std::nullopt}); }), "输出只有 100 帧，应为 150 帧");
   EXPECT_TRUE(error_of([&] { check_output(utf8_path(dir / "none.mp4"), {1, 1.0, 0.04, std::nullopt}); })
                   .starts_with("无法检查输出文件："));

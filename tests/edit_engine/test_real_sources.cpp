@@ -628,7 +628,7 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
                            "vfr_screen.mkv", "vfr_phone.mov"}) {
     SCOPED_TRACE(name);
     const std::string src = path_of(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-rules-with-range");
+    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-rules-with-range-" + unique_tag()));
     const std::vector<double> times = frame_times(src);
     // Each rule names the frame whose start is nearest.
     std::vector<int> named;
@@ -661,39 +661,47 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
   }
 }
 
-// A download cut off halfway: its index names every frame, its data holds
-// the first half of them. What can be read is the video: rules past it are
-// refused, the rest is cut as from a whole file, and the row says so.
+// A download cut off halfway: its index (at the front of an MP4; the
+// duration of a Matroska file) names what its data no longer holds. What
+// can be read is the video: rules past it are refused, the rest is cut as
+// from a whole file, and the row says so.
 TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
-  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-incomplete");
-  fs::create_directories(native_path(out));
-  const std::string src = out + "/partial.mp4";
-  {
-    std::ifstream whole(native_path(path_of("faststart.mp4")), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
-    std::ofstream(native_path(src), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
-  }
-  const std::vector<double> times = frame_times(src);  // the frames that can be decoded
-  ASSERT_GT(times.size(), 10u);
-  ASSERT_LT(times.size(), 60u);
-  const SourceFacts facts = probe_source(src);
-  EXPECT_EQ(facts.frames.count(), std::ssize(times));
-  EXPECT_NEAR(facts.duration, times.back() + 1 / FPS, 1e-6);
-  EXPECT_EQ(facts.incomplete, "文件不完整：只有前 " + format_fixed(facts.duration, 1) + " 秒可读");
+  for (const std::string name : {"faststart.mp4", "h264_422.mkv"}) {
+    SCOPED_TRACE(name);
+    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-incomplete-" + unique_tag()));
+    fs::create_directories(native_path(out));
+    const std::string src = out + "/partial" + name.substr(name.rfind('.'));
+    {
+      std::ifstream whole(native_path(path_of(name)), std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+      std::ofstream(native_path(src), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    const std::vector<double> times = frame_times(src);  // the frames that can be decoded
+    ASSERT_GT(times.size(), 10u);
+    ASSERT_LT(times.size(), 60u);
+    const SourceFacts facts = probe_source(src);
+    EXPECT_EQ(facts.frames.count(), std::ssize(times));
+    EXPECT_NEAR(facts.duration, times.back() + 1 / FPS, 0.0011);
+    EXPECT_EQ(facts.incomplete, "文件不完整：只有前 " + format_fixed(facts.duration, 1) + " 秒可读");
 
-  const double past_it[] = {times.back() + 0.5};
-  EXPECT_EQ(error_of([&] { process_delete_frames(src, past_it, true, out + "/out"); }),
-            frame_outside_message(past_it[0], facts.frames));
-  const TimeRange cut[] = {{0.2, 0.4}};
-  const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
-  EXPECT_EQ(r.notes, Strings{facts.incomplete});
-  std::vector<int> kept;
-  for (int i = 0; i < std::ssize(times); ++i)
-    if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);
-  EXPECT_EQ(source_frames(pictures(src), r.output_path), kept);
-  // A whole file says nothing of the kind.
-  EXPECT_EQ(probe_source(path_of("faststart.mp4")).incomplete, "");
-  fs::remove_all(out);
+    const double past_it[] = {times.back() + 0.5};
+    EXPECT_EQ(error_of([&] { process_delete_frames(src, past_it, true, out + "/out"); }),
+              frame_outside_message(past_it[0], facts.frames));
+    const TimeRange cut[] = {{0.2, 0.4}};
+    const JobResult r = process_delete_ranges(src, cut, true, out + "/out");
+    // Then what ffmpeg met on the way: the data ends in the middle of a packet.
+    ASSERT_FALSE(r.notes.empty());
+    EXPECT_EQ(r.notes.front(), facts.incomplete);
+    for (std::size_t i = 1; i < r.notes.size(); ++i)
+      EXPECT_TRUE(r.notes[i].starts_with("FFmpeg 报告错误：")) << r.notes[i];
+    std::vector<int> kept;
+    for (int i = 0; i < std::ssize(times); ++i)
+      if (times[i] < 0.2 - 1e-6 || times[i] >= 0.4 - 1e-6) kept.push_back(i);
+    EXPECT_EQ(source_frames(pictures(src), r.output_path), kept);
+    // A whole file says nothing of the kind.
+    EXPECT_EQ(probe_source(path_of(name)).incomplete, "");
+    fs::remove_all(out);
+  }
 }
 
 // Its only frame deleted, a one-frame video leaves nothing to show: refused

@@ -23,7 +23,7 @@ TEST(PictureListing, ReadsTheCompactListing) {
       "packet|pts=-80|duration=40|size=4417|pos=48|flags=KD\r\n"
       "packet|pts=N/A|duration=40|size=963|pos=6076|flags=__|side_data|\n\n"
       "stream|codec_name=h264|pix_fmt=yuv420p|field_order=progressive|time_base=1/15360|r_frame_rate=30000/1001|"
-      "nb_frames=150|extradata_hash=CRC32:5a0c1c6d\n"
+      "nb_frames=150|duration=6.000000|extradata_hash=CRC32:5a0c1c6d\n"
       "format|format_name=mov,mp4,m4a,3gp,3g2,mj2|start_time=1.500000|size=6500\n");
   EXPECT_EQ(l.container, "mov,mp4,m4a,3gp,3g2,mj2");
   EXPECT_DOUBLE_EQ(l.container_start, 1.5);
@@ -40,6 +40,9 @@ TEST(PictureListing, ReadsTheCompactListing) {
   EXPECT_EQ(l.first_packet_size, 4417);
   // What tells a file cut short: the frames counted, where the data ends.
   EXPECT_EQ(l.declared_frames, 150);
+  EXPECT_DOUBLE_EQ(l.declared_duration, 6.0);
+  EXPECT_DOUBLE_EQ(parse_picture_listing("stream|duration=N/A|tag:DURATION=00:01:02.500000000\n").declared_duration,
+                   62.5);
   EXPECT_EQ(l.data_end, 6076 + 963);
   EXPECT_EQ(l.file_size, 6500);
 }

@@ -68,10 +68,14 @@ bool wait_for(F ready) {
   return true;
 }
 
-// Whether `out` holds a file yet (the job's hidden part file, as ffmpeg writes it).
-bool holds_a_file(const fs::path& out) {
+// Whether `out` holds the job's part file yet (a video, as ffmpeg writes it;
+// the run's lock file comes first).
+bool holds_a_video(const fs::path& out) {
   std::error_code ec;
-  return fs::exists(out, ec) && fs::directory_iterator(out, ec) != fs::directory_iterator();
+  if (!fs::exists(out, ec)) return false;
+  for (const auto& entry : fs::directory_iterator(out, ec))
+    if (entry.path().extension() == ".mp4") return true;
+  return false;
 }
 
 TEST(HardEnd, TaskkillOfTheCliEndsTheRunningFfmpeg) {
@@ -92,7 +96,10 @@ TEST(HardEnd, TaskkillOfTheCliEndsTheRunningFfmpeg) {
     ASSERT_NE(cli.hProcess, nullptr);
     CloseHandle(cli.hThread);
     // The job's ffmpeg, not the start-up check's "ffmpeg -version".
-    ASSERT_TRUE(wait_for([&] { return c.real ? holds_a_file(out) : tools.made("hanging"); }));
+    ASSERT_TRUE(wait_for([&] {
+      return (c.real ? holds_a_video(out) : tools.made("hanging")) &&
+             !children_named(cli.dwProcessId, L"ffmpeg.exe").empty();
+    }));
     std::vector<HANDLE> ffmpegs;
     for (DWORD pid : children_named(cli.dwProcessId, L"ffmpeg.exe"))
       if (HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid)) ffmpegs.push_back(h);

@@ -1,0 +1,228 @@
+// The timeline under the preview, driven through the real window on a
+// generated video: its pictures and sound, the mouse on the track, the keys.
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QtTest>
+
+#include <memory>
+
+#include "desktop_app/app/timeline_panel.h"
+#include "desktop_app/widgets/seconds_slider.h"
+#include "tests/preview/index_picture.h"
+#include "tests/desktop_app/loaded_video.h"
+#include "tests/desktop_app/recording_app.h"
+
+using vidprune::FrameSpan;
+using vidprune::TimeRange;
+using vidprune::UiAction;
+using vidprune::testing::fixture;
+using vidprune::testing::RecordingApp;
+
+namespace {
+
+// A press, moves and a release with the left button held between, as a drag
+// by the user sends them.
+void drag(QWidget* w, std::initializer_list<double> xs, int y) {
+  const auto send = [w](QEvent::Type type, double x, int y, Qt::MouseButton button, Qt::MouseButtons held) {
+    const QPointF at(x, y);
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+  };
+  const double* x = xs.begin();
+  send(QEvent::MouseButtonPress, *x, y, Qt::LeftButton, Qt::LeftButton);
+  for (++x; x != xs.end(); ++x) send(QEvent::MouseMove, *x, y, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, *(xs.end() - 1), y, Qt::LeftButton, Qt::NoButton);
+}
+
+}  // namespace
+
+class TimelineTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<RecordingApp> app;
+
+  vidprune::TimelinePanel& panel() { return *app->timeline_panel; }
+  vidprune::TimelineTrack& track() { return *panel().track; }
+  // The middle of the filmstrip, where a drag makes a range.
+  int film_y() { return vidprune::TimelineTrack::RULER + vidprune::TimelineTrack::LANE + 10; }
+  double start(std::int64_t i) { return app->timeline.start(i); }
+
+  // index25_gop50.mp4: 300 frames at 25 fps, a keyframe every 50, a beep
+  // at each whole second.
+  void load_index() {
+    LOAD_AND_WAIT(app, fixture("index25_gop50.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(panel().media.overview_done() && panel().media.peaks_done(), 20000);
+  }
+
+  // The track at `per_frame` pixels a frame from frame `first` on.
+  void zoom_to(double per_frame, std::int64_t first) {
+    const auto& s = track().scale();
+    track().set_scale(s.at_zoom(per_frame, 0).scrolled((first - s.at_zoom(per_frame, 0).first()) * per_frame));
+    QCOMPARE(track().scale().first(), double(first));
+  }
+
+ private slots:
+  void init() {
+    app = std::make_unique<RecordingApp>();
+    app->show();
+    QVERIFY(QTest::qWaitForWindowExposed(app.get()));
+  }
+  void cleanup() { app.reset(); }
+
+  void nothing_happens_before_a_video_is_loaded() {
+    for (auto action : {UiAction::GoToStart, UiAction::GoToEnd, UiAction::PrevKeyframe, UiAction::NextKeyframe,
+                        UiAction::PrevRule, UiAction::NextRule, UiAction::ZoomIn, UiAction::ZoomOut,
+                        UiAction::ZoomWhole, UiAction::PlayPause, UiAction::PlayAround})
+      app->_invoke(action);
+    drag(&track(), {10, 60, 120}, film_y());
+    track().repaint();
+    QVERIFY(!panel().playing());
+    QVERIFY(app->rules->range_list.empty());
+    QCOMPARE(app->preview->_preview_seq(), 0);
+    QVERIFY(app->shown.empty());
+  }
+
+  void pictures_keyframes_and_sound_of_the_video() {
+    load_index();
+    const std::vector<std::int64_t> keys{0, 50, 100, 150, 200, 250};
+    QCOMPARE(track().keyframes(), keys);
+    QCOMPARE(panel().media.thumbnails().overview_count(), keys.size());
+    QVERIFY(panel().media.peaks());
+    QCOMPARE(track().scale().frames(), 300);
+    QVERIFY(track().scale().shows_whole());
+    QVERIFY(panel().sound_box->isHidden());  // one track: nothing to choose
+    // Zoomed in to single frames, the strip gets each frame's own picture.
+    zoom_to(vidprune::TimelineScale::MAX_PER_FRAME, 120);
+    track().repaint();
+    QTRY_VERIFY_WITH_TIMEOUT(panel().media.thumbnails().holds_exact(121) && panel().media.thumbnails().holds_exact(123), 20000);
+  }
+
+  void a_drag_on_the_track_makes_a_range_on_frame_starts_and_its_edges_move() {
+    load_index();
+    zoom_to(10, 100);  // frame 100 + k covers pixels 10k to 10k + 10
+    // From pixel 23 (nearest boundary 102) to 71 (boundary 107): frames 102 to 106.
+    drag(&track(), {23, 40, 71}, film_y());
+    QCOMPARE(app->rules->range_list, (std::vector<TimeRange>{{start(102), start(107)}}));
+    // Its end edge, at pixel 70, dragged to pixel 118: boundary 112.
+    drag(&track(), {69, 90, 118}, film_y());
+    QCOMPARE(app->rules->range_list, (std::vector<TimeRange>{{start(102), start(112)}}));
+    // Its start edge dragged past the end: the edges change places.
+    drag(&track(), {21, 80, 148}, film_y());
+    QCOMPARE(app->rules->range_list, (std::vector<TimeRange>{{start(112), start(115)}}));
+    app->rules->undo();
+    QCOMPARE(app->rules->range_list, (std::vector<TimeRange>{{start(102), start(112)}}));
+    // A click without a drag shows the frame under the pointer.
+    drag(&track(), {255}, film_y());
+    QTRY_COMPARE(app->cur_frame, 125);
+    QCOMPARE(app->rules->range_list.size(), 1u);
+    // A drag on the ruler scrubs.
+    drag(&track(), {5, 35, 65}, 5);
+    QTRY_COMPARE(app->cur_frame, 106);
+  }
+
+  void i_then_o_makes_the_range_at_once() {
+    load_index();
+    app->refresh_preview(true, start(40));
+    app->_invoke(UiAction::SetRangeStartFromPreview);
+    app->refresh_preview(true, start(60));
+    QVERIFY(app->rules->range_list.empty());
+    app->_invoke(UiAction::SetRangeEndFromPreview);
+    QCOMPARE(app->rules->range_list, (std::vector<TimeRange>{{start(40), start(60)}}));
+    // O alone only fills its entry.
+    app->refresh_preview(true, start(80));
+    app->_invoke(UiAction::SetRangeEndFromPreview);
+    QCOMPARE(app->rules->range_list.size(), 1u);
+    QCOMPARE(app->range_end->text(), QString("00:03.200"));
+    app->rules->undo();
+    QVERIFY(app->rules->range_list.empty());
+  }
+
+  void keys_step_to_keyframes_rules_and_the_ends() {
+    load_index();
+    app->rules->add_point(start(70));
+    app->rules->add_range(start(130), start(140));
+    const struct {
+      int key;
+      std::int64_t frame;
+    } steps[] = {{Qt::Key_End, 299},       {Qt::Key_PageUp, 250},      {Qt::Key_PageUp, 200},
+                 {Qt::Key_BracketLeft, 130}, {Qt::Key_BracketLeft, 70}, {Qt::Key_BracketLeft, 70},
+                 {Qt::Key_PageDown, 100},  {Qt::Key_BracketRight, 130}, {Qt::Key_Home, 0},
+                 {Qt::Key_PageUp, 0},      {Qt::Key_PageDown, 50}};
+    for (const auto& step : steps) {
+      QTest::keyClick(app.get(), Qt::Key(step.key));
+      QTRY_COMPARE(app->cur_frame, step.frame);
+    }
+    // The track follows the preview to the end.
+    QTest::keyClick(app.get(), Qt::Key_Plus);
+    QTRY_VERIFY(!track().scale().shows_whole());
+    QTest::keyClick(app.get(), Qt::Key_End);
+    QTRY_COMPARE(track().scale().end_visible(), 300);
+    QTest::keyClick(app.get(), Qt::Key_0);
+    QTRY_VERIFY(track().scale().shows_whole());
+  }
+
+  // Without a sound device (a silent clock stands in for one): playing to
+  // the end stops on the last frame, a stop on the frame shown last, and the
+  // time entry, the frame number and the preview are on it.
+  void playback_stops_on_a_frame() {
+    load_index();
+    panel().make_output = [] { return std::make_unique<vidprune::SilentOutput>(); };
+    app->refresh_preview(true, start(290));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QTest::keyClick(app.get(), Qt::Key_P);
+    QTRY_VERIFY(panel().playing());
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, 299);
+    QCOMPARE(app->time_entry->text(), QString("00:11.960"));
+    QCOMPARE(app->frame_label->text(), QString("第 299 帧"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), 299);
+
+    app->refresh_preview(true, start(0));
+    app->_invoke(UiAction::PlayPause);
+    QVERIFY(panel().playing());
+    QTRY_VERIFY_WITH_TIMEOUT(app->cur_frame >= 5, 20000);
+    app->_invoke(UiAction::PlayPause);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    const std::int64_t stopped = app->cur_frame;
+    QVERIFY(stopped >= 5 && stopped < 299);
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), stopped);
+    QVERIFY(std::abs(app->slider->seconds() - start(stopped)) < 0.0001);
+
+    // Two seconds either side of frame 100: it ends on frame 150.
+    app->refresh_preview(true, start(100));
+    app->_invoke(UiAction::PlayAround);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, 150);
+  }
+
+  void ctrl_wheel_zooms_about_the_pointer_and_the_control_follows() {
+    load_index();
+    const double before = track().scale().per_frame();
+    const QPointF at(200, film_y());
+    const std::int64_t under = track().scale().frame_at(at.x());
+    QWheelEvent wheel(at, track().mapToGlobal(at), {}, {0, 480}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&track(), &wheel);
+    QVERIFY(track().scale().per_frame() > before * 2);
+    QCOMPARE(track().scale().frame_at(at.x()), under);
+    QVERIFY(panel().zoom->value() > 0);
+    panel().zoom->setValue(vidprune::TimelinePanel::ZOOM_STEPS);
+    QCOMPARE(track().scale().per_frame(), vidprune::TimelineScale::MAX_PER_FRAME);
+  }
+
+  void the_preview_fills_its_pane() {
+    LOAD_AND_WAIT(app, fixture("wide1080.mp4"));
+    const QSize label = app->preview_label->size();
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->box() == (vidprune::Size{label.width(), label.height()}), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(vidprune::testing::preview_shown(*app) && app->preview->_last_im()->width > 480, 20000);
+    const auto& im = *app->preview->_last_im();
+    QVERIFY(im.width <= label.width() && im.height <= label.height());
+    QVERIFY(im.width == label.width() || im.height == label.height());
+    QVERIFY(std::abs(double(im.width) / im.height - 16.0 / 9.0) < 0.02);
+  }
+};
+
+QTEST_MAIN(TimelineTest)
+#include "test_timeline.moc"

@@ -160,7 +160,7 @@ class Renderer {
     const std::string list = work_.file(std::to_string(i) + ".ffconcat");
     {
       std::ofstream out(native_path(list), std::ios::binary);
-      out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p.first));
+      out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p));
       if (!out) throw SmartFailure("无法写入片段列表");
     }
     run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
@@ -216,57 +216,61 @@ class Renderer {
     return ix_.seconds(ticks) + (picture_listed_alone(ix_) ? 0.0 : ix_.container_start);
   }
 
-  // Between the decode times of the last packet of a copy and the next.
-  std::string outpoint(std::int64_t end) const {
+  // Between the decode times of the last packet of a copy and the next, in
+  // microseconds.
+  std::int64_t outpoint_us(std::int64_t end) const {
     if (ix_.dts[end - 1] == NO_DTS || ix_.dts[end] == NO_DTS) throw SmartFailure("视频包没有解码时间戳");
-    return seconds_text(micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2));
+    return micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2);
   }
 
   // The list's lines that read a copied stretch from the source.
   std::string copy_entry(const Piece& p, std::int64_t inpoint) const {
     // The source's own path is absolute: "safe" concat lists refuse it.
     std::string entry = "file " + source_entry_ + "\noption safe 0\ninpoint " + seconds_text(inpoint) + "\n";
-    if (p.end < std::ssize(ix_.dts)) entry += "outpoint " + outpoint(p.end) + "\n";
+    if (p.end < std::ssize(ix_.dts)) entry += "outpoint " + seconds_text(outpoint_us(p.end)) + "\n";
     return entry;
   }
 
   // Where a seek to a copy's cut point aims: halfway between two frames
-  // about halfway to the next cut point (or the picture's end), on an
-  // instant that is a whole number of microseconds and of ticks of the
-  // stream's clock. A container's index times a keyframe by its display
-  // time (Matroska) or by its decode time moved by the first packet's
-  // reordering delay (MP4), which lies after the display time where the
-  // delay changes (a variable rate): aimed at the display time, such a seek
-  // landed a whole group early. And the concat demuxer turns a seek's
-  // instant into ticks and back with different roundings, so that one
-  // between two ticks can end up past its own limit ("Operation not
-  // permitted"). The entry's start moves by as much as the aim lies past the
-  // cut point (write_list), so no frame moves.
-  std::int64_t seek_target(std::int64_t cut) const {
-    const auto& cuts = ix_.splits.cut_points;
-    const auto next = std::upper_bound(cuts.begin(), cuts.end(), cut);
-    const std::int64_t until = next == cuts.end() ? facts_.frames.count() : *next;
-    const std::int64_t middle = cut + (until - cut - 1) / 2;  // middle + 1 <= until
+  // about halfway through its first group (and before the copy's out
+  // point), on an instant
+  // that is a whole number of microseconds and of ticks of the stream's
+  // clock. A container's index times a keyframe by its display time
+  // (Matroska) or by its decode time moved by the first packet's reordering
+  // delay (MP4), which lies after the display time where the delay changes
+  // (a variable rate): aimed at the display time, such a seek landed a whole
+  // group early. And the concat demuxer turns a seek's instant into ticks
+  // and back with different roundings, so that one between two ticks can
+  // end up past its own limit ("Operation not permitted"). The entry's start
+  // moves by as much as the aim lies past the cut point (write_list), so no
+  // frame moves.
+  std::int64_t seek_target(const Piece& copy) const {
     const FrameTimeline& f = facts_.frames;
-    const double past = (f.start(middle) + f.start(middle + 1)) / 2 - f.start(cut);
-    const std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[cut]) + past);
+    const auto& cuts = ix_.splits.cut_points;
+    const auto next = std::upper_bound(cuts.begin(), cuts.end(), copy.first);
+    const std::int64_t until = next == cuts.end() ? copy.end : std::min(*next, copy.end);
+    const std::int64_t middle = copy.first + (until - copy.first - 1) / 2;  // middle + 1 <= until
+    const std::int64_t shown = micros_up(entry_seconds(ix_.frame_pts[copy.first]));
+    std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[copy.first]) +
+                                 (f.start(middle) + f.start(middle + 1)) / 2 - f.start(copy.first));
     // The fewest ticks that are whole microseconds, and as many microseconds.
     const std::int64_t us_per_tb = ix_.tb_num * 1'000'000;
-    const std::int64_t ticks = ix_.tb_den / std::gcd(us_per_tb, ix_.tb_den);
-    const std::int64_t step = ticks * us_per_tb / ix_.tb_den;
-    if (step <= 0 || step > 10'000) return aim;
-    return (aim + step - 1) / step * step;
+    const std::int64_t step = ix_.tb_den / std::gcd(us_per_tb, ix_.tb_den) * us_per_tb / ix_.tb_den;
+    if (step > 0) aim = (aim + step - 1) / step * step;
+    // A short copy's out point may come first: then its display time.
+    if (copy.end < std::ssize(ix_.dts) && aim >= outpoint_us(copy.end)) return shown;
+    return aim;
   }
 
   // How far the first entry's frames come out early (in µs).
   std::int64_t first_entry_shift() const {
     const Piece& first = plan_.pieces.front();
-    return first.copy && !hevc() ? seek_past(first.first) : 0;
+    return first.copy && !hevc() ? seek_past(first) : 0;
   }
 
   // How far past its cut point a copy's in point lies.
-  std::int64_t seek_past(std::int64_t cut) const {
-    return seek_target(cut) - micros_up(entry_seconds(ix_.frame_pts[cut]));
+  std::int64_t seek_past(const Piece& copy) const {
+    return seek_target(copy) - micros_up(entry_seconds(ix_.frame_pts[copy.first]));
   }
 
   // The concat demuxer's list: each copied stretch read from the source
@@ -288,8 +292,8 @@ class Renderer {
       // which the later ones take back.
       std::int64_t start = i == 0 ? 0 : out_us(frames) - first_entry_shift();
       if (p.copy && !hevc()) {
-        if (i > 0) start += seek_past(p.first);
-        inpoints.push_back(seek_target(p.first));
+        if (i > 0) start += seek_past(p);
+        inpoints.push_back(seek_target(p));
       } else {
         inpoints.push_back(0);
       }

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   const SourceFacts facts = probe_source(argv[1]);
   const Size box = argc == 6 ? Size{std::atoi(argv[4]), std::atoi(argv[5])} : Size{823, 463};
   const std::int64_t from = facts.frames.nearest(std::atof(argv[2]));
-  const std::int64_t end = std::min(facts.frames.count(), facts.frames.nearest(std::atof(argv[2]) + std::atof(argv[3])));
+  const std::int64_t end =
+      std::min(facts.frames.count(), facts.frames.nearest(std::atof(argv[2]) + std::atof(argv[3])));
   SilentOutput* clock = nullptr;
   Player player([&] {
     auto out = std::make_unique<SilentOutput>();
@@ -37,25 +38,27 @@ int main(int argc, char** argv) {
   bool ended = false;
   std::vector<double> late;  // ms behind the clock when each picture was handed on
   std::int64_t shown = 0;
-  player.play({argv[1], facts.frames, from, end, grab_size({facts.width, facts.height}, box), 0},
-              [&](std::int64_t frame, Image) {
-                const double due = facts.frames.start(frame) - facts.frames.start(from);
-                std::lock_guard lock(mutex);
-                late.push_back((clock->played() - due) * 1000);
-                ++shown;
-              },
-              [&](std::optional<std::int64_t>) {
-                std::lock_guard lock(mutex);
-                ended = true;
-                done.notify_all();
-              });
+  player.play(
+      {argv[1], facts.frames, from, end, grab_size({facts.width, facts.height}, box), 0},
+      [&](std::int64_t frame, Image) {
+        const double due = facts.frames.start(frame) - facts.frames.start(from);
+        std::lock_guard lock(mutex);
+        late.push_back((clock->played() - due) * 1000);
+        ++shown;
+      },
+      [&](std::optional<std::int64_t>) {
+        std::lock_guard lock(mutex);
+        ended = true;
+        done.notify_all();
+      });
   std::unique_lock lock(mutex);
   done.wait(lock, [&] { return ended; });
   std::sort(late.begin(), late.end());
   const auto pct = [&](double p) { return late.empty() ? 0.0 : late[static_cast<std::size_t>(p * (late.size() - 1))]; };
-  std::printf("%lld frames at %.3f fps, %dx%d: %lld shown, %lld skipped; late by median %.1f ms, 99th %.1f ms, max %.1f ms\n",
-              static_cast<long long>(end - from), facts.frames.fps(), grab_size({facts.width, facts.height}, box).width,
-              grab_size({facts.width, facts.height}, box).height, static_cast<long long>(shown),
-              static_cast<long long>(end - from - shown), pct(0.5), pct(0.99), pct(1.0));
+  std::printf(
+      "%lld frames at %.3f fps, %dx%d: %lld shown, %lld skipped; late by median %.1f ms, 99th %.1f ms, max %.1f ms\n",
+      static_cast<long long>(end - from), facts.frames.fps(), grab_size({facts.width, facts.height}, box).width,
+      grab_size({facts.width, facts.height}, box).height, static_cast<long long>(shown),
+      static_cast<long long>(end - from - shown), pct(0.5), pct(0.99), pct(1.0));
   return 0;
 }

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
   settle([&] { return app.preview->latest_shown(); });
   vidprune::TimelineTrack& track = *app.timeline_panel->track;
   const auto& s = track.scale();
-  track.set_scale(s.at_zoom(vidprune::TimelineScale::MAX_PER_FRAME, s.x_of(app.cur_frame + 0.5)).following(app.cur_frame));
+  track.set_scale(
+      s.at_zoom(vidprune::TimelineScale::MAX_PER_FRAME, s.x_of(app.cur_frame + 0.5)).following(app.cur_frame));
   auto& thumbs = app.timeline_panel->media.thumbnails();
   const auto all_held = [&] {
     track.repaint();
@@ -84,8 +85,9 @@ int main(int argc, char** argv) {
               static_cast<long long>(track.scale().end_visible() - track.scale().first_visible()),
               track.scale().per_frame(), track.width(), track.height(), app.preview->box().width,
               app.preview->box().height);
-  std::printf("zoomed view drawn: %.0f us; frame cache lookup: %.0f us (ratio %.2f); step to a held frame on screen: "
-              "%.0f us (ratio %.2f, goal <= 1: %s)\n",
-              draw, hit, draw / hit, step, draw / step, draw <= step ? "met" : "MISSED");
+  std::printf(
+      "zoomed view drawn: %.0f us; frame cache lookup: %.0f us (ratio %.2f); step to a held frame on screen: "
+      "%.0f us (ratio %.2f, goal <= 1: %s)\n",
+      draw, hit, draw / hit, step, draw / step, draw <= step ? "met" : "MISSED");
   return 0;
 }

@@ -24,8 +24,9 @@ namespace {
 // Feeds the sound to the output until it ends or the run stops.
 void feed_sound(const PlayRequest& request, const CancelToken& stop, AudioOutput& output) {
   try {
-    const auto process = _popen_hidden(playback_sound_command(request.path, *request.sound, request.frames.start(request.from)),
-                                       {.out = StreamChoice::Pipe, .err = StreamChoice::Null});
+    const auto process =
+        _popen_hidden(playback_sound_command(request.path, *request.sound, request.frames.start(request.from)),
+                      {.out = StreamChoice::Pipe, .err = StreamChoice::Null});
     const StoppableChild child(&stop, process);
     constexpr std::size_t CHUNK = 8192;
     std::vector<std::int16_t> samples(CHUNK / 2);
@@ -55,9 +56,28 @@ void wait_for(const AudioOutput& output, double due, const CancelToken& stop) {
 }  // namespace
 
 std::vector<std::string> playback_sound_command(const std::string& path, int track, double from) {
-  return {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-ss", format_fixed(std::max(0.0, from), 3),
-          "-i", tool_file_arg(path), "-map", "0:a:" + std::to_string(track), "-vn", "-sn", "-dn",
-          "-ac", std::to_string(AudioOutput::CHANNELS), "-ar", std::to_string(AudioOutput::RATE), "-f", "s16le", "-"};
+  return {"ffmpeg",
+          "-hide_banner",
+          "-nostdin",
+          "-nostats",
+          "-loglevel",
+          "error",
+          "-ss",
+          format_fixed(std::max(0.0, from), 3),
+          "-i",
+          tool_file_arg(path),
+          "-map",
+          "0:a:" + std::to_string(track),
+          "-vn",
+          "-sn",
+          "-dn",
+          "-ac",
+          std::to_string(AudioOutput::CHANNELS),
+          "-ar",
+          std::to_string(AudioOutput::RATE),
+          "-f",
+          "s16le",
+          "-"};
 }
 
 Player::Player(OutputMaker make_output) : make_output_(std::move(make_output)) {}

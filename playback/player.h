@@ -22,9 +22,9 @@ struct PlayRequest {
   std::string path;
   FrameTimeline frames;
   std::int64_t from = 0;
-  std::int64_t end = 0;     // after the last frame played
-  Size size;                // of every picture
-  std::optional<int> sound; // the sound track played; none: silent
+  std::int64_t end = 0;      // after the last frame played
+  Size size;                 // of every picture
+  std::optional<int> sound;  // the sound track played; none: silent
 };
 
 class Player {

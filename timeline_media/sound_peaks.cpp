@@ -67,10 +67,29 @@ SoundPeaks PeakGatherer::finish() {
 std::vector<std::string> sound_peaks_command(const std::string& path, int track) {
   // -copyts with -start_at_zero puts the samples on the file's timeline, and
   // aresample pads the silence before the track's first sample from there.
-  return {"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error", "-copyts", "-start_at_zero",
-          "-i", tool_file_arg(path), "-map", "0:a:" + std::to_string(track), "-vn", "-sn", "-dn",
-          "-af", "aresample=" + std::to_string(SoundPeaks::RATE) + ":async=1:min_hard_comp=0.01:first_pts=0:filter_size=1:phase_shift=0",
-          "-ac", "1", "-f", "s16le", "-"};
+  return {"ffmpeg",
+          "-hide_banner",
+          "-nostdin",
+          "-nostats",
+          "-loglevel",
+          "error",
+          "-copyts",
+          "-start_at_zero",
+          "-i",
+          tool_file_arg(path),
+          "-map",
+          "0:a:" + std::to_string(track),
+          "-vn",
+          "-sn",
+          "-dn",
+          "-af",
+          "aresample=" + std::to_string(SoundPeaks::RATE) +
+              ":async=1:min_hard_comp=0.01:first_pts=0:filter_size=1:phase_shift=0",
+          "-ac",
+          "1",
+          "-f",
+          "s16le",
+          "-"};
 }
 
 std::optional<SoundPeaks> read_sound_peaks(const std::string& path, int track, double duration,

@@ -172,6 +172,7 @@ class App : public QMainWindow {
   std::string rules_video;
   double current_dur = 0.0;
   double current_fps = 25.0;
+  std::string current_incomplete;  // of a loaded file cut short: what can be read of it
   FrameTimeline timeline;  // of the loaded video
   Size current_size;  // of the video's picture
   double cur_sec = 0.0;

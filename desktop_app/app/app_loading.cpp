@@ -99,6 +99,7 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   inputs = {path};
   current_dur = facts.duration;
   current_fps = facts.fps;
+  current_incomplete = facts.incomplete;
   timeline = facts.frames;
   current_size = facts.size;
   preview->set_video({path, facts.size});
@@ -110,6 +111,10 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
 
   file_name_var.set(file_name_of(path));
   _show_video_facts();
+  // A file cut short (an interrupted download) is edited as far as it can
+  // be read: said once as it loads, and kept beside its facts.
+  if (!current_incomplete.empty())
+    show_warning("文件不完整", "“" + file_name_of(path) + "”：" + current_incomplete + "。\n只有这一部分能被预览和处理。");
 
   // Still the start-up default (or blank): follow the video to its folder.
   const std::string out = trim_unicode_space(out_dir.get());
@@ -160,7 +165,8 @@ void App::_on_rules_changed() {
 void App::_show_video_facts() {
   file_info_var.set(current_path.empty() ? std::string(NO_VIDEO_FACTS)
                                          : "时长：" + format_time(current_dur) + "    帧率：" +
-                                               format_fixed(current_fps, 3) + " fps");
+                                               format_fixed(current_fps, 3) + " fps" +
+                                               (current_incomplete.empty() ? "" : "    " + current_incomplete));
 }
 
 void App::choose_out() {

@@ -17,8 +17,8 @@
 #include "desktop_app/app/detect_panel.h"
 #include "desktop_app/widgets/image_pixmap.h"
 #include "desktop_app/widgets/seconds_slider.h"
-#include "preview/stretch_decoder.h"
 #include "edit_engine/rules/time_text.h"
+#include "preview/stretch_decoder.h"
 
 namespace vidprune {
 namespace {
@@ -49,17 +49,20 @@ TimelinePanel::TimelinePanel(App& app) : media([this] { track->update(); }), app
           .frames = [&app]() -> const FrameTimeline& { return app.timeline; },
           .ranges = [&app]() -> const std::vector<TimeRange>& { return app.rules->range_list; },
           .points = [&app]() -> const std::vector<double>& { return app.rules->frame_points; },
-          .findings = [&app] {
-            const auto* panel = app.findChild<DetectPanel*>();
-            return panel ? panel->findings : std::vector<Finding>{};
-          },
+          .findings =
+              [&app] {
+                const auto* panel = app.findChild<DetectPanel*>();
+                return panel ? panel->findings : std::vector<Finding>{};
+              },
           .position = [&app] { return app.timeline.count() > 0 && !app.current_path.empty() ? app.cur_frame : -1; },
           .fill = [this](std::int64_t frame) { return fill_from_cache(frame); },
       },
       TrackEvents{
           .seek = [this](std::int64_t frame) { seek(frame); },
           .range_made =
-              [&app](FrameSpan span) { app.rules->add_range(app.timeline.start(span.begin), app.timeline.start(span.end)); },
+              [&app](FrameSpan span) {
+                app.rules->add_range(app.timeline.start(span.begin), app.timeline.start(span.end));
+              },
           .range_moved =
               [&app](std::size_t index, FrameSpan span) {
                 RuleSet rules = app.rules->current();
@@ -85,8 +88,8 @@ TimelinePanel::TimelinePanel(App& app) : media([this] { track->update(); }), app
   QObject::connect(zoom, &QSlider::valueChanged, this, [this](int value) {
     if (zoom_updating_) return;
     const TimelineScale& s = track->scale();
-    const double per_frame = s.min_per_frame() *
-                             std::pow(TimelineScale::MAX_PER_FRAME / s.min_per_frame(), double(value) / ZOOM_STEPS);
+    const double per_frame =
+        s.min_per_frame() * std::pow(TimelineScale::MAX_PER_FRAME / s.min_per_frame(), double(value) / ZOOM_STEPS);
     const std::int64_t at = app_.cur_frame;
     track->set_scale(s.at_zoom(per_frame, s.x_of(at + 0.5)).following(at));
   });
@@ -99,7 +102,8 @@ TimelinePanel::TimelinePanel(App& app) : media([this] { track->update(); }), app
   row->setContentsMargins(0, 0, 0, 0);
   play_btn = button("▶ 播放", UiAction::PlayPause, "从当前帧播放，再按一次停在所到的帧（P）");
   row->addWidget(play_btn);
-  row->addWidget(button("播放附近", UiAction::PlayAround, "播放当前帧前后各 2 秒，停在最后一帧（Shift+P）"));
+  row->addWidget(
+      button("播放附近", UiAction::PlayAround, "播放当前帧前后各 2 秒，或在列表里选中的区间，停在最后一帧（Shift+P）"));
   row->addSpacing(12);
   row->addWidget(new QLabel("缩放"));
   row->addWidget(zoom);
@@ -182,6 +186,14 @@ void TimelinePanel::act(UiAction action) {
       if (playing_) return player_.stop();
       return play(at + 1 < app_.timeline.count() ? at : 0, app_.timeline.count());
     case UiAction::PlayAround: {
+      // A range selected in its list plays whole: the frames it removes.
+      const auto selected = app_.ranges_box->selectedItems();
+      const int row = selected.isEmpty() ? -1 : app_.ranges_box->row(selected.front());
+      if (row >= 0 && std::size_t(row) < app_.rules->range_list.size()) {
+        const TimeRange& r = app_.rules->range_list[row];
+        const std::int64_t first = app_.timeline.first_from(r.start);
+        return play(first, std::max(first + 1, app_.timeline.first_from(r.end)));
+      }
       const auto around = static_cast<std::int64_t>(std::lround(AROUND * app_.timeline.fps()));
       return play(std::max<std::int64_t>(0, at - around), std::min(app_.timeline.count(), at + around + 1));
     }
@@ -192,7 +204,8 @@ void TimelinePanel::act(UiAction action) {
 void TimelinePanel::on_view_changed() {
   const TimelineScale& s = track->scale();
   const double span = std::log(TimelineScale::MAX_PER_FRAME / s.min_per_frame());
-  const int value = span > 0 ? static_cast<int>(std::lround(std::log(s.per_frame() / s.min_per_frame()) / span * ZOOM_STEPS)) : 0;
+  const int value =
+      span > 0 ? static_cast<int>(std::lround(std::log(s.per_frame() / s.min_per_frame()) / span * ZOOM_STEPS)) : 0;
   zoom_updating_ = true;
   zoom->setValue(value);
   zoom_updating_ = false;
@@ -236,8 +249,8 @@ namespace vidprune {
 
 void TimelinePanel::play(std::int64_t from, std::int64_t end) {
   const long long run = ++play_run_;
-  PlayRequest request{app_.current_path, app_.timeline, from, end,
-                      grab_size(app_.current_size, app_.preview->box()), std::nullopt};
+  PlayRequest request{app_.current_path, app_.timeline, from, end, grab_size(app_.current_size, app_.preview->box()),
+                      std::nullopt};
   if (sound_tracks_ > 0) request.sound = media.sound_track();
   const auto post = poster_.channel();
   try {

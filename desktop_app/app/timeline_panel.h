@@ -41,7 +41,8 @@ class TimelinePanel : public QWidget {
 
   // Where playback's sound goes (tests put a silent clock here).
   Player::OutputMaker make_output = open_audio_output;
-  // Seconds played either side of the current frame by PlayAround.
+  // Seconds played either side of the current frame by PlayAround (a range
+  // selected in its list plays whole instead).
   static constexpr double AROUND = 2.0;
 
   TrackMedia media;

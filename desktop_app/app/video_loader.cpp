@@ -24,6 +24,7 @@ void VideoLoader::load(const std::string& path) {
       VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()}, frame_timeline_of(probed)};
       if (probed.packets) facts.keyframes = keyframe_frames(*probed.packets, facts.frames);
       for (const StreamFacts& s : media.streams()) facts.sound_tracks += s.type == "audio";
+      facts.incomplete = probed.incomplete;
       task.finish([this, path, facts] { loaded_(path, facts); });
     } catch (const std::exception& e) {
       task.finish([this, path, message = std::string(e.what())] { failed_(path, message); });

@@ -23,6 +23,8 @@ struct VideoFacts {
   FrameTimeline frames;  // where each frame starts, as the jobs count them
   std::vector<std::int64_t> keyframes;  // frames of `frames` that keyframes show, ascending
   int sound_tracks = 0;
+  // For a file cut short, what can be read of it ("文件不完整：只有前 29.9 秒可读"); "" for a whole one.
+  std::string incomplete;
 };
 
 class VideoLoader : public QObject {

@@ -53,9 +53,7 @@ TimelineScale TimelineScale::at_zoom(double per_frame, double anchor) const {
   return s.clamped();
 }
 
-TimelineScale TimelineScale::zoomed(double factor, double anchor) const {
-  return at_zoom(per_frame_ * factor, anchor);
-}
+TimelineScale TimelineScale::zoomed(double factor, double anchor) const { return at_zoom(per_frame_ * factor, anchor); }
 
 TimelineScale TimelineScale::scrolled(double dx) const {
   TimelineScale s = *this;

@@ -77,8 +77,10 @@ std::optional<FrameSpan> TimelineTrack::dragged() const {
 }
 
 void TimelineTrack::resizeEvent(QResizeEvent*) {
-  if (scale_.frames() != content_.frames().count()) set_scale(TimelineScale::whole(content_.frames().count(), width()));
-  else set_scale(scale_.resized(width()));
+  if (scale_.frames() != content_.frames().count())
+    set_scale(TimelineScale::whole(content_.frames().count(), width()));
+  else
+    set_scale(scale_.resized(width()));
 }
 
 FrameSpan TimelineTrack::range_frames(const TimeRange& r) const {
@@ -132,7 +134,8 @@ void TimelineTrack::draw_ruler(QPainter& p) const {
   const FrameTimeline& frames = content_.frames();
   p.fillRect(0, 0, width(), RULER + LANE, RULER_BACK);
   // A label every `step` seconds, at least 90 pixels apart.
-  static constexpr std::array STEPS{0.04, 0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0, 3600.0};
+  static constexpr std::array STEPS{0.04, 0.1,  0.2,  0.5,   1.0,   2.0,   5.0,    10.0,
+                                    15.0, 30.0, 60.0, 120.0, 300.0, 600.0, 1800.0, 3600.0};
   const double per_second = scale_.per_frame() * frames.fps();
   double step = STEPS.back();
   for (const double s : STEPS)
@@ -286,8 +289,8 @@ void TimelineTrack::mouseMoveEvent(QMouseEvent* event) {
   const double x = event->position().x();
   if (drag_ == Drag::None) {
     const bool inside = scale_.frames() > 0 && x >= 0 && x < width();
-    if (events_.hover) events_.hover(inside ? std::optional(scale_.frame_at(x)) : std::nullopt,
-                                     event->globalPosition().toPoint());
+    if (events_.hover)
+      events_.hover(inside ? std::optional(scale_.frame_at(x)) : std::nullopt, event->globalPosition().toPoint());
     setCursor(event->position().y() >= film_top() && edge_at(x) ? Qt::SizeHorCursor : Qt::ArrowCursor);
     return;
   }

@@ -104,8 +104,8 @@ class TimelineTrack : public QWidget {
   std::vector<std::int64_t> keyframes_;
   Drag drag_ = Drag::None;
   double press_x_ = 0.0;
-  std::int64_t anchor_ = 0;   // the boundary the drag holds fixed
-  std::int64_t moving_ = 0;   // the boundary under the pointer
+  std::int64_t anchor_ = 0;  // the boundary the drag holds fixed
+  std::int64_t moving_ = 0;  // the boundary under the pointer
   std::size_t edge_index_ = 0;
 };
 

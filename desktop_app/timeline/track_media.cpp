@@ -91,19 +91,20 @@ void TrackMedia::start_peaks() {
   const auto post = poster_.channel();
   const long long generation = generation_;
   const int track = track_;
-  run(peaks_stop_, [this, post, generation, track, path = path_, duration = frames_.duration()](const CancelToken& stop) {
-    std::optional<SoundPeaks> peaks;
-    try {
-      peaks = read_sound_peaks(path, track, duration, &stop);
-    } catch (const std::exception&) {
-    }
-    post([this, generation, track, peaks = std::move(peaks)]() mutable {
-      if (generation != generation_ || track != track_) return;
-      peaks_ = std::move(peaks);
-      peaks_done_ = true;
-      changed_();
-    });
-  });
+  run(peaks_stop_,
+      [this, post, generation, track, path = path_, duration = frames_.duration()](const CancelToken& stop) {
+        std::optional<SoundPeaks> peaks;
+        try {
+          peaks = read_sound_peaks(path, track, duration, &stop);
+        } catch (const std::exception&) {
+        }
+        post([this, generation, track, peaks = std::move(peaks)]() mutable {
+          if (generation != generation_ || track != track_) return;
+          peaks_ = std::move(peaks);
+          peaks_done_ = true;
+          changed_();
+        });
+      });
 }
 
 void TrackMedia::want_frames(FrameSpan span) {
@@ -116,21 +117,22 @@ void TrackMedia::want_frames(FrameSpan span) {
   reading_ = span;
   const auto post = poster_.channel();
   const long long generation = generation_;
-  run(frames_stop_, [this, post, generation, span, path = path_, size = thumb_, frames = frames_](const CancelToken& stop) {
-    read_frame_thumbnails(path, size, frames, span, &stop, [&](std::int64_t frame, Image picture) {
-      post([this, generation, frame, picture = std::move(picture)]() mutable {
-        if (generation != generation_) return;
-        store_.put_exact(frame, std::move(picture));
-        changed_();
+  run(frames_stop_,
+      [this, post, generation, span, path = path_, size = thumb_, frames = frames_](const CancelToken& stop) {
+        read_frame_thumbnails(path, size, frames, span, &stop, [&](std::int64_t frame, Image picture) {
+          post([this, generation, frame, picture = std::move(picture)]() mutable {
+            if (generation != generation_) return;
+            store_.put_exact(frame, std::move(picture));
+            changed_();
+          });
+          return true;
+        });
+        post([this, generation, span] {
+          if (generation != generation_ || !(reading_ == span)) return;
+          reading_ = {};
+          read_ = span;
+        });
       });
-      return true;
-    });
-    post([this, generation, span] {
-      if (generation != generation_ || !(reading_ == span)) return;
-      reading_ = {};
-      read_ = span;
-    });
-  });
 }
 
 }  // namespace vidprune

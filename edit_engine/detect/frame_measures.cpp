@@ -36,22 +36,23 @@ int add_to_columns(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t* 
   return peak;
 }
 
-// The mean grey of each cell, row by row of cells.
-void cell_means(const std::uint8_t* grey, int width, int height, int cells_x, int cells_y, std::vector<double>& out) {
-  std::fill(out.begin(), out.end(), 0.0);
+void add_row(const std::uint8_t* a, std::uint32_t* columns, int n) {
+  for (int x = 0; x < n; ++x) columns[x] += a[x];
+}
+
+// The mean grey of each cell, row by row of cells: the rows of a row of
+// cells are summed per column first, as one loop over each row.
+void cell_means(const std::uint8_t* grey, int width, int height, int cells_x, int cells_y,
+                std::vector<std::uint32_t>& columns, std::vector<double>& out) {
   for (int cy = 0; cy < cells_y; ++cy) {
     const int y0 = height * cy / cells_y, y1 = height * (cy + 1) / cells_y;
-    double* row_of_cells = out.data() + static_cast<std::size_t>(cy) * cells_x;
-    for (int y = y0; y < y1; ++y) {
-      const std::uint8_t* row = grey + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-      for (int cx = 0; cx < cells_x; ++cx) {
-        const int x0 = width * cx / cells_x, x1 = width * (cx + 1) / cells_x;
-        row_of_cells[cx] += luma_sum(row + x0, x1 - x0);
-      }
-    }
+    std::fill(columns.begin(), columns.end(), 0u);
+    for (int y = y0; y < y1; ++y) add_row(grey + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), columns.data(), width);
     for (int cx = 0; cx < cells_x; ++cx) {
       const int x0 = width * cx / cells_x, x1 = width * (cx + 1) / cells_x;
-      row_of_cells[cx] /= static_cast<double>((y1 - y0) * (x1 - x0));
+      std::uint64_t sum = 0;
+      for (int x = x0; x < x1; ++x) sum += columns[x];
+      out[static_cast<std::size_t>(cy) * cells_x + cx] = static_cast<double>(sum) / ((y1 - y0) * (x1 - x0));
     }
   }
 }
@@ -108,7 +109,7 @@ FrameMeasure FrameMeasurer::measure(double pts, std::span<const std::uint8_t> gr
     }
   }
 
-  cell_means(grey.data(), width_, height_, cells_x_, cells_y_, cells_);
+  cell_means(grey.data(), width_, height_, cells_x_, cells_y_, columns_, cells_);  // the blocks are done with columns_
 
   const double n = static_cast<double>(size);
   m.mean_luma = static_cast<double>(luma) / n;

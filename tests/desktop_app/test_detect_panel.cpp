@@ -204,6 +204,7 @@ class DetectPanelTest : public QObject {
   // Another video while a detection runs: the detection ends, and what it
   // still reports of the video before never reaches the panel.
   void another_video_ends_a_running_detection() {
+    if (QSysInfo::kernelType() != "linux") QSKIP("the running children are read from Linux's /proc");
     LOAD_AND_WAIT(app, vidprune::testing::fixture("plain.mp4"));
     DetectPanel* panel = open_panel();
     QVERIFY(panel);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -184,6 +185,40 @@ class LoadingTest : public QObject {
       QCOMPARE(app->file_name_var.get(), std::string("plain.mp4"));
       QVERIFY(vidprune::testing::preview_shown(*app));
     }
+  }
+
+  // A file cut short (half of a faststart MP4, as an interrupted download
+  // leaves it) loads as far as it can be read, and says so.
+  void a_file_cut_short_says_what_can_be_read() {
+    QTemporaryDir dir;
+    const QString whole = dir.filePath("whole.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-i", q(fixture("plain.mp4")), "-c", "copy", "-movflags", "+faststart", whole});
+    QVERIFY(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QFile in(whole);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const std::string cut = dir.filePath("cut.mp4").toStdString();
+    QFile out(q(cut));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+
+    app->open_file_answer = cut;
+    app->add_one_file();
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, cut, 20000);
+    QVERIFY(app->current_dur > 0.5 && app->current_dur < 4.5);  // of the 5 s, what can be read
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].kind, std::string("warning"));
+    QCOMPARE(app->shown[0].title, std::string("文件不完整"));
+    QVERIFY2(app->shown[0].text.starts_with("“cut.mp4”：文件不完整：只有前 "), app->shown[0].text.c_str());
+    QVERIFY2(app->file_info_var.get().find("    文件不完整：只有前 ") != std::string::npos, app->file_info_var.get().c_str());
+
+    // A whole file after it shows its facts alone.
+    LOAD_AND_WAIT(app, fixture("plain.mp4"));
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);
+    QVERIFY(app->file_info_var.get().find("文件不完整") == std::string::npos);
+    QCOMPARE(app->shown.size(), 1u);
   }
 
   // Rules made on one video, another loaded: the window asks, and the lines

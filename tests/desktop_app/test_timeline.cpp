@@ -9,9 +9,9 @@
 
 #include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/seconds_slider.h"
-#include "tests/preview/index_picture.h"
 #include "tests/desktop_app/loaded_video.h"
 #include "tests/desktop_app/recording_app.h"
+#include "tests/preview/index_picture.h"
 
 using vidprune::FrameSpan;
 using vidprune::TimeRange;
@@ -95,7 +95,8 @@ class TimelineTest : public QObject {
     // Zoomed in to single frames, the strip gets each frame's own picture.
     zoom_to(vidprune::TimelineScale::MAX_PER_FRAME, 120);
     track().repaint();
-    QTRY_VERIFY_WITH_TIMEOUT(panel().media.thumbnails().holds_exact(121) && panel().media.thumbnails().holds_exact(123), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel().media.thumbnails().holds_exact(121) && panel().media.thumbnails().holds_exact(123),
+                             20000);
   }
 
   void a_drag_on_the_track_makes_a_range_on_frame_starts_and_its_edges_move() {
@@ -145,10 +146,10 @@ class TimelineTest : public QObject {
     const struct {
       int key;
       std::int64_t frame;
-    } steps[] = {{Qt::Key_End, 299},       {Qt::Key_PageUp, 250},      {Qt::Key_PageUp, 200},
-                 {Qt::Key_BracketLeft, 130}, {Qt::Key_BracketLeft, 70}, {Qt::Key_BracketLeft, 70},
-                 {Qt::Key_PageDown, 100},  {Qt::Key_BracketRight, 130}, {Qt::Key_Home, 0},
-                 {Qt::Key_PageUp, 0},      {Qt::Key_PageDown, 50}};
+    } steps[] = {{Qt::Key_End, 299},         {Qt::Key_PageUp, 250},       {Qt::Key_PageUp, 200},
+                 {Qt::Key_BracketLeft, 130}, {Qt::Key_BracketLeft, 70},   {Qt::Key_BracketLeft, 70},
+                 {Qt::Key_PageDown, 100},    {Qt::Key_BracketRight, 130}, {Qt::Key_Home, 0},
+                 {Qt::Key_PageUp, 0},        {Qt::Key_PageDown, 50}};
     for (const auto& step : steps) {
       QTest::keyClick(app.get(), Qt::Key(step.key));
       QTRY_COMPARE(app->cur_frame, step.frame);
@@ -196,6 +197,12 @@ class TimelineTest : public QObject {
     app->_invoke(UiAction::PlayAround);
     QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
     QCOMPARE(app->cur_frame, 150);
+    // A range selected in its list plays whole and ends on its last frame.
+    app->rules->add_range(start(200), start(210));
+    app->ranges_box->item(0)->setSelected(true);
+    app->_invoke(UiAction::PlayAround);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, 209);
   }
 
   void ctrl_wheel_zooms_about_the_pointer_and_the_control_follows() {
@@ -203,7 +210,8 @@ class TimelineTest : public QObject {
     const double before = track().scale().per_frame();
     const QPointF at(200, film_y());
     const std::int64_t under = track().scale().frame_at(at.x());
-    QWheelEvent wheel(at, track().mapToGlobal(at), {}, {0, 480}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, track().mapToGlobal(at), {}, {0, 480}, Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase,
+                      false);
     QApplication::sendEvent(&track(), &wheel);
     QVERIFY(track().scale().per_frame() > before * 2);
     QCOMPARE(track().scale().frame_at(at.x()), under);

@@ -67,9 +67,7 @@ TEST(TimelineScale, WholeVideoAndClosestZoom) {
 
 TEST(TimelineScale, ZoomKeepsTheFrameUnderThePointerWithinTheEnds) {
   const TimelineScale whole = TimelineScale::whole(36000, 837);
-  const struct {
-    double anchor, factor;
-  } cases[] = {{400, 8}, {10, 40}, {836, 200}, {500, 1000}, {123.5, 3}};
+  const struct { double anchor, factor; } cases[] = {{400, 8}, {10, 40}, {836, 200}, {500, 1000}, {123.5, 3}};
   for (const auto& c : cases) {
     const double under = whole.first() + c.anchor / whole.per_frame();
     const TimelineScale z = whole.zoomed(c.factor, c.anchor);

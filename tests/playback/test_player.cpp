@@ -84,9 +84,10 @@ TEST(PlayerReal, AStopEndsOnTheFrameShownLast) {
 
 TEST(Player, SoundCommandReadsTheTrackFromTheStart) {
   const auto cmd = playback_sound_command("/v/a b.mp4", 1, 2.0004);
-  const std::vector<std::string> expected{"ffmpeg", "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
-                                          "-ss", "2.000", "-i", "/v/a b.mp4", "-map", "0:a:1", "-vn", "-sn", "-dn",
-                                          "-ac", "2", "-ar", "48000", "-f", "s16le", "-"};
+  const std::vector<std::string> expected{"ffmpeg", "-hide_banner", "-nostdin", "-nostats",   "-loglevel", "error",
+                                          "-ss",    "2.000",        "-i",       "/v/a b.mp4", "-map",      "0:a:1",
+                                          "-vn",    "-sn",          "-dn",      "-ac",        "2",         "-ar",
+                                          "48000",  "-f",           "s16le",    "-"};
   EXPECT_EQ(cmd, expected);
 }
 

@@ -30,12 +30,11 @@ TEST(SoundPeaks, BucketsHoldTheirLowestAndHighestSample) {
     double t0, t1;
     std::optional<std::pair<int, int>> expected;
   } cases[] = {
-      {0, 1, {{1, 1}}},      {0, 1.02, {{-128, 127}}}, {2.2, 2.4, {{-2, -2}}},
-      {0, 100, {{-128, 127}}}, {4, 6, std::nullopt},   {0.8, 0.8, std::nullopt},
+      {0, 1, {{1, 1}}},        {0, 1.02, {{-128, 127}}}, {2.2, 2.4, {{-2, -2}}},
+      {0, 100, {{-128, 127}}}, {4, 6, std::nullopt},     {0.8, 0.8, std::nullopt},
   };
   // Times in buckets.
-  for (const auto& c : cases)
-    EXPECT_EQ(peaks.over(c.t0 * bucket, c.t1 * bucket), c.expected) << c.t0 << " " << c.t1;
+  for (const auto& c : cases) EXPECT_EQ(peaks.over(c.t0 * bucket, c.t1 * bucket), c.expected) << c.t0 << " " << c.t1;
 }
 
 TEST(SoundPeaks, LongVideosGetLongerBucketsWithinTheBound) {

@@ -108,11 +108,12 @@ TEST(ThumbnailReader, EveryFrameOfAStretchExactlyOnce) {
   } cases[] = {{{97, 104}, {97, 104}}, {{0, 3}, {0, 3}}, {{296, 320}, {296, 300}}, {{50, 51}, {50, 51}}};
   for (const auto& c : cases) {
     std::vector<std::int64_t> frames;
-    read_frame_thumbnails(video.path, {320, 64}, video.facts.frames, c.asked, nullptr, [&](std::int64_t frame, Image im) {
-      EXPECT_EQ(index_shown(im), frame);
-      frames.push_back(frame);
-      return true;
-    });
+    read_frame_thumbnails(video.path, {320, 64}, video.facts.frames, c.asked, nullptr,
+                          [&](std::int64_t frame, Image im) {
+                            EXPECT_EQ(index_shown(im), frame);
+                            frames.push_back(frame);
+                            return true;
+                          });
     std::vector<std::int64_t> expected;
     for (std::int64_t i = c.got.begin; i < c.got.end; ++i) expected.push_back(i);
     EXPECT_EQ(frames, expected) << c.asked.begin;

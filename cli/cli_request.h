@@ -20,7 +20,7 @@ struct CliRequest {
   std::vector<double> frames;     // ascending, distinct, not clamped
   bool keep_audio = true;
   bool copy_audio = false;
-  bool smart = false;
+  bool smart = true;  // smart rendering unless --full
   std::optional<std::string> out_dir;  // none: each video's own folder
   std::set<FindingKind> detect;  // kinds whose findings join the rules
   bool detect_only = false;      // print the findings, edit nothing

@@ -1,7 +1,7 @@
 // vidprune-cli: the deletion jobs of the desktop program, for scripts.
 //
 //   vidprune-cli [--range START END]... [--frame TIME]... [--detect KINDS [--detect-only]] [--no-audio]
-//                [--copy-audio] [--smart] [--out DIR] VIDEO...
+//                [--copy-audio] [--smart | --full] [--out DIR] VIDEO...
 //
 // Prints one line per video when it ends: path, action, detail and status,
 // separated by tabs (tabs and line breaks escaped, see escape_column); a failed

@@ -63,8 +63,12 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       const JobResult r = job(source, hooks);
       source = r.output_path;
       names.push_back(name);
-      // With smart rendering on, the detail says which way the job went.
-      const std::string way = !settings.smart ? "" : r.smart ? "（智能）" : "（完整重编码）";
+      // With smart rendering on, the detail says which way the job went,
+      // and why not the smart way.
+      const std::string way = !settings.smart ? ""
+                              : r.smart       ? "（智能）"
+                              : r.smart_declined.empty() ? "（完整重编码）"
+                                                         : "（完整重编码：" + r.smart_declined + "）";
       details.push_back(std::to_string(r.count) + unit + " @ " + format_fixed(r.fps, 3) + "fps" + way);
       // The second job reads the first one's output: a note says once what
       // the edit lost.

@@ -161,7 +161,7 @@ class App : public QMainWindow {
   Bound<std::string> out_dir;
   Bound<bool> keep_audio{true};
   Bound<bool> copy_audio{false};
-  Bound<bool> smart_render{false};
+  Bound<bool> smart_render{true};
   Bound<bool> drag_preview{false};
   Bound<bool> auto_point_on_drag{false};
   bool _slider_updating = false;

@@ -12,7 +12,7 @@ std::vector<std::string> cli_arguments(const std::string& video, const VideoSett
   for (double t : rules.frame_points) args.push_back("--frame=" + format_shortest(t));
   if (!settings.keep_audio) args.push_back("--no-audio");
   if (settings.copy_audio) args.push_back("--copy-audio");
-  if (settings.smart) args.push_back("--smart");
+  if (!settings.smart) args.push_back("--full");
   if (!settings.out_dir.empty()) args.insert(args.end(), {"--out", settings.out_dir});
   // After "--", a video whose name begins with "-" is still a video.
   args.insert(args.end(), {"--", video});

@@ -121,7 +121,7 @@ SavedEdit read_saved_edit(const QByteArray& bytes) {
   edit.out_dir = root.value("out_dir").toString().toStdString();
   const QJsonObject s = root.value("switches").toObject();
   const auto flag = [&s](const char* key, bool fallback) { return s.value(key).toBool(fallback); };
-  edit.switches = {flag("keep_audio", true), flag("copy_audio", false), flag("smart_render", false),
+  edit.switches = {flag("keep_audio", true), flag("copy_audio", false), flag("smart_render", true),
                    flag("drag_preview", false), flag("auto_point_on_drag", false)};
   return edit;
 }

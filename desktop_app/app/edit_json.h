@@ -23,7 +23,7 @@ struct EditFileError : std::runtime_error {
 struct EditSwitches {
   bool keep_audio = true;
   bool copy_audio = false;
-  bool smart_render = false;
+  bool smart_render = true;
   bool drag_preview = false;
   bool auto_point_on_drag = false;
   bool operator==(const EditSwitches&) const = default;

@@ -22,6 +22,7 @@ const QColor RULE_RED(0xe0, 0x30, 0x30);
 const QColor KEYFRAME(0xf0, 0xc0, 0x40);
 const QColor PLAYHEAD(0x40, 0xc0, 0xff);
 const QColor WAVE_COLOR(0x70, 0xd0, 0x90);
+const QColor CUT_MARK(0xff, 0xff, 0xff);
 
 QColor finding_color(FindingKind kind) {
   switch (kind) {
@@ -121,6 +122,7 @@ void TimelineTrack::paintEvent(QPaintEvent*) {
   draw_filmstrip(p);
   draw_waveform(p);
   draw_rules(p);
+  draw_findings(p);
   const std::int64_t at = content_.position();
   if (at >= 0) {
     const double x0 = scale_.x_of(static_cast<double>(at));
@@ -175,13 +177,22 @@ void TimelineTrack::draw_ruler(QPainter& p) const {
     const std::array<QPointF, 3> mark{QPointF(x - 3, RULER - 4), QPointF(x + 3, RULER - 4), QPointF(x, RULER)};
     p.drawPolygon(mark.data(), 3);
   }
-  if (content_.findings) {
-    for (const Finding& f : content_.findings()) {
-      const double x0 = scale_.x_of(static_cast<double>(f.first_frame));
-      const double x1 = scale_.x_of(static_cast<double>(f.last_frame + 1));
-      if (x1 < 0 || x0 > width()) continue;
-      p.fillRect(QRectF(x0, RULER + 1, std::max(2.0, x1 - x0), LANE - 2), finding_color(f.kind));
+}
+
+// Findings in their lane under the ruler; cuts between scenes over everything.
+void TimelineTrack::draw_findings(QPainter& p) const {
+  if (!content_.findings) return;
+  for (const Finding& f : content_.findings()) {
+    const double x0 = scale_.x_of(static_cast<double>(f.first_frame));
+    const double x1 = scale_.x_of(static_cast<double>(f.last_frame + 1));
+    if (x1 < 0 || x0 > width()) continue;
+    if (is_mark(f.kind)) {
+      // A cut between scenes is a place to go to, not a thing to delete:
+      // a line across the whole track at the new scene's first frame.
+      p.fillRect(QRectF(x0 - 1, RULER + 1, 2, height() - RULER - 1), CUT_MARK);
+      continue;
     }
+    p.fillRect(QRectF(x0, RULER + 1, std::max(2.0, x1 - x0), LANE - 2), finding_color(f.kind));
   }
 }
 

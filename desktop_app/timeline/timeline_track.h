@@ -90,6 +90,7 @@ class TimelineTrack : public QWidget {
   // The range edge within reach of x: its index and whether it is the end.
   std::optional<std::pair<std::size_t, bool>> edge_at(double x) const;
   void draw_ruler(QPainter& p) const;
+  void draw_findings(QPainter& p) const;
   void draw_filmstrip(QPainter& p);
   void draw_waveform(QPainter& p) const;
   void draw_rules(QPainter& p) const;

@@ -236,13 +236,4 @@ std::string build_timed_select(std::span<const FrameSpan> kept, const FrameTimel
   return "select='" + steps("t", bounds, taken) + "',setpts='PTS-" + steps("T", span_bounds, shifts) + "'";
 }
 
-std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_num, std::int64_t rate_den) {
-  std::string terms;
-  for (const PtsSpan& s : spans) {
-    if (!terms.empty()) terms += '+';
-    terms += "between(pts\\," + std::to_string(s.first) + "\\," + std::to_string(s.last) + ")";
-  }
-  return "select='" + terms + "',setpts=N*" + std::to_string(rate_den) + "/(" + std::to_string(rate_num) + "*TB)";
-}
-
 }  // namespace vidprune

@@ -83,14 +83,4 @@ std::string build_select_expr(std::span<const std::int64_t> drop_indices);
 // (`tick` seconds), so its new timestamp is exact.
 std::string build_timed_select(std::span<const FrameSpan> kept, const FrameTimeline& frames, double tick);
 
-// A span of a stream's timestamps, both ends kept.
-struct PtsSpan {
-  std::int64_t first = 0;
-  std::int64_t last = 0;
-};
-
-// select='between(pts\,A\,B)+…',setpts=N*DEN/(NUM*TB): the frames whose
-// timestamps lie in the spans, renumbered at the rate NUM/DEN.
-std::string build_pts_select(std::span<const PtsSpan> spans, std::int64_t rate_num, std::int64_t rate_den);
-
 }  // namespace vidprune

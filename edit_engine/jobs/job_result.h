@@ -16,6 +16,9 @@ struct JobResult {
   // What of the source the output could not keep (a subtitle track, …),
   // in the user's words; shown with the result.
   std::vector<std::string> notes;
+  // Why smart rendering, when asked for, left the job to the full
+  // re-encode, in the user's words; "" otherwise.
+  std::string smart_declined = "";
 };
 
 }  // namespace vidprune

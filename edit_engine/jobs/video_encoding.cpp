@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "edit_engine/output/output_paths.h"
+#include "media_tools/process/processors.h"
 
 namespace vidprune {
 namespace {
@@ -50,6 +51,10 @@ VideoEncoding video_encoding(const SourceFacts& src, const std::string& out_path
   } else if (is_interlaced(src.field_order) && choice.encoder != "mjpeg") {
     e.notes.push_back("隔行扫描的画面按逐行编码");
   }
+  // libx265 sizes its thread pools by the machine's processors, not by
+  // the ones this program was given.
+  if (choice.encoder == "libx265")
+    more.insert(more.end(), {"-x265-params", "pools=" + std::to_string(allowed_processors())});
   if (choice.encoder == "libaom-av1") more.insert(more.end(), {"-usage", "realtime", "-cpu-used", "8", "-row-mt", "1"});
   e.args = {"-c:v", choice.encoder, "-pix_fmt", choice.pix_fmt};
   e.args.insert(e.args.end(), more.begin(), more.end());

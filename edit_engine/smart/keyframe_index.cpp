@@ -1,7 +1,6 @@
 #include "edit_engine/smart/keyframe_index.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 #include <optional>
 #include <stdexcept>
@@ -9,18 +8,6 @@
 #include "media_tools/text/text.h"
 
 namespace vidprune {
-namespace {
-
-// "num/den" into its two integers.
-std::pair<std::int64_t, std::int64_t> to_ratio(const std::string& text, const char* what) {
-  const std::size_t slash = text.find('/');
-  const auto num = slash == std::string::npos ? std::nullopt : parse_int(text.substr(0, slash));
-  const auto den = slash == std::string::npos ? std::nullopt : parse_int(text.substr(slash + 1));
-  if (!num || !den) throw std::runtime_error(std::string("ffprobe 给出的 ") + what + " 不是分数");
-  return {*num, *den};
-}
-
-}  // namespace
 
 SplitPoints find_split_points(std::span<const VideoPacket> packets) {
   const std::size_t n = packets.size();
@@ -51,13 +38,18 @@ KeyframeIndex keyframe_index_of(const PictureListing& listing) {
   if (listing.tb_num <= 0) throw std::runtime_error("ffprobe 没有给出视频流");
   KeyframeIndex index;
   index.container = listing.container;
+  index.container_start = listing.container_start;
   index.codec = listing.codec;
   index.pix_fmt = listing.pix_fmt;
   index.field_order = listing.field_order;
+  index.profile = listing.profile;
+  index.level = listing.level;
+  index.reorder_delay = listing.reorder_delay;
+  index.stream_index = listing.stream_index;
+  index.stream_id = listing.stream_id;
   index.extradata_hash = listing.extradata_hash;
   index.tb_num = listing.tb_num;
   index.tb_den = listing.tb_den;
-  std::tie(index.rate_num, index.rate_den) = to_ratio(listing.frame_rate, "r_frame_rate");
   // Where the first packet lies, for reading it without another run.
   index.first_packet_pos = listing.first_packet_pos;
   index.first_packet_size = listing.first_packet_size;
@@ -66,6 +58,7 @@ KeyframeIndex keyframe_index_of(const PictureListing& listing) {
   for (const PicturePacket& p : listing.packets) {
     if (!p.pts) throw std::runtime_error("ffprobe 给出的 pts 不是整数");
     packets.push_back({*p.pts, p.key});
+    index.dts.push_back(p.dts.value_or(NO_DTS));
   }
   index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
@@ -77,19 +70,6 @@ KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* ca
   const std::optional<PictureListing> listing = list_picture_packets(path, 0, cancel);
   if (!listing) throw std::runtime_error("ffprobe 没有给出视频流");
   return keyframe_index_of(*listing);
-}
-
-bool has_constant_rate(const KeyframeIndex& index) {
-  const auto& pts = index.frame_pts;
-  if (pts.empty() || pts.front() != 0 || index.rate_num <= 0 || index.tb_num <= 0) return false;
-  // Frame i is due at i * rate_den / rate_num seconds, in ticks of the time base.
-  const auto due = [&](std::size_t i) {
-    return static_cast<long double>(i) * index.rate_den * index.tb_den /
-           (static_cast<long double>(index.rate_num) * index.tb_num);
-  };
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    if (std::abs(static_cast<long double>(pts[i]) - due(i)) > 1.0L) return false;
-  return true;
 }
 
 }  // namespace vidprune

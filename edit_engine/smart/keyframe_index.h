@@ -30,34 +30,44 @@ struct SplitPoints {
   std::vector<std::int64_t> copy_ends;
 };
 
+// A packet's decode time that the container does not give (Matroska's
+// first packets of a stream with B-frames).
+inline constexpr std::int64_t NO_DTS = INT64_MIN;
+
 struct KeyframeIndex {
   std::string container;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
+  double container_start = 0.0;  // seconds; where the file's timeline begins
   std::string codec;
   std::string pix_fmt;
   std::string field_order;
+  std::string profile;                      // "High"; "" when not given
+  int level = 0;                            // 40 for 4.0
+  int reorder_delay = 0;                    // frames a decoder holds back
+  int stream_index = -1;                    // among the file's streams
+  std::string stream_id;                    // the container's number of it; "" when none
   std::int64_t tb_num = 0, tb_den = 1;      // the stream's time base
-  std::int64_t rate_num = 0, rate_den = 1;  // its frame rate (r_frame_rate)
   std::string extradata_hash;               // of the parameter sets
   std::vector<std::int64_t> frame_pts;      // display order
+  std::vector<std::int64_t> dts;            // decode order; NO_DTS where not given
   SplitPoints splits;
   std::int64_t first_packet_pos = -1;       // in the file; -1 when unknown
   std::int64_t first_packet_size = 0;
+
+  // A timestamp of the stream in seconds on the file's timeline.
+  double seconds(std::int64_t ticks) const {
+    return static_cast<double>(ticks) * static_cast<double>(tb_num) / static_cast<double>(tb_den) - container_start;
+  }
 };
 
 // Packets in decode order.
 SplitPoints find_split_points(std::span<const VideoPacket> packets);
 
 // The index from the listing of a video stream's packets. Throws
-// std::runtime_error when its time base, frame rate or a timestamp is
-// missing.
+// std::runtime_error when its time base or a timestamp is missing.
 KeyframeIndex keyframe_index_of(const PictureListing& listing);
 
 // Lists the first video stream's packets (one ffprobe run over the whole
 // file); a stop ends it.
 KeyframeIndex read_keyframe_index(const std::string& path, const CancelToken* cancel = nullptr);
-
-// Frames whose duration is the nominal one within one tick of the time
-// base, starting at 0.
-bool has_constant_rate(const KeyframeIndex& index);
 
 }  // namespace vidprune

@@ -1,19 +1,28 @@
 #include "edit_engine/smart/smart_render.h"
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 
-#include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/job_command.h"
+#include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/jobs/side_files.h"
+#include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
+#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -23,17 +32,17 @@ struct SmartFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Frame i's instant in microseconds, rounded.
-std::int64_t frame_us(const KeyframeIndex& ix, std::int64_t i) {
-  return static_cast<std::int64_t>(std::llround(static_cast<long double>(i) * ix.rate_den * 1'000'000 / ix.rate_num));
-}
+// An instant in whole microseconds, rounded up or to the nearest.
+std::int64_t micros_up(double t) { return static_cast<std::int64_t>(std::ceil(t * 1e6 - 1e-3)); }
+std::int64_t micros(double t) { return std::llround(t * 1e6); }
 
-std::string seconds_text(std::int64_t us) {
-  return format_fixed(static_cast<double>(us) / 1e6, 6);
-}
+std::string seconds_text(std::int64_t us) { return format_fixed(static_cast<double>(us) / 1e6, 6); }
 
-std::string pts_seconds(const KeyframeIndex& ix, std::int64_t pts) {
-  return format_fixed(static_cast<double>(pts) * ix.tb_num / ix.tb_den, 6);
+// A path inside a concat list: quoted, its quotes escaped.
+std::string listed(const std::string& path) {
+  std::string out = "'";
+  for (char c : path) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
 }
 
 // Runs one ffmpeg step; a run that failed or was stopped throws its summary
@@ -59,45 +68,42 @@ std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const 
   throw SmartFailure("ffprobe 的输出不是有效的 JSON");
 }
 
-// The select filter that keeps the spans of a piece, by timestamp.
-std::string select_filter(const KeyframeIndex& ix, const Piece& piece) {
-  std::vector<PtsSpan> spans;
-  for (const FrameSpan& s : piece.kept) spans.push_back({ix.frame_pts[s.begin], ix.frame_pts[s.end - 1]});
-  return build_pts_select(spans, ix.rate_num, ix.rate_den);
+bool picture_listed_alone(const KeyframeIndex& ix) {
+  return ix.container.find("mp4") != std::string::npos && !ix.stream_id.empty();
+}
+
+bool is_mp4_family(const std::string& path) {
+  const std::string ext = ext_of(path);
+  return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
 }
 
 class Renderer {
  public:
-  Renderer(const std::string& src, const SmartSource& source, const SmartPlan& plan, bool keep_audio,
-           const std::string& out_path, const ScratchFolder& work, const RunHooks& hooks)
-      : src_(src), ix_(source.index), source_(source), plan_(plan), keep_audio_(keep_audio),
-        out_path_(out_path), work_(work), hooks_(hooks), bar_(hooks.on_progress) {}
+  Renderer(const std::string& src, const SourceFacts& facts, const SmartSource& source, const SmartPlan& plan,
+           std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path, const ScratchFolder& work,
+           const RunHooks& hooks)
+      : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
+        out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
+        hooks_(hooks), bar_(hooks.on_progress) {}
 
   void run() {
-    // The sound, the copies and each encoded piece are made side by side,
-    // then joined; then the result and the encoded pieces are checked side
-    // by side.
+    // The encoded pieces and the side files are made side by side, then
+    // joined with the copies; then the result is checked.
+    source_entry_ = write_source_entry();
     std::vector<ParallelStep> pieces;
-    if (keep_audio_) pieces.push_back(step(plan_.frames * AUDIO_COST, [this](const RunHooks& h) { make_audio(h); }));
-    std::vector<std::size_t> copies;
-    double copied = 0.0;
+    pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      if (p.copy) {
-        copies.push_back(i);
-        copied += p.kept_frames() * COPY_COST;
-      } else {
-        const double weight = (p.end - p.first) * DECODE_COST + p.kept_frames();
-        pieces.push_back(step(weight, [this, i](const RunHooks& h) { encode_piece(i, h); }));
-      }
+      if (!p.copy)
+        pieces.push_back(step((p.end - p.first) * DECODE_COST + p.kept_frames(),
+                              [this, i](const RunHooks& h) { encode_piece(i, h); }));
+      else if (hevc())
+        pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { copy_piece(i, h); }));
     }
-    if (!copies.empty()) pieces.push_back(step(copied, [this, copies](const RunHooks& h) { copy_pieces(copies, h); }));
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
-    std::vector<ParallelStep> checks = {
+    const std::vector<ParallelStep> checks = {
         step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { check_frames(h); }),
         step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); })};
-    for (std::size_t i = 0; i < plan_.pieces.size(); ++i)
-      if (!plan_.pieces[i].copy) checks.push_back(step(PIECE_CHECK_COST, [this, i](const RunHooks& h) { check_piece(i, h); }));
 
     run_in_parallel(pieces, hooks_.cancel_event, LANES);
     run_in_parallel({joining}, hooks_.cancel_event, 1);
@@ -106,11 +112,11 @@ class Renderer {
 
  private:
   // Rough costs in encoded frames, for the shares of the bar.
-  static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, AUDIO_COST = 0.03, JOIN_COST = 0.01,
-                          INDEX_COST = 0.005, CHECK_COST = 0.1, PIECE_CHECK_COST = 1.0;
+  static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, JOIN_COST = 0.02, INDEX_COST = 0.005,
+                          CHECK_COST = 0.1;
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
-  // Runs side by side: the sound and two video runs keep two cores busy
-  // while a run starts up or waits on the disk.
+  // Runs side by side: two video runs and the side files keep two cores
+  // busy while a run starts up or waits on the disk.
   static constexpr std::size_t LANES = 3;
 
   // A step worth `weight` of the bar whose runs end when the step's flag is
@@ -122,99 +128,238 @@ class Renderer {
     };
   }
 
-  double seconds_of(std::int64_t frames) const { return static_cast<double>(frame_us(ix_, frames)) / 1e6; }
-
-  std::string timescale() const { return std::to_string(ix_.tb_den); }
+  // Where output frame i starts, in whole microseconds: every length in the
+  // join is a difference of these, so no rounding adds up.
+  std::int64_t out_us(std::int64_t i) const { return micros(out_frames_.start(i)); }
 
   std::string piece_path(std::size_t i) const { return work_.file(std::to_string(i) + ".mp4"); }
 
-  // Every copied piece in one run: each from its cut point, as many packets
-  // as it has frames.
-  void copy_pieces(const std::vector<std::size_t>& copies, const RunHooks& hooks) {
-    std::vector<std::string> cmd = {"ffmpeg", "-y"};
-    std::int64_t longest = 0;
-    for (const std::size_t i : copies) {
-      cmd.insert(cmd.end(), {"-ss", pts_seconds(ix_, ix_.frame_pts[plan_.pieces[i].first]), "-i", tool_file_arg(src_)});
-      longest = std::max(longest, plan_.pieces[i].kept_frames());
-    }
-    for (std::size_t k = 0; k < copies.size(); ++k) {
-      cmd.insert(cmd.end(), {"-map", std::to_string(k) + ":v:0", "-c", "copy", "-frames:v",
-                             std::to_string(plan_.pieces[copies[k]].kept_frames()), "-video_track_timescale",
-                             timescale(), tool_file_arg(piece_path(copies[k]))});
-    }
-    run_step(cmd, seconds_of(longest), hooks);
+  // HEVC has no id of its own for the encoded pieces' parameter sets, and
+  // the concat demuxer puts no set in the stream for it: every piece, the
+  // copies too, is written with its sets before each keyframe (hev1) and
+  // the pieces are joined.
+  bool hevc() const { return ix_.codec == "hevc"; }
+
+  // The stretches of the file's timeline that the kept frames cover.
+  std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
+
+  // Subtitles and chapters cut to what the output holds, the sound kept
+  // before the first frame included, as the full job cuts them.
+  void cut_side(const RunHooks& hooks) {
+    const PictureCut picture{{kept_.begin(), kept_.end()}, stretches(), false, {}};
+    const SoundChoice sound = keep_audio_ ? SoundChoice::Cut : SoundChoice::Dropped;
+    side_ = cut_side_files(src_, facts_, output_stretches(facts_, picture, sound), out_path_, hooks.cancel_event);
   }
 
-  // Decoding starts at the piece's cut point; the original timestamps pick
-  // the kept frames exactly.
-  void encode_piece(std::size_t i, const RunHooks& hooks) {
-    const Piece& piece = plan_.pieces[i];
-    const std::string path = piece_path(i);
-    const std::vector<std::string> cmd = {
-        "ffmpeg", "-y", "-noaccurate_seek", "-ss", pts_seconds(ix_, ix_.frame_pts[piece.first]), "-copyts",
-        "-i", tool_file_arg(src_), "-map", "0:v:0", "-vf", select_filter(ix_, piece), "-fps_mode", "passthrough",
-        "-frames:v", std::to_string(piece.kept_frames()), "-c:v", "libx264", "-pix_fmt", "yuv420p",
-        "-x264-params", source_.x264_params, "-video_track_timescale", timescale(), tool_file_arg(path)};
-    run_step(cmd, seconds_of(piece.kept_frames()), hooks);
-  }
-
-  // An encoded piece holds its frames and the source's parameter sets (the
-  // join would take other ones in band without a word).
-  void check_piece(std::size_t i, const RunHooks& hooks) const {
-    const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
-    if (frames != plan_.pieces[i].kept_frames()) throw SmartFailure("片段帧数不符");
-    if (hash != ix_.extradata_hash) throw SmartFailure("重编码片段的参数集与源不同");
-  }
-
-  // The kept frames as one ascending list of spans.
-  std::vector<FrameSpan> all_kept() const {
-    std::vector<FrameSpan> spans;
-    for (const Piece& p : plan_.pieces)
-      for (const FrameSpan& s : p.kept) {
-        if (!spans.empty() && spans.back().end == s.begin) spans.back().end = s.end;
-        else spans.push_back(s);
-      }
-    return spans;
-  }
-
-  void make_audio(const RunHooks& hooks) {
-    std::vector<TimeRange> spans;
-    for (const FrameSpan& s : all_kept())
-      spans.push_back({static_cast<double>(frame_us(ix_, s.begin)) / 1e6, static_cast<double>(frame_us(ix_, s.end)) / 1e6});
-    // AAC's default coder takes about three times as long over float
-    // samples finer than 16 bits (as decoded AAC is) as over 16-bit ones;
-    // at 192 kb/s the finer steps are far below what it keeps anyway.
-    const std::string graph = build_audio_concat(spans, ",aformat=sample_fmts=s16");
-    const std::vector<std::string> cmd = {"ffmpeg", "-y", "-vn", "-i", tool_file_arg(src_), "-filter_complex", graph,
-                                          "-map", "[aout]", "-c:a", "aac", "-b:a", "192k",
-                                          tool_file_arg(work_.file("audio.m4a"))};
-    run_step(cmd, seconds_of(plan_.frames), hooks);
-  }
-
-  // The concat demuxer's list with each piece's exact length, so that no
-  // rounding accumulates over the joins.
-  void join(const RunHooks& hooks) {
-    const std::string list = work_.file("pieces.ffconcat");
+  // A copied stretch of an HEVC source as a piece of its own, the
+  // source's parameter sets put before each of its keyframes. Its list
+  // reads it as the join's list would; the join times the piece from its
+  // first frame.
+  void copy_piece(std::size_t i, const RunHooks& hooks) const {
+    const Piece& p = plan_.pieces[i];
+    const std::string list = work_.file(std::to_string(i) + ".ffconcat");
     {
       std::ofstream out(native_path(list), std::ios::binary);
-      out << "ffconcat version 1.0\n";
-      std::int64_t frames = 0;
-      for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
-        const std::int64_t before = frame_us(ix_, frames);
-        frames += plan_.pieces[i].kept_frames();
-        out << "file '" << i << ".mp4'\nduration " << seconds_text(frame_us(ix_, frames) - before) << "\n";
-      }
+      out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p));
       if (!out) throw SmartFailure("无法写入片段列表");
     }
-    std::vector<std::string> cmd = {"ffmpeg", "-y", "-f", "concat", "-i", tool_file_arg(list)};
-    if (keep_audio_) cmd.insert(cmd.end(), {"-i", tool_file_arg(work_.file("audio.m4a"))});
-    cmd.insert(cmd.end(), {"-map", "0:v:0"});
-    if (keep_audio_) cmd.insert(cmd.end(), {"-map", "1:a:0"});
-    cmd.insert(cmd.end(), {"-c", "copy"});
-    const std::string ext = ext_of(out_path_);
-    if (ext == ".mp4" || ext == ".mov" || ext == ".m4v") cmd.insert(cmd.end(), {"-video_track_timescale", timescale()});
+    run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
+              "-bsf:v", "hevc_mp4toannexb", "-tag:v", "hev1", "-video_track_timescale", std::to_string(ix_.tb_den),
+              tool_file_arg(piece_path(i))},
+             static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
+  }
+
+  // Decoding starts at the piece's cut point (a seek to the instant rounded
+  // up lands on it, not a group before); each kept frame is picked by its
+  // time on the file's timeline and keeps its own duration, so that a
+  // variable rate stays what it was.
+  void encode_piece(std::size_t i, const RunHooks& hooks) {
+    const Piece& piece = plan_.pieces[i];
+    const double tick = static_cast<double>(ix_.tb_num) / static_cast<double>(ix_.tb_den);
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-noaccurate_seek", "-ss",
+                                    seconds_text(micros_up(facts_.frames.start(piece.first))), "-copyts",
+                                    "-start_at_zero", "-i", tool_file_arg(src_), "-map", "0:v:0", "-vf",
+                                    build_timed_select(piece.kept, facts_.frames, tick), "-frames:v",
+                                    std::to_string(piece.kept_frames())};
+    // Each frame keeps its timestamp, on the source's clock.
+    cmd.insert(cmd.end(), {"-fps_mode", "passthrough", "-enc_time_base:v",
+                           std::to_string(ix_.tb_num) + "/" + std::to_string(ix_.tb_den)});
+    cmd.insert(cmd.end(), source_.encoder_args.begin(), source_.encoder_args.end());
+    cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(piece_path(i))});
+    run_step(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
+    const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
+    if (frames != piece.kept_frames()) throw SmartFailure("重编码片段帧数不符");
+    // Other parameter sets than the source's travel in the stream itself.
+    if (hash != ix_.extradata_hash) own_sets_ = true;
+  }
+
+  // The source as the concat demuxer reads it for the copied stretches. A
+  // copied stretch ends at a decode time, and a sound packet read ahead of
+  // the picture would end it early: MP4 and QuickTime files often hold a
+  // second of sound ahead, and a list of its own gives their picture alone.
+  // (Matroska and MPEG-TS are interleaved closely by their muxers, and the
+  // check of the frames catches a stretch that ended early.)
+  std::string write_source_entry() const {
+    const std::string source = listed(utf8_path(std::filesystem::absolute(native_path(src_))));
+    if (!picture_listed_alone(ix_)) return source;
+    const std::string list = work_.file("picture.ffconcat");
+    std::ofstream out(native_path(list), std::ios::binary);
+    out << "ffconcat version 1.0\nfile " << source << "\nduration " << seconds_text(micros_up(facts_.duration))
+        << "\nstream\nexact_stream_id " << ix_.stream_id << "\n";
+    if (!out) throw SmartFailure("无法写入片段列表");
+    return "picture.ffconcat";
+  }
+
+  // A timestamp of the source as its entry in the list reads it: the file's
+  // own, or, through the list of the picture alone, on the file's timeline.
+  double entry_seconds(std::int64_t ticks) const {
+    return ix_.seconds(ticks) + (picture_listed_alone(ix_) ? 0.0 : ix_.container_start);
+  }
+
+  // Between the decode times of the last packet of a copy and the next, in
+  // microseconds.
+  std::int64_t outpoint_us(std::int64_t end) const {
+    if (ix_.dts[end - 1] == NO_DTS || ix_.dts[end] == NO_DTS) throw SmartFailure("视频包没有解码时间戳");
+    return micros((entry_seconds(ix_.dts[end - 1]) + entry_seconds(ix_.dts[end])) / 2);
+  }
+
+  // The list's lines that read a copied stretch from the source.
+  std::string copy_entry(const Piece& p, std::int64_t inpoint) const {
+    // The source's own path is absolute: "safe" concat lists refuse it.
+    std::string entry = "file " + source_entry_ + "\noption safe 0\ninpoint " + seconds_text(inpoint) + "\n";
+    if (p.end < std::ssize(ix_.dts)) entry += "outpoint " + seconds_text(outpoint_us(p.end)) + "\n";
+    return entry;
+  }
+
+  // Where a seek to a copy's cut point aims: halfway between two frames
+  // about halfway through its first group (and before the copy's out
+  // point), on an instant
+  // that is a whole number of microseconds and of ticks of the stream's
+  // clock. A container's index times a keyframe by its display time
+  // (Matroska) or by its decode time moved by the first packet's reordering
+  // delay (MP4), which lies after the display time where the delay changes
+  // (a variable rate): aimed at the display time, such a seek landed a whole
+  // group early. And the concat demuxer turns a seek's instant into ticks
+  // and back with different roundings, so that one between two ticks can
+  // end up past its own limit ("Operation not permitted"). The entry's start
+  // moves by as much as the aim lies past the cut point (write_list), so no
+  // frame moves.
+  std::int64_t seek_target(const Piece& copy) const {
+    const FrameTimeline& f = facts_.frames;
+    const auto& cuts = ix_.splits.cut_points;
+    const auto next = std::upper_bound(cuts.begin(), cuts.end(), copy.first);
+    const std::int64_t until = next == cuts.end() ? copy.end : std::min(*next, copy.end);
+    const std::int64_t middle = copy.first + (until - copy.first - 1) / 2;  // middle + 1 <= until
+    const std::int64_t shown = micros_up(entry_seconds(ix_.frame_pts[copy.first]));
+    std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[copy.first]) +
+                                 (f.start(middle) + f.start(middle + 1)) / 2 - f.start(copy.first));
+    // The fewest ticks that are whole microseconds, and as many microseconds.
+    const std::int64_t us_per_tb = ix_.tb_num * 1'000'000;
+    const std::int64_t step = ix_.tb_den / std::gcd(us_per_tb, ix_.tb_den) * us_per_tb / ix_.tb_den;
+    if (step > 0) aim = (aim + step - 1) / step * step;
+    // A short copy's out point may come first: then its display time.
+    if (copy.end < std::ssize(ix_.dts) && aim >= outpoint_us(copy.end)) return shown;
+    return aim;
+  }
+
+  // How far the first entry's frames come out early (in µs).
+  std::int64_t first_entry_shift() const {
+    const Piece& first = plan_.pieces.front();
+    return first.copy && !hevc() ? seek_past(first) : 0;
+  }
+
+  // How far past its cut point a copy's in point lies.
+  std::int64_t seek_past(const Piece& copy) const {
+    return seek_target(copy) - micros_up(entry_seconds(ix_.frame_pts[copy.first]));
+  }
+
+  // The concat demuxer's list: each copied stretch read from the source
+  // from its cut point up to a decode time between its last packet and the
+  // next, each encoded piece whole. The demuxer times an entry's packets
+  // from its in point on, from where the lengths of the entries before put
+  // it: an in point after the cut point's display time moves the entry's
+  // start by as much, so that every frame keeps its exact place. (The first
+  // entry starts at 0 and its cut point is the first frame, or a seek that
+  // misses it shows in the check of the frames.)
+  std::string write_list() const {
+    std::vector<std::int64_t> starts;  // of each entry, in microseconds
+    std::vector<std::int64_t> inpoints;
+    std::int64_t frames = 0;
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
+      const Piece& p = plan_.pieces[i];
+      // The first entry starts at 0 whatever its in point: the join's offset
+      // of the picture moves every entry by its shift (first_entry_shift),
+      // which the later ones take back.
+      std::int64_t start = i == 0 ? 0 : out_us(frames) - first_entry_shift();
+      if (p.copy && !hevc()) {
+        if (i > 0) start += seek_past(p);
+        inpoints.push_back(seek_target(p));
+      } else {
+        inpoints.push_back(0);
+      }
+      starts.push_back(start);
+      frames += p.kept_frames();
+    }
+    starts.push_back(out_us(frames) - first_entry_shift());
+
+    const std::string list = work_.file("pieces.ffconcat");
+    std::ofstream out(native_path(list), std::ios::binary);
+    out << "ffconcat version 1.0\n";
+    for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
+      const Piece& p = plan_.pieces[i];
+      if (p.copy && !hevc()) {
+        out << copy_entry(p, inpoints[i]);
+      } else {
+        out << "file " << i << ".mp4\n";
+      }
+      out << "duration " << seconds_text(starts[i + 1] - starts[i]) << "\n";
+    }
+    if (!out) throw SmartFailure("无法写入片段列表");
+    return list;
+  }
+
+  // One run: the source (its sound, tags and attachments, as the full job
+  // reads them), the side files, and the joined picture, copied.
+  void join(const RunHooks& hooks) {
+    const std::vector<SoundTrack> tracks = sound_tracks(facts_, keep_audio_);
+    const SoundCut sound = tracks.empty() ? SoundCut{} : sound_cut(stretches(), facts_);
+    std::string graph;
+    std::vector<std::string> labels;
+    for (const SoundTrack& track : tracks) {
+      graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", track);
+      labels.push_back(track.out_label());
+    }
+    // The joined picture's timestamps as the list gives them (its first
+    // frame at 0, or where it started against the sound kept before it):
+    // ffmpeg would otherwise move each input to start at 0 by its own first
+    // decode time, the picture by its reordering delay.
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
+    add_side_inputs(cmd, side_);
+    const std::string picture_input = std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 1 : 2));
+    // The picture starts where it started against the sound kept before
+    // it; a first copied entry read from past its cut point, that much
+    // later still.
+    const std::int64_t shift = micros(sound.lead) + first_entry_shift();
+    if (shift != 0) cmd.insert(cmd.end(), {"-itsoffset", seconds_text(shift)});
+    cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
+    if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
+    cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
+    if (is_mp4_family(out_path_)) {
+      if (hevc()) cmd.insert(cmd.end(), {"-tag:v", "hev1"});
+      else if (own_sets_) cmd.insert(cmd.end(), {"-tag:v", "avc3"});
+      cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den)});
+    }
+    if (tracks.empty()) cmd.push_back("-an");
+    const CarriedStreams carried = carried_streams(facts_, labels, out_path_, side_);
+    cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
+    // The sound is cut to its length already, a tail past the picture's
+    // end included, as the full job keeps it.
     cmd.push_back(tool_file_arg(out_path_));
-    run_step(cmd, seconds_of(plan_.frames), hooks);
+    try {
+      run_job_command(cmd, facts_.duration, hooks);
+    } catch (const std::runtime_error& e) {
+      throw SmartFailure(std::string("拼接失败：") + e.what());
+    }
   }
 
   // Windows of the result to decode: the first frames of every piece that
@@ -242,11 +387,16 @@ class Renderer {
     return n;
   }
 
-  // The result holds the planned number of frames, evenly spaced.
+  // The result holds the planned frames, each where the frame timeline of
+  // what was kept puts it.
   void check_frames(const RunHooks& hooks) const {
-    const KeyframeIndex out = read_keyframe_index(out_path_, hooks.cancel_event);
-    if (static_cast<std::int64_t>(out.frame_pts.size()) != plan_.frames) throw SmartFailure("结果帧数不符");
-    if (!has_constant_rate(out)) throw SmartFailure("结果的时间戳不均匀");
+    const std::optional<PictureListing> listing = list_picture_packets(out_path_, 0, hooks.cancel_event);
+    if (!listing) throw SmartFailure("无法列出结果的视频包");
+    const FrameTimes got = frame_times_of(*listing);
+    if (std::ssize(got.starts) != plan_.frames) throw SmartFailure("结果帧数不符");
+    for (std::size_t i = 0; i < got.starts.size(); ++i)
+      if (std::abs(got.starts[i] - got.starts[0] - out_frames_.start(static_cast<std::int64_t>(i))) > 0.001)
+        throw SmartFailure("结果的时间戳与源不符");
   }
 
   // Every join decodes without an error.
@@ -254,45 +404,59 @@ class Renderer {
     const std::vector<FrameSpan> windows = check_windows();
     if (windows.empty()) return;
     std::vector<std::string> cmd = {"ffmpeg", "-xerror"};
-    for (const FrameSpan& w : windows) {
-      cmd.insert(cmd.end(), {"-ss", seconds_text(frame_us(ix_, w.begin)), "-t",
-                             seconds_text(frame_us(ix_, w.end) - frame_us(ix_, w.begin)), "-i", tool_file_arg(out_path_)});
-    }
+    for (const FrameSpan& w : windows)
+      cmd.insert(cmd.end(), {"-ss", seconds_text(out_us(w.begin)), "-t", seconds_text(out_us(w.end) - out_us(w.begin)),
+                             "-i", tool_file_arg(out_path_)});
     for (std::size_t i = 0; i < windows.size(); ++i) cmd.insert(cmd.end(), {"-map", std::to_string(i) + ":v:0"});
     cmd.insert(cmd.end(), {"-f", "null", "-"});
-    run_step(cmd, seconds_of(windows.front().end - windows.front().begin), hooks);
+    run_step(cmd, static_cast<double>(out_us(windows.front().end) - out_us(windows.front().begin)) / 1e6, hooks);
   }
 
   const std::string& src_;
+  const SourceFacts& facts_;
   const KeyframeIndex& ix_;
   const SmartSource& source_;
   const SmartPlan& plan_;
+  std::span<const FrameSpan> kept_;
+  const FrameTimeline out_frames_;
   bool keep_audio_;
   const std::string& out_path_;
   const ScratchFolder& work_;
   const RunHooks& hooks_;
   SharedBar bar_;
+  SideFiles side_;
+  std::string source_entry_;  // how the lists name the source
+  bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
+
+// Why the plan found no way; the plan is none only for these.
+std::string plan_declined(const SplitPoints& splits) {
+  if (splits.cut_points.empty() || splits.cut_points.front() != 0) return "视频不从可单独解码的关键帧开始";
+  // Open groups of pictures: every later keyframe has leading pictures.
+  if (splits.cut_points.size() == 1) return "视频只在开头有可单独解码的关键帧";
+  return "切点附近要重编码的帧太多";
+}
 
 }  // namespace
 
-bool smart_render(const std::string& src, const SmartSource& source, std::span<const FrameSpan> kept,
-                  bool keep_audio, const std::string& out_path, const RunHooks& hooks) {
+std::string smart_render(const std::string& src, const SourceFacts& facts, const SmartSource& source,
+                         std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path,
+                         const RunHooks& hooks) {
   const auto frame_count = static_cast<std::int64_t>(source.index.frame_pts.size());
   const std::optional<SmartPlan> plan = plan_pieces(source.index.splits, frame_count, kept);
-  if (!plan) return false;
+  if (!plan) return plan_declined(source.index.splits);
   try {
-    // Beside the output, for the pieces; removed with everything in it.
+    // Beside the output, for the encoded pieces; removed with everything in it.
     const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
-    Renderer(src, source, *plan, keep_audio, out_path, work, hooks).run();
-    return true;
+    Renderer(src, facts, source, *plan, kept, keep_audio, out_path, work, hooks).run();
+    return "";
   } catch (const SpawnError&) {
     remove_quietly(out_path);
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     remove_quietly(out_path);
     if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
-    return false;
+    return e.what();
   }
 }
 

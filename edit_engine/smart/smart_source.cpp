@@ -1,42 +1,135 @@
 #include "edit_engine/smart/smart_source.h"
 
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "edit_engine/output/output_paths.h"
 #include "edit_engine/smart/x264_settings.h"
 #include "media_tools/process/process.h"
+#include "media_tools/process/processors.h"
 
 namespace vidprune {
 namespace {
 
-bool in_mp4_family(const std::string& format_name) { return format_name.find("mp4") != std::string::npos; }
+// Containers whose packets the concat demuxer reads from a keyframe to a
+// decode time exactly. (A seek in MPEG-TS lands near the instant, not on
+// it: measured, a stretch from its first keyframe read 4 packets of 54.)
+bool joinable_container(const std::string& format_name) {
+  return format_name.find("mp4") != std::string::npos || format_name.find("matroska") != std::string::npos;
+}
 
-// The source's facts; no value when its pieces could not be joined exactly.
-std::optional<SmartSource> read_smart_source(const std::string& src, const SourceFacts& facts) {
-  if (!facts.packets) return std::nullopt;
+// Chroma and bit depths that libx264 encodes.
+bool x264_takes(const std::string& pix_fmt) {
+  static constexpr std::array<std::string_view, 8> formats = {"yuv420p",     "yuvj420p",    "yuv422p",
+                                                              "yuv444p",     "yuv420p10le", "yuv422p10le",
+                                                              "yuv444p10le", "nv12"};
+  for (std::string_view f : formats)
+    if (f == pix_fmt) return true;
+  return false;
+}
+
+// Why a source cannot be rendered smartly; "" when it can.
+std::string declined_for(const std::string& src, const KeyframeIndex& ix, const SourceFacts& facts) {
+  if (ix.codec != "h264" && ix.codec != "hevc")
+    return "编码 " + (ix.codec.empty() ? std::string("未知") : ix.codec) + " 不能智能拼接";
+  // HEVC pieces carry their parameter sets in the stream (hev1); QuickTime
+  // players want them in the sample entry alone (hvc1), and no join of
+  // pieces with sets of their own is known to play there.
+  if (ix.codec == "hevc" && ext_of(src) == ".mov") return "HEVC hvc1 输出无法安全拼接";
+  if (ix.container == "mpegts") return "MPEG-TS 无法准确定位到关键帧";
+  if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
+  if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
+    return "隔行扫描的视频不能智能拼接";
+  // The join reads the source's timestamps as they are, where the full job
+  // reads them from the file's start.
+  if (std::abs(ix.container_start) > 0.0005) return "文件的时间轴不从 0 开始";
+  if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
+  if (ix.extradata_hash.empty()) return "视频流没有参数集";
+  // Outside MP4 the concat demuxer reads the streams by their order, and the
+  // encoded pieces hold the picture alone: it must come first.
+  if (ix.container.find("mp4") == std::string::npos && ix.stream_index != 0) return "视频不是文件的第一路流";
+  if (std::ssize(ix.frame_pts) != facts.frames.count() || !facts.frames.has_grid()) return "视频包与帧数不符";
+  return "";
+}
+
+std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::string> settings) {
+  std::vector<std::string> args = {"-c:v", ix.codec == "hevc" ? "libx265" : "libx264", "-pix_fmt",
+                                   ix.pix_fmt == "nv12" ? "yuv420p" : ix.pix_fmt};
+  args.insert(args.end(), settings.begin(), settings.end());
+  return args;
+}
+
+// x264's own settings where the stream names them and they can be given
+// again; otherwise settings derived from its parameter sets.
+std::optional<std::vector<std::string>> settings_of(const std::string& src, const KeyframeIndex& ix) {
+  if (const auto options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size))
+    if (const auto params = x264_params_for(*options))
+      return std::vector<std::string>{"-x264-params", *params};
+  return derived_x264_args(ix);
+}
+
+SmartExamination read_smart_source(const std::string& src, const SourceFacts& facts) {
+  if (!facts.packets) return {std::nullopt, "无法列出视频包"};
   SmartSource s{keyframe_index_of(*facts.packets), {}};
-  const KeyframeIndex& ix = s.index;
-  const bool container_ok = in_mp4_family(ix.container) || ix.container.find("matroska") != std::string::npos;
-  const bool stream_ok = ix.codec == "h264" && ix.pix_fmt == "yuv420p" &&
-                         (ix.field_order.empty() || ix.field_order == "progressive") &&
-                         !ix.extradata_hash.empty() && ix.tb_num == 1;
-  if (!container_ok || !stream_ok || !has_constant_rate(ix)) return std::nullopt;
-  const std::optional<std::string> options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size);
-  if (!options) return std::nullopt;
-  const std::optional<std::string> params = x264_params_for(*options);
-  if (!params) return std::nullopt;
-  s.x264_params = *params;
-  return s;
+  if (std::string why = declined_for(src, s.index, facts); !why.empty()) return {std::nullopt, std::move(why)};
+  const auto settings = s.index.codec == "hevc" ? derived_x265_args(s.index) : settings_of(src, s.index);
+  if (!settings) return {std::nullopt, "重排序延迟超过 2 帧"};
+  s.encoder_args = encoder_for(s.index, *settings);
+  return {std::move(s), ""};
 }
 
 }  // namespace
 
-std::optional<SmartSource> examine_smart_source(const std::string& src, const SourceFacts& facts,
-                                                const RunHooks& hooks) {
+std::optional<std::vector<std::string>> derived_x264_args(const KeyframeIndex& ix) {
+  static const std::array<std::pair<std::string_view, std::string_view>, 7> profiles = {{
+      {"Constrained Baseline", "baseline"},
+      {"Baseline", "baseline"},
+      {"Main", "main"},
+      {"High", "high"},
+      {"High 10", "high10"},
+      {"High 4:2:2", "high422"},
+      {"High 4:4:4 Predictive", "high444"},
+  }};
+  // The same reordering delay keeps the decode times rising across each
+  // join; the parameter sets get ids of their own (1), so that both
+  // stand side by side in the stream.
+  static const std::array<std::string_view, 3> reordering = {"bframes=0", "bframes=1:b-pyramid=none",
+                                                             "bframes=3:b-pyramid=normal"};
+  if (ix.reorder_delay < 0 || ix.reorder_delay > 2) return std::nullopt;
+  std::vector<std::string> args;
+  for (const auto& [name, x264_name] : profiles)
+    if (ix.profile == name) args.insert(args.end(), {"-profile:v", std::string(x264_name)});
+  if (ix.level >= 10) args.insert(args.end(), {"-level", std::to_string(ix.level / 10) + "." + std::to_string(ix.level % 10)});
+  // Well above the quality of a hardware encoder's stream around the cut.
+  args.insert(args.end(), {"-crf", "16", "-x264-params",
+                           "sps-id=1:" + std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)])});
+  return args;
+}
+
+std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& ix) {
+  // The same reordering delay as the source's, as for H.264.
+  static const std::array<std::string_view, 3> reordering = {"bframes=0", "bframes=1:b-pyramid=0",
+                                                             "bframes=3:b-pyramid=1"};
+  if (ix.reorder_delay < 0 || ix.reorder_delay > 2) return std::nullopt;
+  // The parameter sets before every keyframe: the pieces' sets stand in
+  // the stream beside the source's. The thread pools within the
+  // processors this program was given.
+  return std::vector<std::string>{
+      "-crf", "18", "-x265-params",
+      "repeat-headers=1:log-level=error:pools=" + std::to_string(allowed_processors()) + ":" +
+          std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)]),
+      "-tag:v", "hev1"};
+}
+
+SmartExamination examine_smart_source(const std::string& src, const SourceFacts& facts, const RunHooks& hooks) {
   try {
     return read_smart_source(src, facts);
   } catch (const SpawnError&) {
     throw;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
-    return std::nullopt;
+    return {std::nullopt, e.what()};
   }
 }
 

@@ -49,6 +49,7 @@ PictureListing parse_picture_listing(std::string_view compact) {
       std::optional<std::int64_t> pos, size;
       read_line(line, [&](std::string_view key, std::string_view value) {
         if (key == "pts") p.pts = parse_int(value);
+        else if (key == "dts") p.dts = parse_int(value);
         else if (key == "duration") p.duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "flags") p.key = value.starts_with('K'), p.discard = value.find('D') != value.npos;
         else if (key == "pos") pos = parse_int(value);
@@ -68,6 +69,11 @@ PictureListing parse_picture_listing(std::string_view compact) {
         else if (key == "nb_frames") l.declared_frames = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "duration") l.declared_duration = std::max(parse_double(value).value_or(0.0), 0.0);
         else if (key == "tag:DURATION") l.declared_duration = std::max(read_clock_time(value).value_or(0.0), 0.0);
+        else if (key == "index") l.stream_index = static_cast<int>(parse_int(value).value_or(-1));
+        else if (key == "id" && value != "N/A") l.stream_id = value;
+        else if (key == "profile" && value != "unknown") l.profile = value;
+        else if (key == "level") l.level = static_cast<int>(std::max<std::int64_t>(parse_int(value).value_or(0), 0));
+        else if (key == "has_b_frames") l.reorder_delay = static_cast<int>(parse_int(value).value_or(0));
       });
     } else if (line.starts_with("format|")) {
       read_line(line, [&](std::string_view key, std::string_view value) {
@@ -85,7 +91,8 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
                                "-show_data_hash", "CRC32", "-show_entries",
                                "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,nb_frames,duration,extradata_hash:stream_tags=DURATION:packet=pts,duration,flags,pos,size",
+                               "r_frame_rate,nb_frames,duration,extradata_hash,index,id,profile,level,has_b_frames:"
+                               "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
                                "-of", "compact", tool_file_arg(path)},
                               cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));

@@ -17,6 +17,7 @@ namespace vidprune {
 
 struct PicturePacket {
   std::optional<std::int64_t> pts;  // in ticks of the time base; none when not given
+  std::optional<std::int64_t> dts;  // the same, of decoding
   std::int64_t duration = 0;        // 0 when not given
   bool key = false;
   bool discard = false;  // before an edit list's start: decoded, never shown
@@ -28,6 +29,11 @@ struct PictureListing {
   std::string codec, pix_fmt, field_order;
   std::string frame_rate;      // r_frame_rate, "num/den"
   std::string extradata_hash;  // of the parameter sets; "" when none
+  int stream_index = -1;       // among all the file's streams; -1 when not given
+  std::string stream_id;       // the container's own number of it ("0x1"); "" when it has none
+  std::string profile;         // "High", "Main 10"; "" when not given
+  int level = 0;               // e.g. 40 for 4.0 (H.264) or 120 for 4 (HEVC); 0 when not given
+  int reorder_delay = 0;       // frames a decoder holds back (has_b_frames)
   std::int64_t tb_num = 0, tb_den = 1;  // the stream's time base; 0/1 when not given
   std::vector<PicturePacket> packets;   // decode order
   std::int64_t first_packet_pos = -1;   // in the file; -1 when unknown

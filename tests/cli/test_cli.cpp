@@ -34,6 +34,12 @@ using Strings = std::vector<std::string>;
 
 using testing::run_cli;
 
+// The full job, whose written argument lists the fake tools record.
+CmdResult run_full(Strings args) {
+  args.insert(args.begin(), "--full");
+  return run_cli(std::move(args));
+}
+
 void set_path(const std::string& value) {
 #ifdef _WIN32
   _putenv_s("PATH", value.c_str());
@@ -86,7 +92,7 @@ class CliTest : public ::testing::Test {
 TEST_F(CliTest, PrintsOneLinePerVideoAndExitsOneWhenAnyFailed) {
   install_tools(687);
   const std::string bad = tools.file("bad.mp4");
-  const CmdResult r = run_cli({"--range", "0:10", "0：12.5", clip, bad});
+  const CmdResult r = run_full({"--range", "0:10", "0：12.5", clip, bad});
   EXPECT_EQ(r.exit_code, 1);
   const std::string out_path = utf8_path(tools.dir()) + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, clip + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n" +  //
@@ -115,7 +121,7 @@ TEST_F(CliTest, WhatTheOutputCannotKeepIsNamedInTheLineAndOnStandardError) {
                                checked_outputs(725, 749));
   tools.install("ffmpeg", "touch $LAST\n");
   // Both jobs say it; the video's line and standard error say it once.
-  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "5", clip});
+  const CmdResult r = run_full({"--range", "1", "2", "--frame", "5", clip});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = utf8_path(tools.dir()) + sep + "clip_删时间段_删单帧.mp4";
   EXPECT_EQ(r.out, clip + "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps；未保留字幕流（hdmv_pgs_subtitle）；未保留附件（ttf）"
@@ -126,7 +132,7 @@ TEST_F(CliTest, WhatTheOutputCannotKeepIsNamedInTheLineAndOnStandardError) {
 TEST_F(CliTest, FramesWithoutAudioIntoTheOutputFolder) {
   install_tools(725, 749);
   const std::string out = tools.file("输出 目录");
-  const CmdResult r = run_cli({"--frame", "2.04", "--frame", "0：02.04", "--no-audio", "--out", out, clip});
+  const CmdResult r = run_full({"--frame", "2.04", "--frame", "0：02.04", "--no-audio", "--out", out, clip});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = out + sep + "clip_删单帧.mp4";
   EXPECT_EQ(r.out, clip + "\t删单帧\t1帧 @ 25.000fps\t完成 → " + out_path + "\n");
@@ -153,7 +159,7 @@ TEST_F(CliTest, FramesCutTheSoundAlongUnlessTheAudioIsToBeCopied) {
     fs::remove(tools.file("ffmpeg.json"));
     Strings args = c.flags;
     args.insert(args.end(), {"--frame", "2.04", clip});
-    const CmdResult r = run_cli(args);
+    const CmdResult r = run_full(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const auto jobs = job_commands();
     ASSERT_EQ(jobs.size(), 1u);
@@ -166,7 +172,7 @@ TEST_F(CliTest, ABareFileNameWritesIntoTheCurrentFolder) {
   install_tools();
   const fs::path before = fs::current_path();
   fs::current_path(tools.dir());
-  const CmdResult r = run_cli({"--range", "1", "2", "clip.mp4"});
+  const CmdResult r = run_full({"--range", "1", "2", "clip.mp4"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = "." + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, "clip.mp4\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
@@ -182,7 +188,7 @@ TEST_F(CliTest, AVideosOwnFolderIsUsedExactlyAsNamed) {
   const fs::path folder = tools.dir() / native_path(" 两边有空格 ");
   fs::create_directory(folder);
   const std::string video = utf8_path(folder / "clip.mp4");
-  const CmdResult r = run_cli({"--range", "1", "2", video});
+  const CmdResult r = run_full({"--range", "1", "2", video});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::string out_path = utf8_path(folder) + sep + "clip_删时间段.mp4";
   EXPECT_EQ(r.out, video + "\t删时间段\t1段 @ 25.000fps\t完成 → " + out_path + "\n");
@@ -401,7 +407,8 @@ TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   const std::string final_path = utf8_path(out) + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, testing::fixture("index25.mp4") +
-                       "\t删时间段+删单帧\t1段 @ 25.000fps，1帧 @ 25.000fps\t完成 → " + final_path + "\n");
+                       "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " + final_path +
+                       "\n");
   // Frames 25..49 cut, and the frame at 3 s of the video as given: frame 75.
   EXPECT_EQ(testing::frame_indices(final_path),
             testing::joined({testing::span_of(0, 25), testing::span_of(50, 75), testing::span_of(76, 250)}));
@@ -414,7 +421,8 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   const std::string sep(1, PATH_SEPARATORS[0]);
   const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
 
-  const CmdResult smart = run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
+  // Smart rendering is the default.
+  const CmdResult smart = run_cli({"--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
   EXPECT_EQ(smart.exit_code, 0) << smart.err;
   const std::string smart_path = utf8_path(out) + sep + "index25_gop50_删时间段_删单帧.mp4";
   EXPECT_EQ(smart.out, h264 + "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " +
@@ -423,12 +431,20 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   EXPECT_EQ(testing::frame_indices(smart_path),
             testing::joined({testing::span_of(0, 55), testing::span_of(65, 182), testing::span_of(183, 300)}));
 
-  // MPEG-4 part 2 is left to the full re-encode.
+  // MPEG-4 part 2 is left to the full re-encode, which says why.
   const CmdResult full = run_cli({"--smart", "--range", "2.2", "2.6", "--out", utf8_path(out), mpeg4});
   EXPECT_EQ(full.exit_code, 0) << full.err;
   const std::string full_path = utf8_path(out) + sep + "index25_gop50_mpeg4_删时间段.mp4";
-  EXPECT_EQ(full.out, mpeg4 + "\t删时间段\t1段 @ 25.000fps（完整重编码）\t完成 → " + full_path + "\n");
+  EXPECT_EQ(full.out, mpeg4 + "\t删时间段\t1段 @ 25.000fps（完整重编码：编码 mpeg4 不能智能拼接）\t完成 → " + full_path +
+                          "\n");
   EXPECT_EQ(testing::frame_indices(full_path), testing::joined({testing::span_of(0, 55), testing::span_of(65, 300)}));
+
+  // --full runs the full re-encode and says nothing of smart rendering.
+  const CmdResult asked_full = run_cli({"--full", "--range", "2.2", "2.6", "--out", utf8_path(out), h264});
+  EXPECT_EQ(asked_full.exit_code, 0) << asked_full.err;
+  EXPECT_EQ(asked_full.out, h264 + "\t删时间段\t1段 @ 25.000fps\t完成 → " + utf8_path(out) + sep +
+                                "index25_gop50_删时间段.mp4\n");
+  EXPECT_NE(run_cli({"--full", "--smart", h264}).exit_code, 0);
   fs::remove_all(out);
 }
 

@@ -68,7 +68,7 @@ TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {
 
     // "--" ends the options, as for any command-line program.
     const CmdResult r =
-        testing::run_cli({"--range", "0.4", "0.8", "--frame", "0", "--out=" + c.out_dir, "--", c.video});
+        testing::run_cli({"--full", "--range", "0.4", "0.8", "--frame", "0", "--out=" + c.out_dir, "--", c.video});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     const std::string stem = c.video.substr(0, c.video.size() - 4);
     const std::string final_path = c.out_dir + PATH_SEPARATORS[0] + stem + "_删时间段_删单帧.mp4";

@@ -181,6 +181,9 @@ class BatchRunTest : public QObject {
     tmp = temp_folder();
     app = std::make_unique<RecordingApp>();
     app->out_dir.set(tmp + "/out");
+    // The runs here follow the full job's written commands (the fake tools
+    // answer them); smart rendering has its own tests.
+    app->smart_render.set(false);
     app->show();
     history = std::make_unique<RowHistory>(app->tree);
     history->set_label(app->progress_label);

@@ -139,7 +139,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!app->stop_btn->isEnabled());
     QCOMPARE(app->stop_btn->text(), QString("停止"));
     QVERIFY(find_check_box(app.get(), "保留音频（删段会重编码为 AAC）")->isChecked());
-    QVERIFY(!find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）")->isChecked());
+    QVERIFY(find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）")->isChecked());
     QVERIFY(!find_check_box(app.get(), "拖动即刷新预览")->isChecked());
     QVERIFY(!find_check_box(app.get(), "松开滑块自动添加时间点")->isChecked());
 
@@ -189,8 +189,9 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(copy, Qt::LeftButton, {}, QPoint(6, copy->height() / 2));
     QVERIFY(app->copy_audio.get());
     QCheckBox* smart = find_check_box(app.get(), "智能渲染（只重编码切点附近，更快）");
+    QVERIFY(smart->isChecked());  // on by default
     QTest::mouseClick(smart, Qt::LeftButton, {}, QPoint(6, smart->height() / 2));
-    QVERIFY(app->smart_render.get());
+    QVERIFY(!app->smart_render.get());
     app->drag_preview.set(true);
     QVERIFY(find_check_box(app.get(), "拖动即刷新预览")->isChecked());
 

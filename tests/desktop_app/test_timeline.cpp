@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "desktop_app/app/detect_panel.h"
 #include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "tests/desktop_app/loaded_video.h"
@@ -97,6 +98,31 @@ class TimelineTest : public QObject {
     track().repaint();
     QTRY_VERIFY_WITH_TIMEOUT(panel().media.thumbnails().holds_exact(121) && panel().media.thumbnails().holds_exact(123),
                              20000);
+  }
+
+  // Findings for deletion fill their lane; a cut between scenes is a line
+  // across the whole track, over the pictures, and nothing in the lane.
+  void findings_fill_their_lane_and_cuts_cross_the_track() {
+    load_index();
+    vidprune::open_detect_panel(*app);
+    auto* detect = app->findChild<vidprune::DetectPanel*>();
+    QVERIFY(detect);
+    using vidprune::Finding;
+    using vidprune::FindingKind;
+    detect->findings = {Finding{.kind = FindingKind::Flash, .start = start(40), .end = start(41), .first_frame = 40,
+                                .last_frame = 40},
+                        Finding{.kind = FindingKind::Cut, .start = start(150), .end = start(151), .first_frame = 150,
+                                .last_frame = 150}};
+    const QImage drawn = track().grab().toImage();
+    const int lane_y = vidprune::TimelineTrack::RULER + vidprune::TimelineTrack::LANE / 2;
+    const int flash_x = int(track().scale().x_of(40.5));
+    const int cut_x = int(track().scale().x_of(150));
+    const auto is_white = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; };
+    QVERIFY(!is_white(drawn.pixelColor(flash_x, film_y())));
+    QCOMPARE(drawn.pixelColor(flash_x, lane_y).red() > 200 && drawn.pixelColor(flash_x, lane_y).blue() < 100, true);
+    QVERIFY(is_white(drawn.pixelColor(cut_x, film_y())));
+    QVERIFY(is_white(drawn.pixelColor(cut_x, lane_y)));
+    QVERIFY(is_white(drawn.pixelColor(cut_x, drawn.height() - 2)));
   }
 
   void a_drag_on_the_track_makes_a_range_on_frame_starts_and_its_edges_move() {

@@ -603,9 +603,8 @@ TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
   }
 }
 
-// Smart rendering copies no subtitles and no chapters: such a source goes to
-// the full job, which keeps them.
-TEST(SmartRendering, HandsSubtitlesAndChaptersToTheFullJob) {
+// Smart rendering keeps the subtitles and chapters as the full job does.
+TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
   const Source& source = *std::find_if(sources().begin(), sources().end(),
                                        [](const Source& s) { return s.name == "subtitled.mp4"; });
   const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-smart-subtitles");
@@ -614,7 +613,7 @@ TEST(SmartRendering, HandsSubtitlesAndChaptersToTheFullJob) {
   for (int i = 0; i < 75; ++i)
     if (i < 13 || i > 30) kept.push_back(i);
   const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
-  EXPECT_FALSE(r.smart);
+  EXPECT_TRUE(r.smart) << r.smart_declined;
   check_against_source(source, r, kept);
   fs::remove_all(out);
 }

@@ -160,27 +160,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"NoPackets", {}, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-KeyframeIndex index_at_25fps(int frames) {
-  KeyframeIndex ix;
-  ix.tb_num = 1;
-  ix.tb_den = 12800;
-  ix.rate_num = 25;
-  for (int i = 0; i < frames; ++i) ix.frame_pts.push_back(512 * i);
-  return ix;
-}
-
-TEST(SmartFrames, ConstantRateAllowsOneTickOfRounding) {
-  KeyframeIndex ix = index_at_25fps(10);
-  EXPECT_TRUE(has_constant_rate(ix));
-  ix.frame_pts[5] += 1;
-  EXPECT_TRUE(has_constant_rate(ix));
-  ix.frame_pts[5] += 1;
-  EXPECT_FALSE(has_constant_rate(ix));
-  ix = index_at_25fps(10);
-  for (auto& p : ix.frame_pts) p += 512;  // an edit list that starts late
-  EXPECT_FALSE(has_constant_rate(ix));
-}
-
 // What ffmpeg's libx264 writes with its defaults and a 2 s keyframe distance.
 const std::string defaults =
     "cabac=1 ref=3 deblock=1:0:0 analyse=0x3:0x113 me=hex subme=7 psy=1 psy_rd=1.00:0.00 mixed_ref=1 "

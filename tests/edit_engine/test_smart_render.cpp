@@ -104,7 +104,7 @@ TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {
   const JobResult r = c.ranges.empty()
                           ? smart_delete_frames(fixture(c.source), c.frames, true, out)
                           : smart_delete_ranges(fixture(c.source), c.ranges, true, out);
-  EXPECT_EQ(r.smart, c.smart);
+  EXPECT_EQ(r.smart, c.smart) << r.smart_declined;
   EXPECT_EQ(frame_indices(r.output_path), c.expected);
   EXPECT_EQ(decode_errors(r.output_path), "");
 

@@ -13,6 +13,7 @@
 #include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/jobs/video_encoding.h"
 #include "media_tools/ffmpeg/tool_path.h"
+#include "media_tools/process/processors.h"
 
 namespace vidprune {
 namespace {
@@ -279,7 +280,9 @@ TEST(VideoEncoding, KeepsWhatTheEncoderCanCarryAndNamesTheRest) {
          f.encoder = {"libx265", "yuv420p"};
          f.pix_fmt = "yuv422p10le";
        },
-       "o.mkv", {"-c:v", "libx265", "-pix_fmt", "yuv422p10le"}, {}},
+       "o.mkv",
+       {"-c:v", "libx265", "-pix_fmt", "yuv422p10le", "-x265-params", "pools=" + std::to_string(allowed_processors())},
+       {}},
       {"top field first", [](SourceFacts& f) { f.field_order = "tt"; }, "o.mp4",
        {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-flags", "+ildct+ilme", "-x264-params", "tff=1"}, {}},
       {"bottom field first", [](SourceFacts& f) { f.field_order = "bb"; }, "o.mp4",

@@ -1,0 +1,149 @@
+// Smart rendering of the sources people have, each against the full job on
+// the same edit: the same frames at the same instants, the same streams,
+// tags and chapters, every sound track with its beeps where the full job
+// puts them and as long; or, where it declines, the full job's result with
+// the reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/frame_job.h"
+#include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/smart/smart_jobs.h"
+#include "media_tools/ffmpeg/picture_packets.h"
+#include "media_tools/process/process.h"
+#include "media_tools/text/utf8_path.h"
+#include "tests/edit_engine/frame_index.h"
+
+namespace vidprune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::fixture;
+using testing::frame_indices;
+
+// One sound track decoded: where its beeps begin and how long it lasts.
+struct Sound {
+  std::vector<double> onsets;
+  double length = 0.0;
+};
+
+Sound sound_of(const std::string& video, int track) {
+  constexpr int rate = 8000;
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-map", "0:a:" + std::to_string(track),
+                               "-ac", "1", "-ar", std::to_string(rate), "-f", "s16le", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  Sound s;
+  int quiet = rate;  // samples since the last loud one
+  for (std::size_t i = 0; i + 1 < r.out.size(); i += 2) {
+    const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(r.out[i]) |
+                                                  static_cast<unsigned char>(r.out[i + 1]) << 8);
+    if (std::abs(sample) > 4000) {
+      if (quiet > rate / 10) s.onsets.push_back(static_cast<double>(i / 2) / rate);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+  }
+  s.length = static_cast<double>(r.out.size() / 2) / rate;
+  return s;
+}
+
+// The streams with their languages, the file's title and the chapters, as
+// ffprobe tells them.
+std::string layout_of(const std::string& video) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-show_entries",
+                               "stream=codec_type,codec_name:stream_tags=language:format_tags=title:chapter=start_time,"
+                               "end_time:chapter_tags=title",
+                               "-of", "compact", video});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  return r.out;
+}
+
+std::vector<double> frame_starts(const std::string& video) {
+  const std::optional<PictureListing> listing = list_picture_packets(video, 0);
+  EXPECT_TRUE(listing);
+  return listing ? frame_times_of(*listing).starts : std::vector<double>{};
+}
+
+struct SourceCase {
+  const char* name;
+  const char* source;
+  std::vector<TimeRange> ranges;  // none: the frames below
+  std::vector<double> frames;
+  const char* declined;  // "" where smart rendering takes the source
+};
+
+class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    root = fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()));
+    fs::create_directories(root / "smart");
+    fs::create_directories(root / "full");
+  }
+  void TearDown() override { fs::remove_all(root); }
+  fs::path root;
+};
+
+TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
+  const SourceCase& c = GetParam();
+  const std::string src = fixture(c.source);
+  const std::string smart_dir = utf8_path(root / "smart"), full_dir = utf8_path(root / "full");
+  const bool by_range = !c.ranges.empty();
+  const JobResult smart = by_range ? smart_delete_ranges(src, c.ranges, true, smart_dir)
+                                   : smart_delete_frames(src, c.frames, true, smart_dir);
+  const JobResult full = by_range ? process_delete_ranges(src, c.ranges, true, full_dir)
+                                  : process_delete_frames(src, c.frames, true, full_dir);
+  EXPECT_EQ(smart.smart, std::string(c.declined).empty()) << smart.smart_declined;
+  EXPECT_EQ(smart.smart_declined, c.declined);
+
+  EXPECT_EQ(frame_indices(smart.output_path), frame_indices(full.output_path));
+  const std::vector<double> got = frame_starts(smart.output_path), want = frame_starts(full.output_path);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
+
+  EXPECT_EQ(layout_of(smart.output_path), layout_of(full.output_path));
+  const std::size_t tracks = std::string(layout_of(full.output_path)).find("codec_type=audio") == std::string::npos
+                                 ? 0
+                                 : (std::string(c.source).find("obs") != std::string::npos ? 2 : 1);
+  for (std::size_t t = 0; t < tracks; ++t) {
+    SCOPED_TRACE("sound track " + std::to_string(t));
+    const Sound s = sound_of(smart.output_path, static_cast<int>(t)), f = sound_of(full.output_path, static_cast<int>(t));
+    EXPECT_NEAR(s.length, f.length, 0.03);
+    ASSERT_EQ(s.onsets.size(), f.onsets.size());
+    for (std::size_t i = 0; i < s.onsets.size(); ++i) EXPECT_NEAR(s.onsets[i], f.onsets[i], 0.003) << "beep " << i;
+  }
+}
+
+// index25_gop50 and its remuxes: a keyframe every 50 frames at 25 fps; the
+// range takes frames 55..64 out of the second group. index_vfr_gop20: 25,
+// then 50 fps, then a frame every 60 ms, a keyframe every 20 frames.
+INSTANTIATE_TEST_SUITE_P(
+    Sources, SmartSourceTest,
+    ::testing::Values(
+        SourceCase{"H264WithoutEncoderSettings", "index25_gop50_nosei.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, ""},
+        SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, ""},
+        SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, ""},
+        SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, ""},
+        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, ""},
+        SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
+        SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},
+        SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
+        SourceCase{"TooMuchToEncodeDeclined", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
+                   "切点附近要重编码的帧太多"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vidprune

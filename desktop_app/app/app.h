@@ -237,6 +237,7 @@ class App : public QMainWindow {
   // A video has loaded while rules of another are present: keep them for
   // it (without those outside it) or clear them, as the user answers.
   void _ask_about_rules_of(const std::string& other_video);
+  void _drop_rules_outside();
   // Moves the slider to cur_sec (when asked) and asks for the picture at
   // picture_t.
   void _show_position(double picture_t, bool update_slider);

@@ -126,7 +126,10 @@ void App::_on_video_loaded(const std::string& path, const VideoFacts& facts) {
   // The rules' lines and marks name the frames of this video from now on.
   const bool other = !rules_of.empty() && rules_of != path;
   const RuleSet rules_now = rules->current();
-  if (other && !(rules_now.frame_points.empty() && rules_now.range_list.empty())) _ask_about_rules_of(rules_of);
+  if (other && !(rules_now.frame_points.empty() && rules_now.range_list.empty()))
+    _ask_about_rules_of(rules_of);
+  else
+    _drop_rules_outside();
   rules_video = path;
   rules->_refresh_points_box();
   rules->_refresh_ranges_box();
@@ -150,6 +153,18 @@ void App::_ask_about_rules_of(const std::string& other_video) {
     rules->replace(fit.kept);
   else
     rules->clear_rules();
+}
+
+// Rules that came before their video was read (a restored edit, a rules file
+// loaded with no video) are held to it once it is, as typed ones are: what
+// lies outside it goes, and the user is told.
+void App::_drop_rules_outside() {
+  const RulesForVideo fit = rules_for_video(rules->current(), timeline, current_dur);
+  if (fit.outside.empty()) return;
+  rules->replace(fit.kept);
+  std::string text = "以下规则超出了“" + file_name_of(current_path) + "”，已去掉或截短（可撤销）：";
+  for (const std::string& line : fit.outside) text += "\n  " + line;
+  show_warning("提示", text);
 }
 
 void App::_on_load_failed(const std::string& path, const std::string& message) {

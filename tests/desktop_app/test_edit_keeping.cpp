@@ -182,6 +182,28 @@ class EditKeepingTest : public QObject {
     }
   }
 
+  // A saved edit is read before its video: once the video is, its rules are
+  // held to it as typed ones are (an instant of 1e308 s was a rule before),
+  // what lies outside goes with a word, and that is one step to undo.
+  void restored_rules_outside_their_video_go_with_a_word() {
+    vidprune::SavedEdit saved;
+    saved.video = fixture("plain.mp4");
+    saved.rules = RuleSet{{1.5, 1e308}, {{2.0, 3.0}, {4.0, 1e300}}};
+    write(vidprune::App::_edit_file_path(), vidprune::saved_edit_json(saved, {}));
+    show_app();
+    app->yes_no_answer = true;
+    app->offer_restore();
+    QTRY_COMPARE_WITH_TIMEOUT(app->current_path, fixture("plain.mp4"), 20000);
+    const double end = app->current_dur;
+    QVERIFY(rules() == (RuleSet{{1.5}, {{2.0, 3.0}, {4.0, end}}}));
+    QCOMPARE(app->shown.size(), 1u);
+    QCOMPARE(app->shown[0].kind, std::string("warning"));
+    QVERIFY2(app->shown[0].text.starts_with("以下规则超出了“plain.mp4”，已去掉或截短（可撤销）："),
+             app->shown[0].text.c_str());
+    click("撤销");
+    QVERIFY(rules().frame_points == saved.rules.frame_points);
+  }
+
   // Two instances at once: the second keeps its edit in a file of its own
   // and leaves the first's alone; an ended instance's file is free again.
   void a_second_instance_keeps_its_own_saved_edit() {

@@ -17,6 +17,7 @@
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
+#include "edit_engine/smart/smart_sound.h"
 #include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -84,7 +85,9 @@ class Renderer {
            const RunHooks& hooks)
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
-        hooks_(hooks), bar_(hooks.on_progress) {}
+        hooks_(hooks), bar_(hooks.on_progress),
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), picture_listed_alone(ix_) && ix_.container_start == 0.0,
+               out_path, work) {}
 
   void run() {
     // The encoded pieces and the side files are made side by side, then
@@ -92,6 +95,7 @@ class Renderer {
     source_entry_ = write_source_entry();
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
+    pieces.push_back(step(plan_.frames * SOUND_COST, [this](const RunHooks& h) { sound_.prepare(h); }));
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
       if (!p.copy)
@@ -103,7 +107,8 @@ class Renderer {
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
     const std::vector<ParallelStep> checks = {
         step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { check_frames(h); }),
-        step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); })};
+        step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); }),
+        step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { sound_.check(out_path_, h); })};
 
     run_in_parallel(pieces, hooks_.cancel_event, LANES);
     run_in_parallel({joining}, hooks_.cancel_event, 1);
@@ -113,7 +118,7 @@ class Renderer {
  private:
   // Rough costs in encoded frames, for the shares of the bar.
   static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, JOIN_COST = 0.02, INDEX_COST = 0.005,
-                          CHECK_COST = 0.1;
+                          CHECK_COST = 0.1, SOUND_COST = 0.01;
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: two video runs and the side files keep two cores
   // busy while a run starts up or waits on the disk.
@@ -142,6 +147,12 @@ class Renderer {
 
   // The stretches of the file's timeline that the kept frames cover.
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
+
+  // Where the sound of every track is cut: the full job's cut.
+  SoundCut cut_sound() const {
+    return facts_.sound.empty() || !keep_audio_ ? SoundCut{} : sound_cut(stretches(), facts_);
+  }
+  std::vector<TimeRange> sound_pieces() const { return cut_sound().pieces; }
 
   // Subtitles and chapters cut to what the output holds, the sound kept
   // before the first frame included, as the full job cuts them.
@@ -322,12 +333,22 @@ class Renderer {
   // reads them), the side files, and the joined picture, copied.
   void join(const RunHooks& hooks) {
     const std::vector<SoundTrack> tracks = sound_tracks(facts_, keep_audio_);
-    const SoundCut sound = tracks.empty() ? SoundCut{} : sound_cut(stretches(), facts_);
+    const SoundCut sound = tracks.empty() ? SoundCut{} : cut_sound();
+    // The tracks encoded whole, and the copied ones' inputs after the picture's.
     std::string graph;
     std::vector<std::string> labels;
-    for (const SoundTrack& track : tracks) {
-      graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", track);
-      labels.push_back(track.out_label());
+    std::vector<std::string> sound_inputs;
+    std::vector<std::string> copied;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      if (sound_.copied(t)) {
+        sound_inputs.insert(sound_inputs.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(sound_.list(t))});
+        labels.push_back(std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 2 : 3) + copied.size() / 2) +
+                         ":a:0");
+        copied.insert(copied.end(), {"-c:a:" + std::to_string(t), "copy"});
+      } else {
+        graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", tracks[t]);
+        labels.push_back(tracks[t].out_label());
+      }
     }
     // The joined picture's timestamps as the list gives them (its first
     // frame at 0, or where it started against the sound kept before it):
@@ -342,6 +363,7 @@ class Renderer {
     const std::int64_t shift = micros(sound.lead) + first_entry_shift();
     if (shift != 0) cmd.insert(cmd.end(), {"-itsoffset", seconds_text(shift)});
     cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
+    cmd.insert(cmd.end(), sound_inputs.begin(), sound_inputs.end());
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
     if (is_mp4_family(out_path_)) {
@@ -352,6 +374,7 @@ class Renderer {
     if (tracks.empty()) cmd.push_back("-an");
     const CarriedStreams carried = carried_streams(facts_, labels, out_path_, side_);
     cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
+    cmd.insert(cmd.end(), copied.begin(), copied.end());
     // The sound is cut to its length already, a tail past the picture's
     // end included, as the full job keeps it.
     cmd.push_back(tool_file_arg(out_path_));
@@ -425,6 +448,7 @@ class Renderer {
   const RunHooks& hooks_;
   SharedBar bar_;
   SideFiles side_;
+  SmartSound sound_;
   std::string source_entry_;  // how the lists name the source
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };

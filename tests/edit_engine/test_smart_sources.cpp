@@ -5,10 +5,14 @@
 // the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <random>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +69,36 @@ std::string layout_of(const std::string& video) {
   return r.out;
 }
 
+// The sound packets of one track: each one's data checksum.
+std::vector<std::string> packet_hashes(const std::string& video, int track) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "a:" + std::to_string(track),
+                               "-show_data_hash", "CRC32", "-show_entries", "packet=data_hash", "-of", "csv=p=0",
+                               video});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> hashes;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line != "\r") hashes.push_back(line);
+  return hashes;
+}
+
+// The share of the output's sounding packets of a track (silence codes
+// alike wherever it is: those whose data comes at most 3 times) that are
+// the source's, bit for bit.
+double copied_share(const std::string& src, const std::string& out, int track) {
+  const std::vector<std::string> from = packet_hashes(src, track), to = packet_hashes(out, track);
+  const std::set<std::string> source(from.begin(), from.end());
+  std::map<std::string, int> seen;
+  for (const std::string& h : to) ++seen[h];
+  int sounding = 0, copied = 0;
+  for (const std::string& h : to) {
+    if (seen[h] > 3) continue;
+    ++sounding;
+    copied += source.count(h) ? 1 : 0;
+  }
+  return sounding == 0 ? 0.0 : static_cast<double>(copied) / sounding;
+}
+
 std::vector<double> frame_starts(const std::string& video) {
   const std::optional<PictureListing> listing = list_picture_packets(video, 0);
   EXPECT_TRUE(listing);
@@ -77,6 +111,7 @@ struct SourceCase {
   std::vector<TimeRange> ranges;  // none: the frames below
   std::vector<double> frames;
   const char* declined;  // "" where smart rendering takes the source
+  bool copies_sound = false;  // its AAC packets copied where no cut comes near
 };
 
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
@@ -116,8 +151,16 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
     SCOPED_TRACE("sound track " + std::to_string(t));
     const Sound s = sound_of(smart.output_path, static_cast<int>(t)), f = sound_of(full.output_path, static_cast<int>(t));
     EXPECT_NEAR(s.length, f.length, 0.03);
+    // Copied packets lie on the output's grid of AAC frames: each copied
+    // stretch within half a frame (512 samples at 48 kHz) of the full job's
+    // exact cut.
+    const double within = 0.003 + (c.copies_sound ? 512.0 / 48000 : 0.0);
     ASSERT_EQ(s.onsets.size(), f.onsets.size());
-    for (std::size_t i = 0; i < s.onsets.size(); ++i) EXPECT_NEAR(s.onsets[i], f.onsets[i], 0.003) << "beep " << i;
+    for (std::size_t i = 0; i < s.onsets.size(); ++i) EXPECT_NEAR(s.onsets[i], f.onsets[i], within) << "beep " << i;
+    // Copied: nearly every packet is the source's, bit for bit; encoded whole: none.
+    const double share = copied_share(src, smart.output_path, static_cast<int>(t));
+    if (c.copies_sound) EXPECT_GT(share, 0.5);
+    else EXPECT_LT(share, 0.2);
   }
 }
 
@@ -127,16 +170,16 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
 INSTANTIATE_TEST_SUITE_P(
     Sources, SmartSourceTest,
     ::testing::Values(
-        SourceCase{"H264WithoutEncoderSettings", "index25_gop50_nosei.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"H264WithoutEncoderSettings", "index25_gop50_nosei.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, ""},
-        SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, ""},
+        SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, "", true},
+        SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, "", true},
         SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, ""},
-        SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, ""},
-        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, "", true},
+        SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, "", true},
+        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, ""},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
         SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},

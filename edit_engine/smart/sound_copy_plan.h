@@ -1,0 +1,68 @@
+#pragma once
+// Where a sound track of smart rendering is copied and where it is encoded
+// again, as a pure function of the track's packets and the sound cut, in
+// ticks of the track's clock (one tick a sample).
+//
+// A coded sound frame decodes only together with the one before it (the
+// windows overlap by a frame), and its length is fixed (1024 samples for
+// AAC). So the output's sound is a row of entries laid end to end: copied
+// runs of the source's packets, at least two frames away from every cut and
+// every hole, and between them short pieces encoded again from the source
+// along the same cut, each a whole number of frames long. An encoded piece
+// starts one frame early and ends two frames late (its first two packets,
+// the encoder's priming and that frame, are left out, and so are the ones
+// after its end), so that both sides of every seam code the same sound and
+// the overlap at the seam is nearly clean.
+//
+// Every copied packet lies on the output's grid of frames, so a copied run
+// cannot always sit exactly where the cut puts its sound: each is placed on
+// the grid point nearest its exact place, planned from the start of the
+// output, never from the run before, so the error stays below half a frame
+// (10.7 ms at 48 kHz) and never adds up. The piece before it takes up the
+// difference where a stretch of the cut begins (or, between runs of one
+// stretch, in the middle).
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vidprune {
+
+struct TickSpan {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  bool operator==(const TickSpan&) const = default;
+};
+
+// One packet of the source's track, in decode order.
+struct SoundPacket {
+  std::int64_t pts = 0;
+  std::int64_t duration = 0;
+};
+
+struct SoundEntry {
+  bool copy = false;
+  // A copy: the packets [first, end) of the track.
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+  // An encoded piece: the source's sound to encode (on the file's timeline,
+  // one frame before and two after what it keeps included), and how many of
+  // its packets it keeps, from its third on (the first entry keeps its first
+  // one too: the encoder's priming, which the output's start skips); 0 keeps
+  // every packet to its end (the last entry).
+  std::vector<TickSpan> content;
+  std::int64_t packets = 0;
+  bool first_entry = false;
+  // Where the entry's first sample goes in the output (ticks from its start).
+  std::int64_t out = 0;
+  bool operator==(const SoundEntry&) const = default;
+};
+
+// The entries of one track for the sound cut's stretches (`pieces`, on the
+// file's timeline, each laid after the one before from 0 on), frames of
+// `frame` ticks; none when no run is worth copying (the track is then
+// encoded whole).
+std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPacket> packets,
+                                                       std::span<const TickSpan> pieces, std::int64_t frame);
+
+}  // namespace vidprune

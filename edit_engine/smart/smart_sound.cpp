@@ -74,8 +74,8 @@ Listing list_sound(const std::string& path, const std::string& track, const Canc
 
 // Where an encoded piece's kept packets begin, in its own ticks: the
 // encoder's priming is its first packet, one frame before 0, and a piece
-// after a copied run first codes the frame it warms up on.
-std::int64_t piece_first(const SoundEntry& e) { return e.first_entry ? -AAC_FRAME : AAC_FRAME; }
+// after a copied run first codes the frames it warms up on.
+std::int64_t piece_first(const SoundEntry& e) { return e.first_entry ? -AAC_FRAME : WARM_UP * AAC_FRAME; }
 
 // How many packets of the output an entry gives; `rest` for the last.
 std::int64_t entry_packets(const SoundEntry& e, std::int64_t rest) {
@@ -159,7 +159,8 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
     for (std::size_t i = 0; i < n; ++i) {
       const TickSpan& c = entry.content[i];
       graph += (n > 1 ? ";[s" + std::to_string(i) + "]" : std::string(",")) + "atrim=start_pts=" +
-               std::to_string(c.start) + ":end_pts=" + std::to_string(c.end) + ",asetpts=PTS-STARTPTS";
+               std::to_string(c.start) + ":end_pts=" + std::to_string(c.end) + ",asetpts=PTS-STARTPTS" +
+               (c.muted ? ",volume=0" : "");
       graph += n > 1 ? "[c" + std::to_string(i) + "]" : "[out]";
       joined += "[c" + std::to_string(i) + "]";
     }
@@ -176,7 +177,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
       track.entries.clear();
       return;
     }
-    const std::int64_t needed = entry.packets == 0 ? 3 : entry.packets + (entry.first_entry ? 1 : 2);
+    const std::int64_t needed = entry.packets == 0 ? WARM_UP + 2 : entry.packets + (entry.first_entry ? 0 : WARM_UP) + 1;
     if (std::ssize(piece.packets) < needed || piece.packets.front().pts != -AAC_FRAME)
       throw std::runtime_error("重编码的声音片段与计划不符");
   }

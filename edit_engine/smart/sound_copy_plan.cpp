@@ -84,16 +84,15 @@ std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPack
     // up where the run's stretch begins, or else in the middle.
     const std::int64_t shift = placed - exact - error;
     TickSpan& back = content.back();
-    const bool stretch_starts = back.start == pieces[run.piece].start;
-    if (stretch_starts && back.start - shift >= 0) {
-      back.start -= shift;
-    } else {
+    if (back.start != pieces[run.piece].start) {
       const std::int64_t middle = (back.start + back.end) / 2;
-      const TickSpan after{middle - shift, back.end};
+      const TickSpan after{middle, back.end};
       back.end = middle;
       content.push_back(after);
     }
-    if (last) content.front().start -= frame;  // the frame the encoder warms up on
+    if (shift > 0) content.insert(content.end() - 1, TickSpan{content.back().start, content.back().start + shift, true});
+    else content.back().start -= shift;
+    if (last) content.front().start -= WARM_UP * frame;
     content.back().end += 2 * frame;            // and the frames it ends on
     entries.push_back({false, 0, 0, std::move(content), frames, !last, out});
     entries.push_back({true, run.first, run.end, {}, 0, false, placed});
@@ -104,7 +103,7 @@ std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPack
   if (!last) return std::nullopt;
   std::vector<TickSpan> tail = between(pieces.size() - 1, pieces.back().end);
   if (tail.empty()) return std::nullopt;
-  tail.front().start -= frame;
+  tail.front().start -= WARM_UP * frame;
   entries.push_back({false, 0, 0, std::move(tail), 0, false, out});
   return entries;
 }

@@ -9,10 +9,12 @@
 // runs of the source's packets, at least two frames away from every cut and
 // every hole, and between them short pieces encoded again from the source
 // along the same cut, each a whole number of frames long. An encoded piece
-// starts one frame early and ends two frames late (its first two packets,
-// the encoder's priming and that frame, are left out, and so are the ones
-// after its end), so that both sides of every seam code the same sound and
-// the overlap at the seam is nearly clean.
+// starts WARM_UP frames early and ends two frames late (its priming packet
+// and the warm-up frames are left out, and so are the ones after its end),
+// so that both sides of every seam code the same sound with long windows
+// and the overlap at the seam is nearly clean (with one frame of warm-up
+// the encoder still chose other windows for the first kept frame: a click
+// of 40 % of full scale).
 //
 // Every copied packet lies on the output's grid of frames, so a copied run
 // cannot always sit exactly where the cut puts its sound: each is placed on
@@ -20,7 +22,9 @@
 // output, never from the run before, so the error stays below half a frame
 // (10.7 ms at 48 kHz) and never adds up. The piece before it takes up the
 // difference where a stretch of the cut begins (or, between runs of one
-// stretch, in the middle).
+// stretch, in the middle): as much silence put in, or as much of the
+// stretch's first sound left out. (Sound from before the stretch, the cut
+// one, would be heard: the end of a removed beep.)
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,9 +32,13 @@
 
 namespace vidprune {
 
+// Frames encoded before the first one a piece keeps after a copied run.
+inline constexpr std::int64_t WARM_UP = 3;
+
 struct TickSpan {
   std::int64_t start = 0;
   std::int64_t end = 0;
+  bool muted = false;  // as long as this, in silence
   bool operator==(const TickSpan&) const = default;
 };
 
@@ -46,10 +54,10 @@ struct SoundEntry {
   std::int64_t first = 0;
   std::int64_t end = 0;
   // An encoded piece: the source's sound to encode (on the file's timeline,
-  // one frame before and two after what it keeps included), and how many of
-  // its packets it keeps, from its third on (the first entry keeps its first
-  // one too: the encoder's priming, which the output's start skips); 0 keeps
-  // every packet to its end (the last entry).
+  // WARM_UP frames before and two after what it keeps included), and how
+  // many of its packets it keeps after the priming and warm-up ones (the
+  // first entry has no warm-up and keeps its priming packet, which the
+  // output's start skips); 0 keeps every packet to its end (the last entry).
   std::vector<TickSpan> content;
   std::int64_t packets = 0;
   bool first_entry = false;

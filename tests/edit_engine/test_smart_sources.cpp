@@ -144,9 +144,14 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
   for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
 
   EXPECT_EQ(layout_of(smart.output_path), layout_of(full.output_path));
-  const std::size_t tracks = std::string(layout_of(full.output_path)).find("codec_type=audio") == std::string::npos
-                                 ? 0
-                                 : (std::string(c.source).find("obs") != std::string::npos ? 2 : 1);
+  const CmdResult audio = run_cmd({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                   "stream=index", "-of", "csv=p=0", full.output_path});
+  // Each one's index (MPEG-TS lists them again in their program).
+  std::set<std::string> indices;
+  std::istringstream lines(audio.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find_first_of("0123456789") != std::string::npos) indices.insert(line);
+  const std::size_t tracks = indices.size();
   for (std::size_t t = 0; t < tracks; ++t) {
     SCOPED_TRACE("sound track " + std::to_string(t));
     const Sound s = sound_of(smart.output_path, static_cast<int>(t)), f = sound_of(full.output_path, static_cast<int>(t));
@@ -177,6 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, "", true},
         SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"TwoTracksInMp4", "index25_gop50_two.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"HoleInTheSound", "index25_gop50_hole.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"SoundOfAnotherCodecEncodedWhole", "index25_gop50_ac3.mp4", {{2.2, 2.6}}, {}, ""},
         SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, "", true},
         SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, "", true},
         SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},

@@ -346,7 +346,8 @@ class Renderer {
                          ":a:0");
         copied.insert(copied.end(), {"-c:a:" + std::to_string(t), "copy"});
       } else {
-        graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", tracks[t]);
+        if (!graph.empty()) graph += ";";
+        graph += build_audio_concat(sound.pieces, "", tracks[t]);
         labels.push_back(tracks[t].out_label());
       }
     }

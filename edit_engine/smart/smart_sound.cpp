@@ -56,7 +56,7 @@ struct Listing {
 Listing list_sound(const std::string& path, const std::string& track, const CancelToken* cancel) {
   const nlohmann::json answer = run_ffprobe_json(
       {"ffprobe", "-v", "error", "-select_streams", track, "-show_data_hash", "CRC32", "-show_entries",
-       "stream=sample_rate,time_base,extradata_hash:packet=pts,duration,data_hash", "-of", "json",
+       "stream=sample_rate,time_base,profile,channels,channel_layout:packet=pts,duration,data_hash", "-of", "json",
        tool_file_arg(path)},
       cancel);
   Listing l;
@@ -70,6 +70,14 @@ Listing list_sound(const std::string& path, const std::string& track, const Canc
     throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
   }
   return l;
+}
+
+// What a decoder must be told of a track to decode its frames: the same
+// for the encoded pieces and the copied packets. (Not the configuration's
+// bytes: other encoders write it in 2 bytes, ffmpeg's in 5, saying the same.)
+std::string coding_of(const nlohmann::json& stream) {
+  return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
+         std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
 }
 
 // Where an encoded piece's kept packets begin, in its own ticks: the
@@ -126,7 +134,7 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   track.rate = json_int(l.stream.value("sample_rate", nlohmann::json("0")));
   // Timestamps in samples, or the plan's ticks would not be the packets'.
   if (track.rate <= 0 || l.stream.value("time_base", "") != "1/" + std::to_string(track.rate)) return;
-  track.extradata = l.stream.value("extradata_hash", "");
+  track.coding = coding_of(l.stream);
   std::vector<TickSpan> ticks;
   for (const TimeRange& p : pieces_)
     ticks.push_back({std::llround(p.start * static_cast<double>(track.rate)),
@@ -173,7 +181,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
     const Listing piece = list_sound(piece_path(t, e), "a:0", hooks.cancel_event);
     // Coded otherwise than the source (another profile, rate or channel
     // layout): the track is encoded whole.
-    if (piece.stream.value("extradata_hash", "") != track.extradata) {
+    if (coding_of(piece.stream) != track.coding) {
       track.entries.clear();
       return;
     }

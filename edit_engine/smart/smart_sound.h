@@ -47,7 +47,7 @@ class SmartSound {
     std::int64_t rate = 0;
     std::vector<SoundPacket> packets;
     std::vector<std::string> hashes;  // of each packet's data
-    std::string extradata;            // its checksum
+    std::string coding;               // coding_of its stream
     std::vector<SoundEntry> entries;
   };
   void plan_track(std::size_t t, const RunHooks& hooks);

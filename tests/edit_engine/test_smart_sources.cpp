@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <map>
 #include <set>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -117,13 +117,11 @@ struct SourceCase {
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
  protected:
   void SetUp() override {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()));
     fs::create_directories(root / "smart");
     fs::create_directories(root / "full");
   }
-  void TearDown() override { fs::remove_all(root); }
-  fs::path root;
+  const testing::ScratchDir scratch{"sources"};
+  const fs::path root = scratch.path();
 };
 
 TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {

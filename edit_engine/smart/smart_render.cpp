@@ -86,7 +86,8 @@ class Renderer {
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
         hooks_(hooks), bar_(hooks.on_progress),
-        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), picture_listed_alone(ix_) && ix_.container_start == 0.0,
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(),
+               ix_.container.find("mp4") != std::string::npos && ix_.container_start == 0.0,
                out_path, work) {}
 
   void run() {

@@ -81,12 +81,12 @@ bool is_mp4_family(const std::string& path) {
 class Renderer {
  public:
   Renderer(const std::string& src, const SourceFacts& facts, const SmartSource& source, const SmartPlan& plan,
-           std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path, const ScratchFolder& work,
-           const RunHooks& hooks)
+           std::span<const FrameSpan> kept, bool keep_audio, bool copy_sound, const std::string& out_path,
+           const ScratchFolder& work, const RunHooks& hooks)
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
         hooks_(hooks), bar_(hooks.on_progress),
-        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(),
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), copy_sound,
                ix_.container.find("mp4") != std::string::npos && ix_.container_start == 0.0,
                out_path, work) {}
 
@@ -474,7 +474,15 @@ std::string smart_render(const std::string& src, const SourceFacts& facts, const
   try {
     // Beside the output, for the encoded pieces; removed with everything in it.
     const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
-    Renderer(src, facts, source, *plan, kept, keep_audio, out_path, work, hooks).run();
+    try {
+      Renderer(src, facts, source, *plan, kept, keep_audio, true, out_path, work, hooks).run();
+    } catch (const SoundCopyFailure&) {
+      if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
+      // The copied sound did not come out as planned: the same join again,
+      // every track encoded whole as the full job encodes it.
+      remove_quietly(out_path);
+      Renderer(src, facts, source, *plan, kept, keep_audio, false, out_path, work, hooks).run();
+    }
     return "";
   } catch (const SpawnError&) {
     remove_quietly(out_path);

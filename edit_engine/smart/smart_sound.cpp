@@ -95,12 +95,12 @@ std::int64_t entry_packets(const SoundEntry& e, std::int64_t rest) {
 }  // namespace
 
 SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-                       std::vector<TimeRange> pieces, bool mp4_source, const std::string& out_path,
+                       std::vector<TimeRange> pieces, bool copy, bool mp4_source, const std::string& out_path,
                        const ScratchFolder& work)
     : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), work_(work),
       plans_(tracks_.size()), lists_(tracks_.size()) {
   const std::string ext = ext_of(out_path);
-  mp4_ = mp4_source && (ext == ".mp4" || ext == ".mov" || ext == ".m4v");
+  mp4_ = copy && mp4_source && (ext == ".mp4" || ext == ".mov" || ext == ".m4v");
 }
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
@@ -236,13 +236,13 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
       const SoundEntry& entry = track.entries[e];
       const std::int64_t n = entry_packets(entry, std::ssize(got.packets) - at);
       const std::int64_t first_pts = entry.first_entry ? -AAC_FRAME : entry.out;
-      if (n <= 0 || at + n > std::ssize(got.packets)) throw std::runtime_error("复制的声音包数与计划不符");
+      if (n <= 0 || at + n > std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
       for (std::int64_t k = 0; k < n; ++k) {
         const std::size_t i = static_cast<std::size_t>(at + k);
         if (entry.packets == 0 && !entry.copy && k > 0) break;  // the last piece's end is the encoder's
-        if (got.packets[i].pts != first_pts + k * AAC_FRAME) throw std::runtime_error("复制的声音时间戳与计划不符");
+        if (got.packets[i].pts != first_pts + k * AAC_FRAME) throw SoundCopyFailure("复制的声音时间戳与计划不符");
         if (entry.copy && got.hashes[i] != track.hashes[static_cast<std::size_t>(entry.first + k)])
-          throw std::runtime_error("复制的声音包与源不同");
+          throw SoundCopyFailure("复制的声音包与源不同");
       }
       if (!entry.copy) {
         // The seams around this piece, from a frame before to a frame after.
@@ -254,7 +254,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
       }
       at += n;
     }
-    if (at != std::ssize(got.packets)) throw std::runtime_error("复制的声音包数与计划不符");
+    if (at != std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
   }
   if (maps.empty()) return;
   decode.insert(decode.end(), maps.begin(), maps.end());
@@ -262,7 +262,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
   try {
     run_or_throw(decode, 1.0, RunHooks{nullptr, hooks.cancel_event});
   } catch (const std::runtime_error& e) {
-    throw std::runtime_error(std::string("复制的声音解码出错：") + e.what());
+    throw SoundCopyFailure(std::string("复制的声音解码出错：") + e.what());
   }
 }
 

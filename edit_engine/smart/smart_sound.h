@@ -7,6 +7,7 @@
 // way the full job does it. After the join the copied tracks are checked
 // against their plan.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,19 @@
 
 namespace vidprune {
 
+// A copied track that did not come out as planned.
+struct SoundCopyFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class SmartSound {
  public:
   // The tracks as the join would encode them, cut at `pieces` (the sound
-  // cut, on the file's timeline). Only a source and an output of the MP4
-  // family have their tracks copied.
+  // cut, on the file's timeline). Only with `copy`, and only a source and an
+  // output of the MP4 family, have their tracks copied.
   SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-             std::vector<TimeRange> pieces, bool mp4_source, const std::string& out_path, const ScratchFolder& work);
+             std::vector<TimeRange> pieces, bool copy, bool mp4_source, const std::string& out_path,
+             const ScratchFolder& work);
 
   // Reads each track that can be copied out of the source (one run), plans
   // it and encodes its pieces. A track whose plan finds nothing to copy, or
@@ -39,7 +46,8 @@ class SmartSound {
 
   // The output's copied tracks hold the planned packets: the copied runs
   // bit for bit the source's, at their planned instants; and each seam
-  // decodes without an error. Throws what does not match.
+  // decodes without an error. Throws SoundCopyFailure, saying what does
+  // not match.
   void check(const std::string& out_path, const RunHooks& hooks) const;
 
  private:

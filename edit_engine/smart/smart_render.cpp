@@ -86,9 +86,10 @@ class Renderer {
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
         hooks_(hooks), bar_(hooks.on_progress),
-        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), copy_sound,
-               ix_.container.find("mp4") != std::string::npos && ix_.container_start == 0.0,
-               out_path, work) {}
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(),
+               copy_sound && ix_.container.find("mp4") != std::string::npos && ix_.container_start == 0.0 &&
+                   is_mp4_family(out_path),
+               work) {}
 
   void run() {
     // The encoded pieces and the side files are made side by side, then

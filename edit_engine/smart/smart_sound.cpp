@@ -6,7 +6,6 @@
 #include <numeric>
 #include <stdexcept>
 
-#include "edit_engine/output/output_paths.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
@@ -95,13 +94,9 @@ std::int64_t entry_packets(const SoundEntry& e, std::int64_t rest) {
 }  // namespace
 
 SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-                       std::vector<TimeRange> pieces, bool copy, bool mp4_source, const std::string& out_path,
-                       const ScratchFolder& work)
-    : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), work_(work),
-      plans_(tracks_.size()), lists_(tracks_.size()) {
-  const std::string ext = ext_of(out_path);
-  mp4_ = copy && mp4_source && (ext == ".mp4" || ext == ".mov" || ext == ".m4v");
-}
+                       std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work)
+    : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), copying_(copy), work_(work),
+      plans_(tracks_.size()), lists_(tracks_.size()) {}
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
 
@@ -110,7 +105,7 @@ std::string SmartSound::piece_path(std::size_t t, std::size_t e) const {
 }
 
 void SmartSound::prepare(const RunHooks& hooks) {
-  if (!mp4_ || pieces_.empty()) return;
+  if (!copying_ || pieces_.empty()) return;
   std::vector<std::size_t> aac;
   for (std::size_t t = 0; t < tracks_.size(); ++t)
     if (facts_.sound.at(static_cast<std::size_t>(std::max(tracks_[t].number, 0))).codec == "aac") aac.push_back(t);

@@ -27,11 +27,11 @@ struct SoundCopyFailure : std::runtime_error {
 class SmartSound {
  public:
   // The tracks as the join would encode them, cut at `pieces` (the sound
-  // cut, on the file's timeline). Only with `copy`, and only a source and an
-  // output of the MP4 family, have their tracks copied.
+  // cut, on the file's timeline); copied only with `copy`, for a source and
+  // an output of the MP4 family (a Matroska output keeps no skip of the
+  // encoder's priming) whose timeline starts at 0.
   SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-             std::vector<TimeRange> pieces, bool copy, bool mp4_source, const std::string& out_path,
-             const ScratchFolder& work);
+             std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work);
 
   // Reads each track that can be copied out of the source (one run), plans
   // it and encodes its pieces. A track whose plan finds nothing to copy, or
@@ -68,7 +68,7 @@ class SmartSound {
   const SourceFacts& facts_;
   std::vector<SoundTrack> tracks_;
   std::vector<TimeRange> pieces_;
-  bool mp4_ = false;
+  bool copying_ = false;
   const ScratchFolder& work_;
   std::vector<Track> plans_;
   std::vector<std::string> lists_;  // "" for a track encoded whole

@@ -86,10 +86,7 @@ class Renderer {
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
         hooks_(hooks), bar_(hooks.on_progress),
-        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(),
-               copy_sound && ix_.container.find("mp4") != std::string::npos && ix_.container_start == 0.0 &&
-                   is_mp4_family(out_path),
-               work) {}
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), copy_sound && sound_copyable(), work) {}
 
   void run() {
     // The encoded pieces and the side files are made side by side, then
@@ -149,6 +146,15 @@ class Renderer {
 
   // The stretches of the file's timeline that the kept frames cover.
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
+
+  // Whether the sound's packets may be copied: from MP4, QuickTime or
+  // Matroska whose timeline starts at 0 (where the sound cut's instants are
+  // its packets' timestamps) into one of those.
+  bool sound_copyable() const {
+    const auto has = [this](const char* name) { return ix_.container.find(name) != std::string::npos; };
+    return (has("mp4") || has("matroska")) && ix_.container_start == 0.0 &&
+           (is_mp4_family(out_path_) || ext_of(out_path_) == ".mkv");
+  }
 
   // Where the sound of every track is cut: the full job's cut.
   SoundCut cut_sound() const {

@@ -18,6 +18,18 @@ namespace {
 // encoder writes; other profiles' settings differ and are encoded whole).
 constexpr std::int64_t AAC_FRAME = 1024;
 
+// How far a copied packet's time may lie from its plan: Matroska keeps
+// milliseconds, the source's rounded once and the output's again.
+constexpr double TIMESTAMP_SLACK = 0.0015;
+
+// A time base ("1/48000") in seconds; 0 for none.
+double seconds_of(const std::string& time_base) {
+  const std::size_t slash = time_base.find('/');
+  if (slash == std::string::npos) return 0.0;
+  const auto num = parse_int(time_base.substr(0, slash)), den = parse_int(time_base.substr(slash + 1));
+  return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
+}
+
 // How the join encodes the sound of an MP4 output (carried_streams).
 const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
 
@@ -136,7 +148,9 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
                      std::llround(p.end * static_cast<double>(track.rate))});
   track.packets = std::move(l.packets);
   track.hashes = std::move(l.hashes);
-  if (auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME)) track.entries = std::move(*entries);
+  // The full job closes no gap under a millisecond (SOUND_BY_TIMESTAMPS).
+  const std::int64_t slack = track.rate / 1000 - 1;
+  if (auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack)) track.entries = std::move(*entries);
 }
 
 // Each piece from a second before its sound, laid by its timestamps as the
@@ -226,6 +240,16 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
     if (!copied(t)) continue;
     const Track& track = plans_[t];
     const Listing got = list_sound(out_path, "a:" + std::to_string(t), hooks.cancel_event);
+    const double tick = seconds_of(got.stream.value("time_base", ""));
+    if (tick <= 0 || got.packets.empty()) throw SoundCopyFailure("复制的声音包数与计划不符");
+    // Each packet's time after the output's first one (the encoder's
+    // priming, one frame before 0; a Matroska output moves every stream by
+    // that much), against the plan.
+    const auto off_plan = [&](std::size_t i, std::int64_t planned) {
+      const double got_s = static_cast<double>(got.packets[i].pts - got.packets[0].pts) * tick;
+      return std::abs(got_s - static_cast<double>(planned + AAC_FRAME) / static_cast<double>(track.rate)) >
+             TIMESTAMP_SLACK;
+    };
     std::int64_t at = 0;  // packet of the output
     for (std::size_t e = 0; e < track.entries.size(); ++e) {
       const SoundEntry& entry = track.entries[e];
@@ -235,7 +259,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
       for (std::int64_t k = 0; k < n; ++k) {
         const std::size_t i = static_cast<std::size_t>(at + k);
         if (entry.packets == 0 && !entry.copy && k > 0) break;  // the last piece's end is the encoder's
-        if (got.packets[i].pts != first_pts + k * AAC_FRAME) throw SoundCopyFailure("复制的声音时间戳与计划不符");
+        if (off_plan(i, first_pts + k * AAC_FRAME)) throw SoundCopyFailure("复制的声音时间戳与计划不符");
         if (entry.copy && got.hashes[i] != track.hashes[static_cast<std::size_t>(entry.first + k)])
           throw SoundCopyFailure("复制的声音包与源不同");
       }

@@ -1,6 +1,6 @@
 #pragma once
-// Smart rendering's sound: each AAC track of an MP4 or QuickTime source
-// copied packet for packet wherever no cut comes near, and only the few
+// Smart rendering's sound: each AAC track of an MP4, QuickTime or Matroska
+// source copied packet for packet wherever no cut comes near, and only the few
 // frames at and around each cut encoded again, in small pieces beside the
 // output (sound_copy_plan). The join reads each such track through a
 // concat list of its own; every other track is cut and encoded whole, the
@@ -27,9 +27,7 @@ struct SoundCopyFailure : std::runtime_error {
 class SmartSound {
  public:
   // The tracks as the join would encode them, cut at `pieces` (the sound
-  // cut, on the file's timeline); copied only with `copy`, for a source and
-  // an output of the MP4 family (a Matroska output keeps no skip of the
-  // encoder's priming) whose timeline starts at 0.
+  // cut, on the file's timeline); copied only with `copy`.
   SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
              std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work);
 

@@ -17,8 +17,8 @@ struct Run {
 
 // The runs of whole, gapless frames inside each stretch, `MARGIN` packets
 // in from each end.
-std::vector<Run> copy_runs(std::span<const SoundPacket> packets, std::span<const TickSpan> pieces,
-                           std::int64_t frame) {
+std::vector<Run> copy_runs(std::span<const SoundPacket> packets, std::span<const std::int64_t> at,
+                           std::span<const TickSpan> pieces, std::int64_t frame, std::int64_t slack) {
   std::vector<Run> runs;
   const auto keep = [&](Run run) {
     run.first += MARGIN;
@@ -28,10 +28,9 @@ std::vector<Run> copy_runs(std::span<const SoundPacket> packets, std::span<const
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::optional<Run> open;
     for (std::int64_t j = 0; j < std::ssize(packets); ++j) {
-      const SoundPacket& p = packets[j];
-      const bool inside = p.duration == frame && p.pts >= 0 && p.pts >= pieces[i].start &&
-                          p.pts + frame <= pieces[i].end;
-      const bool follows = open && open->end == j && packets[j - 1].pts + frame == p.pts;
+      const bool inside = std::abs(packets[j].duration - frame) <= slack && packets[j].pts >= 0 &&
+                          at[j] >= pieces[i].start && at[j] + frame <= pieces[i].end;
+      const bool follows = open && open->end == j && at[j - 1] + frame == at[j];
       if (inside && follows) {
         open->end = j + 1;
         continue;
@@ -47,13 +46,24 @@ std::vector<Run> copy_runs(std::span<const SoundPacket> packets, std::span<const
 
 }  // namespace
 
+std::vector<std::int64_t> laid_packets(std::span<const SoundPacket> packets, std::int64_t frame, std::int64_t slack) {
+  std::vector<std::int64_t> at;
+  for (std::size_t j = 0; j < packets.size(); ++j) {
+    const std::int64_t after = j == 0 ? packets[0].pts : at.back() + frame;
+    at.push_back(j > 0 && std::abs(packets[j].pts - after) <= slack ? after : packets[j].pts);
+  }
+  return at;
+}
+
 std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPacket> packets,
-                                                       std::span<const TickSpan> pieces, std::int64_t frame) {
+                                                       std::span<const TickSpan> pieces, std::int64_t frame,
+                                                       std::int64_t slack) {
   if (frame <= 0 || pieces.empty()) return std::nullopt;
+  const std::vector<std::int64_t> at = laid_packets(packets, frame, slack);
   std::vector<std::int64_t> piece_out(pieces.size());  // where each stretch begins in the output
   for (std::size_t i = 1; i < pieces.size(); ++i)
     piece_out[i] = piece_out[i - 1] + pieces[i - 1].end - pieces[i - 1].start;
-  const std::vector<Run> runs = copy_runs(packets, pieces, frame);
+  const std::vector<Run> runs = copy_runs(packets, at, pieces, frame, slack);
 
   std::vector<SoundEntry> entries;
   std::int64_t out = 0;    // where the last entry ends in the output
@@ -65,7 +75,7 @@ std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPack
     std::vector<TickSpan> content;
     const std::size_t from = last ? last->piece : 0;
     for (std::size_t i = from; i <= piece && i < pieces.size(); ++i) {
-      const std::int64_t start = i == from && last ? packets[last->end - 1].pts + frame : pieces[i].start;
+      const std::int64_t start = i == from && last ? at[last->end - 1] + frame : pieces[i].start;
       const std::int64_t end = i == piece ? until : pieces[i].end;
       if (end > start) content.push_back({start, end});
     }
@@ -73,12 +83,12 @@ std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPack
   };
 
   for (const Run& run : runs) {
-    const std::int64_t at = packets[run.first].pts;
-    const std::int64_t exact = at - pieces[run.piece].start + piece_out[run.piece];
+    const std::int64_t from = at[run.first];
+    const std::int64_t exact = from - pieces[run.piece].start + piece_out[run.piece];
     const std::int64_t frames = std::llround(static_cast<double>(exact - out) / static_cast<double>(frame));
     if (frames < MARGIN) continue;
     const std::int64_t placed = out + frames * frame;
-    std::vector<TickSpan> content = between(run.piece, at);
+    std::vector<TickSpan> content = between(run.piece, from);
     if (content.empty()) continue;
     // The piece is `shift` ticks longer than the sound it stands for: taken
     // up where the run's stretch begins, or else in the middle.

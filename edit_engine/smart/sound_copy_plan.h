@@ -66,11 +66,18 @@ struct SoundEntry {
   bool operator==(const SoundEntry&) const = default;
 };
 
+// Where the full job lays each packet's sound (SOUND_BY_TIMESTAMPS): a
+// `frame` after the packet before while their timestamps agree within `slack`
+// ticks (timestamps in milliseconds, as Matroska keeps them, are off by up
+// to half of one), else at its own timestamp.
+std::vector<std::int64_t> laid_packets(std::span<const SoundPacket> packets, std::int64_t frame, std::int64_t slack);
+
 // The entries of one track for the sound cut's stretches (`pieces`, on the
 // file's timeline, each laid after the one before from 0 on), frames of
-// `frame` ticks; none when no run is worth copying (the track is then
-// encoded whole).
+// `frame` ticks, the packets laid as laid_packets lays them; none when no
+// run is worth copying (the track is then encoded whole).
 std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPacket> packets,
-                                                       std::span<const TickSpan> pieces, std::int64_t frame);
+                                                       std::span<const TickSpan> pieces, std::int64_t frame,
+                                                       std::int64_t slack = 0);
 
 }  // namespace vidprune

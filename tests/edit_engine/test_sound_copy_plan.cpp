@@ -26,6 +26,17 @@ std::vector<SoundPacket> packets(std::int64_t count, std::int64_t hole_from = 0,
   return out;
 }
 
+// The same as Matroska keeps them: each timestamp rounded to a millisecond
+// (48 ticks at 48 kHz).
+std::vector<SoundPacket> in_milliseconds(std::vector<SoundPacket> p) {
+  for (SoundPacket& packet : p) {
+    const std::int64_t end = (packet.pts + packet.duration + 24) / 48 * 48;
+    packet.pts = (packet.pts + 24) / 48 * 48;
+    packet.duration = end - packet.pts;
+  }
+  return p;
+}
+
 std::int64_t length(const std::vector<TickSpan>& spans) {
   std::int64_t n = 0;
   for (const TickSpan& s : spans) n += s.end - s.start;
@@ -37,13 +48,15 @@ struct PlanCase {
   std::vector<SoundPacket> packets;
   std::vector<TickSpan> pieces;
   int copies;  // copied runs; 0: no plan
+  std::int64_t slack = 0;
 };
 
 class SoundCopyPlanTest : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(SoundCopyPlanTest, CopiesWholeRunsOnTheGridNearTheirPlaceAndEncodesTheRest) {
   const PlanCase& c = GetParam();
-  const auto plan = plan_sound_copy(c.packets, c.pieces, FRAME);
+  const auto plan = plan_sound_copy(c.packets, c.pieces, FRAME, c.slack);
+  const std::vector<std::int64_t> laid = laid_packets(c.packets, FRAME, c.slack);
   if (c.copies == 0) {
     EXPECT_FALSE(plan);
     return;
@@ -67,20 +80,22 @@ TEST_P(SoundCopyPlanTest, CopiesWholeRunsOnTheGridNearTheirPlaceAndEncodesTheRes
     EXPECT_EQ(e[i].first_entry, i == 0);
     EXPECT_EQ(e[i].out % FRAME, 0);
     if (e[i].copy) {
-      const SoundPacket& first = c.packets[e[i].first];
-      // Gapless whole frames, each inside one stretch, two frames from its ends.
+      const std::int64_t first = laid[e[i].first];
+      // Gapless whole frames (within the slack of their timestamps), each
+      // inside one stretch, two frames from its ends.
       for (std::int64_t k = e[i].first; k < e[i].end; ++k) {
-        EXPECT_EQ(c.packets[k].duration, FRAME);
-        EXPECT_EQ(c.packets[k].pts, first.pts + (k - e[i].first) * FRAME);
+        EXPECT_LE(std::abs(c.packets[k].duration - FRAME), c.slack);
+        EXPECT_LE(std::abs(c.packets[k].pts - (first + (k - e[i].first) * FRAME)), c.slack);
+        EXPECT_EQ(laid[k], first + (k - e[i].first) * FRAME);
       }
-      const std::int64_t last_end = c.packets[e[i].end - 1].pts + FRAME;
+      const std::int64_t last_end = laid[e[i].end - 1] + FRAME;
       bool inside = false;
       for (const TickSpan& p : c.pieces)
-        inside = inside || (first.pts >= p.start + 2 * FRAME && last_end <= p.end - 2 * FRAME);
+        inside = inside || (first >= p.start + 2 * FRAME && last_end <= p.end - 2 * FRAME);
       EXPECT_TRUE(inside);
       // On the output's grid within half a frame of its place, however many
       // cuts came before.
-      EXPECT_LE(std::abs(e[i].out - exact(first.pts)), FRAME / 2);
+      EXPECT_LE(std::abs(e[i].out - exact(first)), FRAME / 2);
       EXPECT_EQ(e[i - 1].out + e[i - 1].packets * FRAME, e[i].out) << "the piece before ends where the copy begins";
     } else {
       const std::int64_t warm_up = i == 0 ? 0 : WARM_UP * FRAME;
@@ -92,7 +107,7 @@ TEST_P(SoundCopyPlanTest, CopiesWholeRunsOnTheGridNearTheirPlaceAndEncodesTheRes
         EXPECT_EQ(e[i].out, e[i - 1].out + (e[i - 1].end - e[i - 1].first) * FRAME);
       }
       if (i > 0) {
-        EXPECT_EQ(e[i].content.front().start + warm_up, c.packets[e[i - 1].end - 1].pts + FRAME);
+        EXPECT_EQ(e[i].content.front().start + warm_up, laid[e[i - 1].end - 1] + FRAME);
       }
     }
   }
@@ -112,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"TenCutsNeverAddUp", packets(11 * 48000 / FRAME + 2), every_second_cut(10), 11},
         PlanCase{"AHoleSplitsARun", packets(500, 200000, 230000), {{0, 520000}}, 2},
         PlanCase{"HoleAndCut", packets(500, 200000, 230000), {{0, 100000}, {150000, 520000}}, 3},
+        PlanCase{"MillisecondTimestamps", in_milliseconds(packets(500)), {{0, 100000}, {150000, 500 * FRAME}}, 2, 47},
+        // Read exactly, they are no gapless run.
+        PlanCase{"MillisecondTimestampsReadExactly", in_milliseconds(packets(500)), {{0, 100000}, {150000, 500 * FRAME}},
+                 0},
+        PlanCase{"MillisecondsHoleAndCut", in_milliseconds(packets(500, 200000, 230000)),
+                 {{0, 100000}, {150000, 520000}}, 3, 47},
         PlanCase{"StretchesTooShort", packets(100), {{0, 9000}, {20000, 30000}, {40000, 50000}}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

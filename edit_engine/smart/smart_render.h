@@ -5,9 +5,10 @@
 // run joins the copied stretches, read straight from the source, and the
 // encoded pieces into the output, with everything the full job carries
 // beside the picture (every sound track cut at the same frames, subtitles,
-// chapters, tags) made the full job's way, but for the AAC tracks of MP4
-// files, whose packets are copied where no cut comes near (smart_sound.h;
-// should their check fail, the join runs again with them encoded whole).
+// chapters, tags) made the full job's way, but for the AAC tracks of MP4,
+// QuickTime and Matroska files, whose packets are copied where no cut comes
+// near (smart_sound.h; should their check fail, the join runs again with
+// them encoded whole).
 // Every result is checked; whenever the source, the plan, a run or a check
 // says no, nothing is left behind and the caller runs the full re-encode
 // instead.

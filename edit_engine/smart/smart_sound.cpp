@@ -18,6 +18,13 @@ namespace {
 // encoder writes; other profiles' settings differ and are encoded whole).
 constexpr std::int64_t AAC_FRAME = 1024;
 
+// An encoded piece costs a run of its own: 0.09 s, where 600 s of sound
+// encoded whole took 15.8 s (a loaded machine), even at a piece every
+// 3.4 s. Past one for every 4 s of the source (and a few on any source),
+// the track is encoded whole.
+constexpr double SECONDS_PER_PIECE = 4.0;
+constexpr double PIECES_ANYWAY = 8.0;
+
 // How far a copied packet's time may lie from its plan: Matroska keeps
 // milliseconds, the source's rounded once and the output's again.
 constexpr double TIMESTAMP_SLACK = 0.0015;
@@ -150,7 +157,11 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   track.hashes = std::move(l.hashes);
   // The full job closes no gap under a millisecond (SOUND_BY_TIMESTAMPS).
   const std::int64_t slack = track.rate / 1000 - 1;
-  if (auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack)) track.entries = std::move(*entries);
+  auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack);
+  if (!entries) return;
+  const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
+  if (static_cast<double>(pieces) <= std::max(PIECES_ANYWAY, facts_.duration / SECONDS_PER_PIECE))
+    track.entries = std::move(*entries);
 }
 
 // Each piece from a second before its sound, laid by its timestamps as the

@@ -37,7 +37,7 @@ double seconds_of(const std::string& time_base) {
   return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
 }
 
-// How the join encodes the sound of an MP4 output (carried_streams).
+// How the join encodes the sound of an MP4 or Matroska output (carried_streams).
 const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
 
 void run_or_throw(const std::vector<std::string>& cmd, double seconds, const RunHooks& hooks) {

@@ -4,8 +4,11 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "playback/audio_output.h"
@@ -41,13 +44,23 @@ class SdlOutput : public AudioOutput {
     SDL_PauseAudioDevice(device_, 0);
   }
 
+  // Called from the player's thread only.
   double played() const override {
     if (!started_) return 0.0;
-    const double left = static_cast<double>(queued_ - SDL_GetQueuedAudioSize(device_)) / BYTES_PER_SECOND;
+    const Uint32 waiting = SDL_GetQueuedAudioSize(device_);
+    const double left = static_cast<double>(queued_ - waiting) / BYTES_PER_SECOND;
     // What left the queue sits in the device's buffer a while before it is heard.
     const double in_buffer = static_cast<double>(buffer_frames_) / RATE;
-    return left > in_buffer ? left - in_buffer : 0.0;
+    const double heard = left > in_buffer ? left - in_buffer : 0.0;
+    if (!finished_ || waiting > 0) return heard;
+    // All the sound has left the queue and none follows: from here the
+    // clock runs on the steady clock.
+    if (!drained_at_) drained_at_ = std::chrono::steady_clock::now();
+    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - *drained_at_).count();
+    return std::max(heard, left - in_buffer + since);
   }
+
+  void finish() override { finished_ = true; }
 
   void stop() override {
     stopped_ = true;
@@ -59,7 +72,8 @@ class SdlOutput : public AudioOutput {
   SDL_AudioDeviceID device_;
   int buffer_frames_;
   std::atomic<std::uint64_t> queued_{0};
-  std::atomic<bool> started_{false}, stopped_{false};
+  std::atomic<bool> started_{false}, stopped_{false}, finished_{false};
+  mutable std::optional<std::chrono::steady_clock::time_point> drained_at_;
 };
 
 }  // namespace

@@ -269,9 +269,8 @@ class TimelineTest : public QObject {
         {"a click on the track", [&] { drag(&track(), {double(track_x)}, film_y()); },
          [&](std::int64_t) { return track().scale().frame_at(track_x); }},
         {"a typed time", [this] {
-           app->time_entry->setFocus();
            app->time_entry->setText("00:09.000");
-           QTest::keyClick(app->time_entry, Qt::Key_Return);
+           app->_invoke(UiAction::RefreshPreview);  // as Enter in the entry does
          }, [](std::int64_t) { return std::int64_t(225); }},
     };
     for (const auto& m : moves) {

@@ -131,6 +131,15 @@ TEST(PlayerThroughSdl, PlaysWithItsSoundAndEndsOnTheLastFrame) {
   EXPECT_GE(samples.size(), std::size_t(AudioOutput::RATE * AudioOutput::CHANNELS));
   const auto loud = std::count_if(samples.begin(), samples.end(), [](std::int16_t s) { return std::abs(s) > 8000; });
   EXPECT_GT(loud, 500) << "no beep in what was played";
+
+  // Up to the video's end, where its sound ends too: once all of it has been
+  // heard the clock runs on, and the last frame ends playing.
+  Watch to_end;
+  Player player;
+  player.play({path, facts.frames, 290, 300, {320, 64}, 0}, to_end.shown(), to_end.on_end());
+  ASSERT_TRUE(to_end.wait([&] { return to_end.ended.has_value(); })) << "playing never ended";
+  EXPECT_EQ(*to_end.ended, std::optional<std::int64_t>(299));
+  EXPECT_EQ(to_end.frames.size(), 10u);
 }
 
 TEST(Player, SoundCommandReadsTheTrackFromTheStart) {

@@ -15,6 +15,7 @@
 #include "tests/desktop_app/loaded_video.h"
 #include "tests/desktop_app/recording_app.h"
 #include "tests/preview/index_picture.h"
+#include "tests/tools/scratch_dir.h"
 
 using vidprune::FrameSpan;
 using vidprune::TimeRange;
@@ -291,7 +292,8 @@ class TimelineTest : public QObject {
   // which takes the sound at a device's pace with no device: Shift+P plays
   // two seconds either side of frame 100 and the window ends on frame 150.
   void playback_through_the_sound_output_stops_on_a_frame() {
-    const QString heard = QDir::temp().filePath(QString("vidprune-disk-audio-%1.raw").arg(QCoreApplication::applicationPid()));
+    const vidprune::testing::ScratchDir scratch("disk-audio");
+    const QString heard = QString::fromStdString(scratch.file("heard.raw"));
     qputenv("SDL_AUDIODRIVER", "disk");
     qputenv("SDL_DISKAUDIOFILE", heard.toLocal8Bit());
     load_index();
@@ -304,7 +306,6 @@ class TimelineTest : public QObject {
     app.reset();  // the device closed, its file written
     // The four seconds went through the device.
     QVERIFY(QFileInfo(heard).size() >= 4 * vidprune::AudioOutput::RATE * vidprune::AudioOutput::CHANNELS * 2);
-    QFile::remove(heard);
   }
 
   void ctrl_wheel_zooms_about_the_pointer_and_the_control_follows() {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "edit_engine/jobs/source_facts.h"
 #include "playback/player.h"
 #include "tests/preview/index_picture.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -102,10 +102,10 @@ void set_env(const char* name, const std::string& value) {
 // are 0.8 s to 1.8 s of the video, the beep at 1.0 s among them.
 TEST(PlayerThroughSdl, PlaysWithItsSoundAndEndsOnTheLastFrame) {
   const std::string path = FIXTURES + "/index25_gop50.mp4";
-  const auto heard = std::filesystem::temp_directory_path() /
-                     ("vidprune-disk-audio-" + std::to_string(std::random_device{}()) + ".raw");
+  const testing::ScratchDir scratch("disk-audio");
+  const std::string heard = scratch.file("heard.raw");
   set_env("SDL_AUDIODRIVER", "disk");
-  set_env("SDL_DISKAUDIOFILE", heard.string());
+  set_env("SDL_DISKAUDIOFILE", heard);
   const SourceFacts facts = probe_source(path);
   Watch watch;
   {
@@ -121,11 +121,9 @@ TEST(PlayerThroughSdl, PlaysWithItsSoundAndEndsOnTheLastFrame) {
 
   // The last frame stayed until the clock had played its end: the whole
   // second went through the device, beep and all.
-  std::ifstream in(heard, std::ios::binary);
-  ASSERT_TRUE(in) << "SDL's disk driver wrote no " << heard.string();
+  std::ifstream in(scratch.path() / "heard.raw", std::ios::binary);
+  ASSERT_TRUE(in) << "SDL's disk driver wrote no " << heard;
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  in.close();
-  std::filesystem::remove(heard);
   std::vector<std::int16_t> samples(bytes.size() / 2);
   std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
   EXPECT_GE(samples.size(), std::size_t(AudioOutput::RATE * AudioOutput::CHANNELS));

@@ -279,6 +279,10 @@ void TimelinePanel::on_played(long long run, std::int64_t frame, const Image& pi
   if (run != play_run_ || !playing_) return;
   app_.preview_label->setPixmap(to_pixmap(picture));
   app_._set_frame(frame);
+  // The slider follows too; the flag tells the window the move is not the user's.
+  app_._slider_updating = true;
+  app_.slider->set_seconds(app_.cur_sec);
+  app_._slider_updating = false;
   track->follow();
 }
 

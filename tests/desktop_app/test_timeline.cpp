@@ -226,6 +226,8 @@ class TimelineTest : public QObject {
     app->_invoke(UiAction::PlayPause);
     QVERIFY(panel().playing());
     QTRY_VERIFY_WITH_TIMEOUT(app->cur_frame >= 5, 20000);
+    QVERIFY(std::abs(app->slider->seconds() - start(app->cur_frame)) < 0.0001);  // the slider follows as it plays
+    QVERIFY(panel().playing());
     app->_invoke(UiAction::PlayPause);
     QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
     const std::int64_t stopped = app->cur_frame;

@@ -1,5 +1,6 @@
 // The system's sound device through SDL2's queue: written samples are queued,
-// and the clock is what has left the queue less the device's own buffer.
+// and the clock is what has left the queue less the device's own buffer,
+// carried on between the device's takes by the steady clock.
 // Our programs have their own main; SDL must not rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -8,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
-#include <optional>
 #include <thread>
 
 #include "playback/audio_output.h"
@@ -40,6 +40,7 @@ class SdlOutput : public AudioOutput {
   }
 
   void start() override {
+    taken_at_ = std::chrono::steady_clock::now();
     started_ = true;
     SDL_PauseAudioDevice(device_, 0);
   }
@@ -48,16 +49,21 @@ class SdlOutput : public AudioOutput {
   double played() const override {
     if (!started_) return 0.0;
     const Uint32 waiting = SDL_GetQueuedAudioSize(device_);
-    const double left = static_cast<double>(queued_ - waiting) / BYTES_PER_SECOND;
-    // What left the queue sits in the device's buffer a while before it is heard.
+    const double taken = static_cast<double>(queued_ - waiting) / BYTES_PER_SECOND;
+    const auto now = std::chrono::steady_clock::now();
+    if (taken != taken_) {
+      taken_ = taken;
+      taken_at_ = now;
+    }
+    // What the device took sits in its buffer a while before it is heard.
+    // It takes a buffer at a time: in between, the clock moves on by the
+    // steady clock, up to one buffer, instead of standing still. Once all
+    // the sound has been taken and none follows, it runs on without bound.
     const double in_buffer = static_cast<double>(buffer_frames_) / RATE;
-    const double heard = left > in_buffer ? left - in_buffer : 0.0;
-    if (!finished_ || waiting > 0) return heard;
-    // All the sound has left the queue and none follows: from here the
-    // clock runs on the steady clock.
-    if (!drained_at_) drained_at_ = std::chrono::steady_clock::now();
-    const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - *drained_at_).count();
-    return std::max(heard, left - in_buffer + since);
+    double since = std::chrono::duration<double>(now - taken_at_).count();
+    if (!finished_ || waiting > 0) since = std::min(since, in_buffer);
+    heard_ = std::max(heard_, taken - in_buffer + since);  // never back, where a take was short
+    return heard_;
   }
 
   void finish() override { finished_ = true; }
@@ -73,7 +79,10 @@ class SdlOutput : public AudioOutput {
   int buffer_frames_;
   std::atomic<std::uint64_t> queued_{0};
   std::atomic<bool> started_{false}, stopped_{false}, finished_{false};
-  mutable std::optional<std::chrono::steady_clock::time_point> drained_at_;
+  // The clock's own state, kept by played().
+  mutable double taken_ = 0.0;  // seconds of sound the device has taken
+  mutable std::chrono::steady_clock::time_point taken_at_;
+  mutable double heard_ = 0.0;
 };
 
 }  // namespace

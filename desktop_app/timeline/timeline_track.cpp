@@ -233,7 +233,8 @@ void TimelineTrack::draw_filmstrip(QPainter& p) {
     const auto found = store.best(frame);
     if (!found) continue;
     SlotPicture& drawn = slot_pictures_[found->frame];
-    if (drawn.from != found->picture || drawn.width != slot) drawn = {found->picture, slot, slot_picture(*found->picture, slot)};
+    if (drawn.from != found->picture || drawn.width != slot)
+      drawn = {found->picture, slot, slot_picture(*found->picture, slot)};
     p.drawPixmap(QPointF(x, top), drawn.drawn);
   }
   if (needed_from >= 0) media_.want_frames({needed_from, needed_to});

@@ -264,7 +264,8 @@ class TimelineTest : public QObject {
     } moves[] = {
         {"+1 frame", now(UiAction::NudgeFrameForward), [](std::int64_t at) { return at + 1; }},
         {"-1 frame", now(UiAction::NudgeFrameBack), [](std::int64_t at) { return at - 1; }},
-        {"+0.1 s", now(UiAction::NudgeTimeForward), [this](std::int64_t at) { return app->timeline.nearest(start(at) + 0.1); }},
+        {"+0.1 s", now(UiAction::NudgeTimeForward),
+         [this](std::int64_t at) { return app->timeline.nearest(start(at) + 0.1); }},
         {"Home", key(Qt::Key_Home), [](std::int64_t) { return std::int64_t(0); }},
         {"End", key(Qt::Key_End), [](std::int64_t) { return std::int64_t(299); }},
         {"PageDown", key(Qt::Key_PageDown), [](std::int64_t at) { return (at / 50 + 1) * 50; }},

@@ -4,7 +4,8 @@
 // (default 5), zooms the timeline to single frames there and waits until
 // every frame in view has its own thumbnail; then times a whole drawing of
 // the track (ruler, marks, filmstrip, waveform, rules) and, as yardsticks,
-// one lookup of the shown frame in the preview's frame cache, and a whole
+// one lookup of the shown frame in the preview's frame cache, an empty
+// widget of the track's size rendered (what any drawing costs), and a whole
 // step to a frame the cache holds (a step key's work up to the picture
 // painted in its label; the track drawn with it is counted apart).
 #include <QApplication>
@@ -73,6 +74,10 @@ int main(int argc, char** argv) {
   QPixmap canvas(track.size());
   const int n = 300;
   const double draw = mean_us(n, [&] { track.render(&canvas); });
+  // What rendering any widget of that size costs, whatever it draws.
+  QWidget blank;
+  blank.resize(track.size());
+  const double floor = mean_us(n, [&] { blank.render(&canvas); });
   const double hit = mean_us(n, [&] { (void)app.preview->cache().find(t, app.preview->box()); });
   // Steps back and forth between two held frames.
   int dir = 1;
@@ -85,6 +90,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(track.scale().end_visible() - track.scale().first_visible()),
               track.scale().per_frame(), track.width(), track.height(), app.preview->box().width,
               app.preview->box().height);
+  std::printf("an empty widget of that size rendered: %.0f us\n", floor);
   std::printf(
       "zoomed view drawn: %.0f us; frame cache lookup: %.0f us (ratio %.2f); step to a held frame on screen: "
       "%.0f us (ratio %.2f, goal <= 1: %s)\n",

@@ -40,3 +40,7 @@ add_custom_target(vidprune_runtime
   ${copy_plugins}
   VERBATIM)
 add_dependencies(vidprune vidprune_runtime)
+# SDL2, linked into vidprune.exe for its sound, with its licence.
+if(NOT VIDPRUNE_SILENT_PLAYBACK)
+  install(FILES ${VIDPRUNE_WINDOWS_SDL2}/SDL2-LICENSE.txt DESTINATION .)
+endif()

@@ -29,6 +29,11 @@ class AudioOutput {
   virtual double played() const = 0;
   // Ends a write() that waits, and every later one at once.
   virtual void stop() = 0;
+  // No more sound comes (its track ended, or it could not be read): once
+  // what was written has been heard, the clock runs on by itself, so that
+  // the picture plays on past the sound's end. A clock that runs by itself
+  // anyway needs nothing.
+  virtual void finish() {}
 };
 
 // A clock without sound: played() is the time since start().

@@ -104,7 +104,10 @@ void Player::play(PlayRequest request, Shown shown, Ended ended) {
   thread_ = std::thread([run, request = std::move(request), shown = std::move(shown), ended = std::move(ended)] {
     AudioOutput& output = *run->output;
     std::thread sound;
-    if (request.sound) sound = std::thread([&] { feed_sound(request, run->stop, output); });
+    if (request.sound) sound = std::thread([&] {
+      feed_sound(request, run->stop, output);
+      output.finish();
+    });
     std::optional<std::int64_t> last;
     const double origin = request.frames.start(request.from);
     const double frame_length = 1.0 / std::max(1.0, request.frames.fps());

@@ -1,10 +1,13 @@
 // The system's sound device through SDL2's queue: written samples are queued,
-// and the clock is what has left the queue less the device's own buffer.
+// and the clock is what has left the queue less the device's own buffer,
+// carried on between the device's takes by the steady clock.
 // Our programs have their own main; SDL must not rename it.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -37,17 +40,33 @@ class SdlOutput : public AudioOutput {
   }
 
   void start() override {
+    taken_at_ = std::chrono::steady_clock::now();
     started_ = true;
     SDL_PauseAudioDevice(device_, 0);
   }
 
+  // Called from the player's thread only.
   double played() const override {
     if (!started_) return 0.0;
-    const double left = static_cast<double>(queued_ - SDL_GetQueuedAudioSize(device_)) / BYTES_PER_SECOND;
-    // What left the queue sits in the device's buffer a while before it is heard.
+    const Uint32 waiting = SDL_GetQueuedAudioSize(device_);
+    const double taken = static_cast<double>(queued_ - waiting) / BYTES_PER_SECOND;
+    const auto now = std::chrono::steady_clock::now();
+    if (taken != taken_) {
+      taken_ = taken;
+      taken_at_ = now;
+    }
+    // What the device took sits in its buffer a while before it is heard.
+    // It takes a buffer at a time: in between, the clock moves on by the
+    // steady clock, up to one buffer, instead of standing still. Once all
+    // the sound has been taken and none follows, it runs on without bound.
     const double in_buffer = static_cast<double>(buffer_frames_) / RATE;
-    return left > in_buffer ? left - in_buffer : 0.0;
+    double since = std::chrono::duration<double>(now - taken_at_).count();
+    if (!finished_ || waiting > 0) since = std::min(since, in_buffer);
+    heard_ = std::max(heard_, taken - in_buffer + since);  // never back, where a take was short
+    return heard_;
   }
+
+  void finish() override { finished_ = true; }
 
   void stop() override {
     stopped_ = true;
@@ -59,7 +78,11 @@ class SdlOutput : public AudioOutput {
   SDL_AudioDeviceID device_;
   int buffer_frames_;
   std::atomic<std::uint64_t> queued_{0};
-  std::atomic<bool> started_{false}, stopped_{false};
+  std::atomic<bool> started_{false}, stopped_{false}, finished_{false};
+  // The clock's own state, kept by played().
+  mutable double taken_ = 0.0;  // seconds of sound the device has taken
+  mutable std::chrono::steady_clock::time_point taken_at_;
+  mutable double heard_ = 0.0;
 };
 
 }  // namespace

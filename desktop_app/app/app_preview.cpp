@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "desktop_app/app/app.h"
+#include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/platform/detached_start.h"
 #include "desktop_app/widgets/seconds_slider.h"
 #include "edit_engine/rules/time_text.h"
@@ -34,6 +35,8 @@ void App::_set_time_entry(double t) {
 }
 
 double App::_set_position(double t) {
+  // Every move of the frame but playback's own ends playing, on the frame moved to.
+  if (timeline_panel) timeline_panel->halt();
   t = clamp_to_video(t, current_dur);
   if (timeline.count() > 0) return _set_frame(timeline.nearest(t));
   cur_sec = t;
@@ -96,6 +99,7 @@ void App::on_slider_release() {
 
 void App::nudge_frame(int delta_frames) {
   if (current_path.empty()) return;
+  timeline_panel->halt();
   // On the index, so that steps never drift off the frames.
   if (timeline.count() > 0) _show_position(_set_frame(cur_frame + delta_frames), true);
   else _show_position(_set_position(cur_sec + delta_frames / std::max(0.000001, current_fps)), true);

@@ -149,7 +149,6 @@ void TimelinePanel::set_video(const VideoFacts& facts) {
 
 void TimelinePanel::seek(std::int64_t frame) {
   if (app_.current_path.empty() || app_.timeline.count() == 0) return;
-  if (playing_) player_.stop();
   frame = std::clamp<std::int64_t>(frame, 0, app_.timeline.count() - 1);
   app_.refresh_preview(true, app_.timeline.start(frame));
 }
@@ -268,10 +267,22 @@ void TimelinePanel::play(std::int64_t from, std::int64_t end) {
   play_btn->setText("■ 停止");
 }
 
+void TimelinePanel::halt() {
+  if (!playing_) return;
+  ++play_run_;  // the stopped run's last news moves nothing
+  playing_ = false;
+  play_btn->setText("▶ 播放");
+  player_.stop();
+}
+
 void TimelinePanel::on_played(long long run, std::int64_t frame, const Image& picture) {
   if (run != play_run_ || !playing_) return;
   app_.preview_label->setPixmap(to_pixmap(picture));
   app_._set_frame(frame);
+  // The slider follows too; the flag tells the window the move is not the user's.
+  app_._slider_updating = true;
+  app_.slider->set_seconds(app_.cur_sec);
+  app_._slider_updating = false;
   track->follow();
 }
 

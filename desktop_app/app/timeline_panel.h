@@ -38,6 +38,9 @@ class TimelinePanel : public QWidget {
   // A step, zoom or play of the window's keys and buttons.
   void act(UiAction action);
   bool playing() const { return playing_; }
+  // Ends playing at once where the window's frame is moved elsewhere: the
+  // window stays on the frame it moves to, not on the frame played last.
+  void halt();
 
   // Where playback's sound goes (tests put a silent clock here).
   Player::OutputMaker make_output = open_audio_output;

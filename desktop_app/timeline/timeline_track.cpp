@@ -37,6 +37,20 @@ QImage view_of(const Image& im) {
   return QImage(im.rgb.data(), im.width, im.height, im.width * 3, QImage::Format_RGB888);
 }
 
+// A thumbnail as a slot `width` pixels wide shows it: a frame wider than a
+// thumbnail shows the middle band of its picture across its whole width,
+// kept to the picture's aspect.
+QPixmap slot_picture(const Image& im, double width) {
+  const int w = static_cast<int>(std::ceil(width));
+  const int h = TrackMedia::THUMB_HEIGHT;
+  const double band = std::min<double>(im.height, double(im.width) * h / w);
+  QPixmap drawn(w, h);
+  QPainter p(&drawn);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRectF(0, 0, w, h), view_of(im), QRectF(0, (im.height - band) / 2, im.width, band));
+  return drawn;
+}
+
 }  // namespace
 
 TimelineTrack::TimelineTrack(TrackMedia& media, TrackContent content, TrackEvents events, QWidget* parent)
@@ -63,6 +77,7 @@ void TimelineTrack::reset_scale() { set_scale(TimelineScale::whole(content_.fram
 
 void TimelineTrack::set_keyframes(std::vector<std::int64_t> keyframes) {
   keyframes_ = std::move(keyframes);
+  slot_pictures_.clear();  // a new video: its frames' pictures are others
   update();
 }
 
@@ -206,6 +221,7 @@ void TimelineTrack::draw_filmstrip(QPainter& p) {
   // to the video so that they scroll with it.
   const double slot = std::max<double>(thumb.width, scale_.per_frame());
   const double content_x = scale_.first() * scale_.per_frame();
+  if (slot_pictures_.size() > MAX_SLOT_PICTURES) slot_pictures_.clear();
   std::int64_t needed_from = -1, needed_to = -1;  // of the slots whose own picture is missing
   for (double s = std::floor(content_x / slot) * slot; s < content_x + width(); s += slot) {
     const double x = s - content_x;
@@ -216,8 +232,10 @@ void TimelineTrack::draw_filmstrip(QPainter& p) {
     }
     const auto found = store.best(frame);
     if (!found) continue;
-    const QRectF target(x, top, std::min<double>(slot, thumb.width), film_height());
-    p.drawImage(target, view_of(*found->picture));
+    SlotPicture& drawn = slot_pictures_[found->frame];
+    if (drawn.from != found->picture || drawn.width != slot)
+      drawn = {found->picture, slot, slot_picture(*found->picture, slot)};
+    p.drawPixmap(QPointF(x, top), drawn.drawn);
   }
   if (needed_from >= 0) media_.want_frames({needed_from, needed_to});
 }
@@ -230,15 +248,18 @@ void TimelineTrack::draw_waveform(QPainter& p) const {
   const double mid = top + WAVE / 2.0;
   // Quiet tracks are drawn as high as loud ones: the loudest bucket fills the row.
   const double half = (WAVE / 2.0 - 1) / std::max(1, peaks->loudest);
-  p.setPen(WAVE_COLOR);
+  std::vector<QLineF> lines;  // one column each, drawn at once
+  lines.reserve(width());
   for (int x = 0; x < width(); ++x) {
     const double f0 = scale_.first() + x / scale_.per_frame();
     const double f1 = scale_.first() + (x + 1) / scale_.per_frame();
     if (f0 >= scale_.frames()) break;
     const auto range = peaks->over(time_at(f0), time_at(f1));
     if (!range) continue;
-    p.drawLine(QPointF(x + 0.5, mid - range->second * half), QPointF(x + 0.5, mid - range->first * half));
+    lines.emplace_back(x + 0.5, mid - range->second * half, x + 0.5, mid - range->first * half);
   }
+  p.setPen(WAVE_COLOR);
+  p.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 void TimelineTrack::shade(QPainter& p, FrameSpan span, const QColor& color, int top, int bottom) const {

@@ -8,10 +8,12 @@
 // and a range's edge dragged moves it, every edge on a frame start; Ctrl with
 // the wheel zooms about the pointer, the wheel alone scrolls; hovering tells
 // which frame is under the pointer.
+#include <QPixmap>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "edit_engine/detect/findings.h"
 #include "edit_engine/rules/frame_timeline.h"
 #include "edit_engine/rules/time_ranges.h"
+#include "preview/image/image.h"
 
 namespace vidprune {
 
@@ -60,6 +63,7 @@ class TimelineTrack : public QWidget {
   void set_scale(const TimelineScale& scale);
   // A new video: the whole of it in view.
   void reset_scale();
+  // The video's keyframes, given once for each video loaded.
   void set_keyframes(std::vector<std::int64_t> keyframes);
   const std::vector<std::int64_t>& keyframes() const { return keyframes_; }
   // Keeps the current frame in view.
@@ -108,6 +112,15 @@ class TimelineTrack : public QWidget {
   std::int64_t anchor_ = 0;  // the boundary the drag holds fixed
   std::int64_t moving_ = 0;  // the boundary under the pointer
   std::size_t edge_index_ = 0;
+  // Each slot's picture as drawn (converted and scaled), by the frame whose
+  // picture it is, while it is drawn from the same picture at the same width.
+  struct SlotPicture {
+    const Image* from;
+    double width;
+    QPixmap drawn;
+  };
+  std::map<std::int64_t, SlotPicture> slot_pictures_;
+  static constexpr std::size_t MAX_SLOT_PICTURES = 256;  // 4.4 MB at 96 x 45
 };
 
 }  // namespace vidprune

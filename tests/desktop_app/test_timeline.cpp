@@ -5,14 +5,17 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "desktop_app/app/detect_panel.h"
 #include "desktop_app/app/timeline_panel.h"
 #include "desktop_app/widgets/seconds_slider.h"
+#include "edit_engine/rules/time_text.h"
 #include "tests/desktop_app/loaded_video.h"
 #include "tests/desktop_app/recording_app.h"
 #include "tests/preview/index_picture.h"
+#include "tests/tools/scratch_dir.h"
 
 using vidprune::FrameSpan;
 using vidprune::TimeRange;
@@ -61,6 +64,22 @@ class TimelineTest : public QObject {
     const auto& s = track().scale();
     track().set_scale(s.at_zoom(per_frame, 0).scrolled((first - s.at_zoom(per_frame, 0).first()) * per_frame));
     QCOMPARE(track().scale().first(), double(first));
+  }
+
+  // Playing has ended and the window is on `frame`: its time in the entry,
+  // its number, its picture in the preview, the slider on its start.
+  void stopped_on(std::int64_t frame) {
+    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
+    QCOMPARE(app->cur_frame, frame);
+    QCOMPARE(app->time_entry->text(), QString::fromStdString(vidprune::format_time(start(frame))));
+    QCOMPARE(app->frame_label->text(), QString::fromStdString("第 " + std::to_string(frame) + " 帧"));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), frame);
+    QVERIFY(std::abs(app->slider->seconds() - start(frame)) < 0.0001);
+  }
+
+  void silent_playback() {
+    panel().make_output = [] { return std::make_unique<vidprune::SilentOutput>(); };
   }
 
  private slots:
@@ -194,29 +213,26 @@ class TimelineTest : public QObject {
   // time entry, the frame number and the preview are on it.
   void playback_stops_on_a_frame() {
     load_index();
-    panel().make_output = [] { return std::make_unique<vidprune::SilentOutput>(); };
+    silent_playback();
     app->refresh_preview(true, start(290));
     QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
     QTest::keyClick(app.get(), Qt::Key_P);
     QTRY_VERIFY(panel().playing());
-    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
-    QCOMPARE(app->cur_frame, 299);
+    stopped_on(299);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(app->time_entry->text(), QString("00:11.960"));
-    QCOMPARE(app->frame_label->text(), QString("第 299 帧"));
-    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
-    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), 299);
 
     app->refresh_preview(true, start(0));
     app->_invoke(UiAction::PlayPause);
     QVERIFY(panel().playing());
     QTRY_VERIFY_WITH_TIMEOUT(app->cur_frame >= 5, 20000);
+    QVERIFY(std::abs(app->slider->seconds() - start(app->cur_frame)) < 0.0001);  // the slider follows as it plays
+    QVERIFY(panel().playing());
     app->_invoke(UiAction::PlayPause);
     QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
     const std::int64_t stopped = app->cur_frame;
     QVERIFY(stopped >= 5 && stopped < 299);
-    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
-    QCOMPARE(vidprune::testing::index_shown(*app->preview->_last_im()), stopped);
-    QVERIFY(std::abs(app->slider->seconds() - start(stopped)) < 0.0001);
+    stopped_on(stopped);
 
     // Two seconds either side of frame 100: it ends on frame 150.
     app->refresh_preview(true, start(100));
@@ -227,8 +243,72 @@ class TimelineTest : public QObject {
     app->rules->add_range(start(200), start(210));
     app->ranges_box->item(0)->setSelected(true);
     app->_invoke(UiAction::PlayAround);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel().playing(), 20000);
-    QCOMPARE(app->cur_frame, 209);
+    stopped_on(209);
+  }
+
+  // Any key or click that moves the frame while it plays ends playing on the
+  // frame it moved to.
+  void a_move_of_the_frame_stops_playing_there() {
+    load_index();
+    silent_playback();
+    app->rules->add_point(start(200));
+    // Keys act once the key has been handled, when the frame on show may be
+    // another: the steps by one frame or 0.1 s are asked for at once.
+    const auto key = [this](Qt::Key k) { return [this, k] { QTest::keyClick(app.get(), k); }; };
+    const auto now = [this](UiAction a) { return [this, a] { app->_invoke(a); }; };
+    const int track_x = 300;
+    const struct {
+      const char* what;
+      std::function<void()> move;
+      std::function<std::int64_t(std::int64_t)> lands;  // from the frame on show
+    } moves[] = {
+        {"+1 frame", now(UiAction::NudgeFrameForward), [](std::int64_t at) { return at + 1; }},
+        {"-1 frame", now(UiAction::NudgeFrameBack), [](std::int64_t at) { return at - 1; }},
+        {"+0.1 s", now(UiAction::NudgeTimeForward),
+         [this](std::int64_t at) { return app->timeline.nearest(start(at) + 0.1); }},
+        {"Home", key(Qt::Key_Home), [](std::int64_t) { return std::int64_t(0); }},
+        {"End", key(Qt::Key_End), [](std::int64_t) { return std::int64_t(299); }},
+        {"PageDown", key(Qt::Key_PageDown), [](std::int64_t at) { return (at / 50 + 1) * 50; }},
+        {"]", key(Qt::Key_BracketRight), [](std::int64_t) { return std::int64_t(200); }},
+        {"a click on the track", [&] { drag(&track(), {double(track_x)}, film_y()); },
+         [&](std::int64_t) { return track().scale().frame_at(track_x); }},
+        {"a typed time", [this] {
+           app->time_entry->setText("00:09.000");
+           app->_invoke(UiAction::RefreshPreview);  // as Enter in the entry does
+         }, [](std::int64_t) { return std::int64_t(225); }},
+    };
+    for (const auto& m : moves) {
+      qInfo() << m.what;
+      app->refresh_preview(true, start(100));
+      app->_invoke(UiAction::PlayPause);
+      QTRY_VERIFY_WITH_TIMEOUT(app->cur_frame >= 103, 20000);
+      const std::int64_t at = app->cur_frame;
+      m.move();
+      stopped_on(m.lands(at));
+      if (QTest::currentTestFailed()) return;
+      QTest::qWait(200);  // news of the stopped run, if any came, moved nothing
+      QCOMPARE(app->cur_frame, m.lands(at));
+    }
+  }
+
+  // Through the program's own sound output, SDL2, on its "disk" driver,
+  // which takes the sound at a device's pace with no device: Shift+P plays
+  // two seconds either side of frame 100 and the window ends on frame 150.
+  void playback_through_the_sound_output_stops_on_a_frame() {
+    const vidprune::testing::ScratchDir scratch("disk-audio");
+    const QString heard = QString::fromStdString(scratch.file("heard.raw"));
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", heard.toLocal8Bit());
+    load_index();
+    app->refresh_preview(true, start(100));
+    QTRY_VERIFY_WITH_TIMEOUT(app->preview->latest_shown(), 20000);
+    QTest::keyClick(app.get(), Qt::Key_P, Qt::ShiftModifier);
+    QTRY_VERIFY(panel().playing());
+    stopped_on(150);
+    if (QTest::currentTestFailed()) return;
+    app.reset();  // the device closed, its file written
+    // The four seconds went through the device.
+    QVERIFY(QFileInfo(heard).size() >= 4 * vidprune::AudioOutput::RATE * vidprune::AudioOutput::CHANNELS * 2);
   }
 
   void ctrl_wheel_zooms_about_the_pointer_and_the_control_follows() {

@@ -5,7 +5,6 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/jobs/segment_job.h"
-#include "edit_engine/output/output_check.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/output_writer.h"
 #include "edit_engine/rules/frame_grid.h"
@@ -35,13 +34,14 @@ struct Declined {
   std::string why;
 };
 
-// Smart rendering into out_path through the output writer, checked against
-// the plan as the full job's output is: "" when it wrote it, otherwise why
-// it declined, failed or made what was not planned, with nothing written.
+// Smart rendering into out_path through the output writer: "" when it
+// wrote it, otherwise why it declined, failed or made what was not planned,
+// with nothing written. Smart rendering checks its result against the plan
+// the full job's output is checked against, in the same listing as its own
+// check of the frames: the writer does not list it again.
 std::string render_smartly(const std::string& src_path, const Probed& src, std::span<const FrameSpan> kept,
                            bool keep_audio, const std::string& out_path, const RunHooks& hooks) {
   if (!src.smart.source) return src.smart.declined;
-  const std::optional<OutputPlan> plan = planned_output(src.facts, kept);
   try {
     write_output(
         out_path,
@@ -49,12 +49,10 @@ std::string render_smartly(const std::string& src_path, const Probed& src, std::
           std::string why = smart_render(src_path, src.facts, *src.smart.source, kept, keep_audio, part_path, hooks);
           if (!why.empty()) throw Declined{std::move(why)};
         },
-        plan ? &*plan : nullptr, hooks.cancel_event);
+        nullptr, hooks.cancel_event);
     return "";
   } catch (const Declined& declined) {
     return declined.why;
-  } catch (const OutputMismatch& mismatch) {
-    return mismatch.what();
   }
 }
 

@@ -12,12 +12,12 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/stream_map.h"
+#include "edit_engine/output/output_check.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
-#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
@@ -388,14 +388,17 @@ class Renderer {
   }
 
   // The result holds the planned frames, each where the frame timeline of
-  // what was kept puts it.
+  // what was kept puts it, and is what the full job's output would be
+  // checked for: one listing of the result serves both checks.
   void check_frames(const RunHooks& hooks) const {
-    const std::optional<PictureListing> listing = list_picture_packets(out_path_, 0, hooks.cancel_event);
-    if (!listing) throw SmartFailure("无法列出结果的视频包");
-    const FrameTimes got = frame_times_of(*listing);
-    if (std::ssize(got.starts) != plan_.frames) throw SmartFailure("结果帧数不符");
-    for (std::size_t i = 0; i < got.starts.size(); ++i)
-      if (std::abs(got.starts[i] - got.starts[0] - out_frames_.start(static_cast<std::int64_t>(i))) > 0.001)
+    const ListedOutput got = list_output_pictures(out_path_, hooks.cancel_event);
+    if (const std::optional<OutputPlan> planned = planned_output(facts_, kept_))
+      if (const std::optional<std::string> mismatch = output_mismatch(got.facts, *planned))
+        throw SmartFailure(*mismatch);
+    const std::vector<double>& starts = got.picture_starts;
+    if (std::ssize(starts) != plan_.frames) throw SmartFailure("结果帧数不符");
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      if (std::abs(starts[i] - starts[0] - out_frames_.start(static_cast<std::int64_t>(i))) > 0.001)
         throw SmartFailure("结果的时间戳与源不符");
   }
 

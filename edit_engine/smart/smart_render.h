@@ -5,7 +5,8 @@
 // run joins the copied stretches, read straight from the source, and the
 // encoded pieces into the output, with everything the full job carries
 // beside the picture (every sound track cut at the same frames, subtitles,
-// chapters, tags) made the full job's way. Every result is checked;
+// chapters, tags) made the full job's way. Every result is checked (its
+// frames, its joins, and the plan every output is checked against);
 // whenever the source, the plan, a run or a check says no, nothing is left
 // behind and the caller runs the full re-encode instead.
 #include <span>

@@ -117,7 +117,7 @@ class Renderer {
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: two video runs and the side files keep two cores
   // busy while a run starts up or waits on the disk.
-  static constexpr std::size_t LANES = 3;
+  static constexpr std::size_t LANES = SMART_PIECE_LANES;
 
   // A step worth `weight` of the bar whose runs end when the step's flag is
   // raised; its share is full once it has ended, whatever its runs reported.
@@ -246,9 +246,11 @@ class Renderer {
   // frame moves.
   std::int64_t seek_target(const Piece& copy) const {
     const FrameTimeline& f = facts_.frames;
-    const auto& cuts = ix_.splits.cut_points;
-    const auto next = std::upper_bound(cuts.begin(), cuts.end(), copy.first);
-    const std::int64_t until = next == cuts.end() ? copy.end : std::min(*next, copy.end);
+    // Before the next keyframe of the container's index, a cut point or not
+    // (an open group's keyframe): a seek past one lands on it.
+    const auto& keys = ix_.key_frames;
+    const auto next = std::upper_bound(keys.begin(), keys.end(), copy.first);
+    const std::int64_t until = next == keys.end() ? copy.end : std::min(*next, copy.end);
     const std::int64_t middle = copy.first + (until - copy.first - 1) / 2;  // middle + 1 <= until
     const std::int64_t shown = micros_up(entry_seconds(ix_.frame_pts[copy.first]));
     std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[copy.first]) +
@@ -432,26 +434,15 @@ class Renderer {
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
 
-// Why the plan found no way; the plan is none only for these.
-std::string plan_declined(const SplitPoints& splits) {
-  if (splits.cut_points.empty() || splits.cut_points.front() != 0) return "视频不从可单独解码的关键帧开始";
-  // Open groups of pictures: every later keyframe has leading pictures.
-  if (splits.cut_points.size() == 1) return "视频只在开头有可单独解码的关键帧";
-  return "切点附近要重编码的帧太多";
-}
-
 }  // namespace
 
 std::string smart_render(const std::string& src, const SourceFacts& facts, const SmartSource& source,
-                         std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path,
-                         const RunHooks& hooks) {
-  const auto frame_count = static_cast<std::int64_t>(source.index.frame_pts.size());
-  const std::optional<SmartPlan> plan = plan_pieces(source.index.splits, frame_count, kept);
-  if (!plan) return plan_declined(source.index.splits);
+                         const SmartPlan& plan, std::span<const FrameSpan> kept, bool keep_audio,
+                         const std::string& out_path, const RunHooks& hooks) {
   try {
     // Beside the output, for the encoded pieces; removed with everything in it.
     const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
-    Renderer(src, facts, source, *plan, kept, keep_audio, out_path, work, hooks).run();
+    Renderer(src, facts, source, plan, kept, keep_audio, out_path, work, hooks).run();
     return "";
   } catch (const SpawnError&) {
     remove_quietly(out_path);

@@ -14,19 +14,21 @@
 
 #include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/smart/smart_plan.h"
 #include "edit_engine/smart/smart_source.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
 
 // Writes the kept frames of src (ascending, disjoint spans of its frames)
-// to out_path, the sound kept when keep_audio is. Returns "" when it did;
+// to out_path by the plan made for them, the sound kept when keep_audio
+// is. Returns "" when it did;
 // otherwise why smart rendering declined, in the user's words, with
 // nothing written. A stop throws std::runtime_error (the run's summary) and
 // leaves no out_path; so does a failure to start a tool. The encoded pieces
 // are made in a hidden folder beside out_path, removed at the end.
 std::string smart_render(const std::string& src, const SourceFacts& facts, const SmartSource& source,
-                         std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path,
-                         const RunHooks& hooks);
+                         const SmartPlan& plan, std::span<const FrameSpan> kept, bool keep_audio,
+                         const std::string& out_path, const RunHooks& hooks);
 
 }  // namespace vidprune

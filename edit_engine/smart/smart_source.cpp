@@ -53,9 +53,19 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   return "";
 }
 
+// The encoder, the source's chroma and bit depth and its colour tags (which
+// x264 writes into the parameter sets: without them the pieces' sets would
+// differ from the source's, and players would show their colours
+// otherwise).
 std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::string> settings) {
   std::vector<std::string> args = {"-c:v", ix.codec == "hevc" ? "libx265" : "libx264", "-pix_fmt",
                                    ix.pix_fmt == "nv12" ? "yuv420p" : ix.pix_fmt};
+  const std::pair<const char*, const std::string&> tags[] = {{"-color_primaries", ix.color_primaries},
+                                                             {"-color_trc", ix.color_transfer},
+                                                             {"-colorspace", ix.color_space},
+                                                             {"-color_range", ix.color_range}};
+  for (const auto& [option, value] : tags)
+    if (!value.empty() && value != "unknown") args.insert(args.end(), {option, value});
   args.insert(args.end(), settings.begin(), settings.end());
   return args;
 }

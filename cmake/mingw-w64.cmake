@@ -24,8 +24,10 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Wine with a prefix of its own in the build tree, quiet and without a
 # display (./dev test-windows gives the prefix Wine's null display driver);
 # the Windows FFmpeg programs come first on the search path, then Qt's DLLs.
+# Started through tests/windows/wine-run, which starts a program once more
+# only when Wine ended before it ran.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES VIDPRUNE_WINDOWS_FFMPEG)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all DISPLAY=
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/wine-run WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all DISPLAY=
     "WINEPATH=${VIDPRUNE_WINDOWS_FFMPEG}/bin\;${VIDPRUNE_WINDOWS_QT}/bin"
     /usr/lib/wine/wine64)

@@ -21,7 +21,11 @@ void VideoLoader::load(const std::string& path) {
       // Read as the jobs read it: a file they would refuse is refused now.
       if (!media.has_moving_picture()) throw std::runtime_error(NO_VIDEO_STREAM);
       if (media.is_still_image()) throw std::runtime_error(STILL_IMAGE);
-      VideoFacts facts{probed.duration, media.avg_fps(), {media.width(), media.height()}, frame_timeline_of(probed)};
+      VideoFacts facts;
+      facts.duration = probed.duration;
+      facts.fps = media.avg_fps();
+      facts.size = {media.width(), media.height()};
+      facts.frames = frame_timeline_of(probed);
       if (probed.packets) facts.keyframes = keyframe_frames(*probed.packets, facts.frames);
       for (const StreamFacts& s : media.streams()) facts.sound_tracks += s.type == "audio";
       facts.incomplete = probed.incomplete;

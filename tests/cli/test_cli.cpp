@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "tests/tools/scratch_dir.h"
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
@@ -38,14 +38,6 @@ using testing::run_cli;
 CmdResult run_full(Strings args) {
   args.insert(args.begin(), "--full");
   return run_cli(std::move(args));
-}
-
-void set_path(const std::string& value) {
-#ifdef _WIN32
-  _putenv_s("PATH", value.c_str());
-#else
-  setenv("PATH", value.c_str(), 1);
-#endif
 }
 
 class CliTest : public ::testing::Test {
@@ -311,7 +303,7 @@ TEST_F(CliTest, MissingToolsExitThreeWithTheStartUpMessage) {
   const std::string head = "请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n";
   for (const auto& c : cases) {
     testing::FakeTools only;
-    set_path(utf8_path(only.dir()));  // restored when `only` goes
+    only.only_on_path();
     if (c.ffmpeg) only.install("ffmpeg", c.ffmpeg);
     if (c.ffprobe) only.install("ffprobe", c.ffprobe);
     const CmdResult r = run_cli({"--range", "1", "2", clip});
@@ -393,15 +385,17 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
     const std::string out = cli->read_all(StdStream::Out);
     EXPECT_EQ(cli->wait(), 130);
     EXPECT_EQ(out, clip + "\t删时间段\t1 段\t已停止\n" + second + "\t—\t—\t已停止\n");
-    if (c.ignores_term) EXPECT_TRUE(fs::exists(tools.file("asked")));
+    if (c.ignores_term) {
+      EXPECT_TRUE(fs::exists(tools.file("asked")));
+    }
     EXPECT_EQ(running(tools.dir() / c.tool), std::vector<pid_t>{});
   }
 }
 #endif
 
 TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
-  std::random_device random;
-  const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
+  const testing::ScratchDir scratch("cli");
+  const fs::path out = scratch.path() / "out";
   const CmdResult r = run_cli({"--smart", "--range", "1", "2", "--frame", "00:03", "--out", utf8_path(out),
                                testing::fixture("index25.mp4")});
   const std::string final_path = utf8_path(out) + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
@@ -412,12 +406,11 @@ TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   // Frames 25..49 cut, and the frame at 3 s of the video as given: frame 75.
   EXPECT_EQ(testing::frame_indices(final_path),
             testing::joined({testing::span_of(0, 25), testing::span_of(50, 75), testing::span_of(76, 250)}));
-  fs::remove_all(out);
 }
 
 TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
-  std::random_device random;
-  const fs::path out = fs::temp_directory_path() / ("vidprune-cli-" + std::to_string(random()));
+  const testing::ScratchDir scratch("cli");
+  const fs::path out = scratch.path() / "out";
   const std::string sep(1, PATH_SEPARATORS[0]);
   const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
 
@@ -452,7 +445,6 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   EXPECT_EQ(asked_full.out, h264 + "\t删时间段\t1段 @ 25.000fps\t完成 → " + utf8_path(out) + sep +
                                 "index25_gop50_删时间段.mp4\n");
   EXPECT_NE(run_cli({"--full", "--smart", h264}).exit_code, 0);
-  fs::remove_all(out);
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +15,8 @@
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/beep_onset.h"
 #include "tests/edit_engine/planted_source.h"
+#include "tests/tools/fake_tools.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -36,8 +37,8 @@ using testing::beep_onset;
 
 class CliDetect : public ::testing::Test {
  protected:
-  fs::path out = fs::temp_directory_path() / ("vidprune-detect-" + std::to_string(std::random_device{}()));
-  void TearDown() override { fs::remove_all(out); }
+  testing::ScratchDir scratch{"detect"};
+  fs::path out = scratch.path() / "out";
 };
 
 TEST_F(CliDetect, DetectOnlyListsEveryFindingAndWritesNothing) {
@@ -102,7 +103,7 @@ TEST_F(CliDetect, UsageErrorsAndFailures) {
     Strings args;
     int exit_code;
     std::string message;  // part of standard error
-    std::string line;     // the end of standard output
+    std::string line = {};  // the end of standard output; empty: nothing is written there
   } cases[] = {
       {{"--detect", "duplicate,blur", "x.mp4"}, 2, "--detect “duplicate,blur”：无法识别的检测类型"},
       {{"--detect", "", "x.mp4"}, 2, "无法识别的检测类型"},
@@ -135,28 +136,18 @@ fs::path real_ffmpeg() {
   return {};
 }
 
-void set_path(const std::string& value) {
-#ifdef _WIN32
-  _putenv_s("PATH", value.c_str());
-#else
-  setenv("PATH", value.c_str(), 1);
-#endif
-}
-
 // --detect-only runs ffmpeg alone: it needs no ffprobe, and a missing ffmpeg
 // ends it as the start-up check would.
 TEST_F(CliDetect, DetectOnlyNeedsFfmpegAlone) {
   const fs::path ffmpeg = real_ffmpeg();
   ASSERT_FALSE(ffmpeg.empty());
   const std::string video = testing::planted_source();
-  const std::string old_path = std::getenv("PATH");
-  fs::create_directories(out);
-  set_path(utf8_path(out));
+  const testing::FakeTools tools;  // none installed
+  tools.only_on_path();
 
   const CmdResult missing = run_cli({"--detect-only", "--detect", "black", video});
-  fs::copy_file(ffmpeg, out / ffmpeg.filename());  // and still no ffprobe
+  fs::copy_file(ffmpeg, tools.dir() / ffmpeg.filename());  // and still no ffprobe
   const CmdResult found = run_cli({"--detect-only", "--detect", "black", video});
-  set_path(old_path);
 
   EXPECT_EQ(missing.exit_code, 3);
   EXPECT_TRUE(missing.err.starts_with("请先安装 FFmpeg/FFprobe 并加入系统 PATH。\n")) << missing.err;

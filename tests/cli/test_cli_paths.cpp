@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "media_tools/process/process.h"
 #include "tests/cli/run_cli.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/scratch_dir.h"
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
@@ -23,23 +23,12 @@ namespace fs = std::filesystem;
 // A temporary folder that is the current folder while the object lives.
 class WorkFolder {
  public:
-  WorkFolder() : before_(fs::current_path()) {
-    std::random_device random;
-    dir_ = fs::temp_directory_path() / ("vidprune-names-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  ~WorkFolder() {
-    fs::current_path(before_);
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  WorkFolder(const WorkFolder&) = delete;
-  WorkFolder& operator=(const WorkFolder&) = delete;
+  WorkFolder() : before_(fs::current_path()) { fs::current_path(scratch_.path()); }
+  ~WorkFolder() { fs::current_path(before_); }
 
  private:
   fs::path before_;
-  fs::path dir_;
+  testing::ScratchDir scratch_{"names"};
 };
 
 TEST(CliMisreadableNames, TheNamedFileIsEditedIntoTheNamedFolder) {

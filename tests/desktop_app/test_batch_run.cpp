@@ -14,7 +14,6 @@
 #include <future>
 #include <memory>
 #include <optional>
-#include <random>
 
 #include "child_processes.h"
 #include "edit_engine/failure_status.h"
@@ -25,6 +24,7 @@
 #include "recording_app.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace fs = std::filesystem;
 using vidprune::TaskTable;
@@ -83,13 +83,6 @@ class RowHistory {
   QMap<QString, QStringList> labels_;
 };
 
-std::string temp_folder() {
-  std::random_device random;
-  const fs::path dir = fs::temp_directory_path() / ("vidprune-batch-" + std::to_string(random()));
-  fs::create_directories(dir);
-  return dir.string();
-}
-
 std::vector<std::string> file_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -113,7 +106,8 @@ class BatchRunTest : public QObject {
 
   std::unique_ptr<RecordingApp> app;
   std::unique_ptr<RowHistory> history;
-  std::string tmp;
+  std::unique_ptr<vidprune::testing::ScratchDir> scratch;
+  std::string tmp;  // the test's folder
 
   QTreeWidgetItem* row(int i) const { return app->tree->find_row(QString("row%1").arg(i)); }
 
@@ -178,7 +172,8 @@ class BatchRunTest : public QObject {
   }
 
   void init() {
-    tmp = temp_folder();
+    scratch = std::make_unique<vidprune::testing::ScratchDir>("batch");
+    tmp = scratch->utf8();
     app = std::make_unique<RecordingApp>();
     app->out_dir.set(tmp + "/out");
     // The runs here follow the full job's written commands (the fake tools
@@ -191,7 +186,7 @@ class BatchRunTest : public QObject {
   void cleanup() {
     history.reset();
     app.reset();
-    fs::remove_all(tmp);
+    scratch.reset();
   }
 
   void start_refuses_data() {

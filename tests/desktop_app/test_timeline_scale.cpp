@@ -40,7 +40,9 @@ TEST(TimelineScale, EveryPixelIsTheFrameDrawnThereAtEveryZoom) {
       // Each visible frame's own cell maps back to it.
       for (std::int64_t i = s.first_visible(); i < s.end_visible(); ++i) {
         const double mid = s.x_of(i + 0.5);
-        if (mid >= 0 && mid < v.width) ASSERT_EQ(s.frame_at(mid), i);
+        if (mid >= 0 && mid < v.width) {
+          ASSERT_EQ(s.frame_at(mid), i);
+        }
       }
     }
   }

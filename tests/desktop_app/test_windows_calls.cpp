@@ -11,6 +11,7 @@
 #include "media_tools/ffmpeg/tool_path.h"
 #include "tests/desktop_app/recording_app.h"
 #include "tests/tools/fake_tools.h"
+#include "tests/tools/scratch_dir.h"
 
 using vidprune::testing::FakeTools;
 using vidprune::testing::RecordingApp;
@@ -47,11 +48,10 @@ class WindowsCallsTest : public QObject {
   }
 
   void output_folder_that_is_not_there() {
-    const std::filesystem::path missing = std::filesystem::temp_directory_path() / u8"vidprune 没有的输出";
-    QVERIFY(!std::filesystem::exists(missing));
-    const std::u8string name = missing.u8string();
+    const vidprune::testing::ScratchDir scratch("calls");
+    const std::string missing = scratch.file("vidprune 没有的输出");
     RecordingApp app;
-    app.out_dir.set(std::string(name.begin(), name.end()));
+    app.out_dir.set(missing);
     app.open_output_folder();
     QCOMPARE(app.shown.size(), std::size_t{1});
     QCOMPARE(app.shown[0].title, std::string("无法打开输出目录"));

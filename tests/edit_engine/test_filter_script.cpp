@@ -1,4 +1,5 @@
 #include "edit_engine/jobs/filter_script.h"
+#include "tests/tools/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <sstream>
 #include <string>
@@ -75,9 +75,8 @@ TEST(FilterScript, MovesOnlyFilterTextsPastTheLimitIntoAFileThatGoesWithIt) {
 // so deep that the folder's path fits the system's limit and the file's
 // does not.
 TEST(FilterScript, AFolderMadeBeforeAFailedWriteIsRemoved) {
-  std::random_device random;
-  const fs::path base = fs::temp_directory_path() / ("vidprune-deep-" + std::to_string(random()));
-  fs::path deep = base;
+  const testing::ScratchDir base("deep");
+  fs::path deep = base.path();
   constexpr std::size_t LENGTH = 4060;  // + "/vidprune-filter-" + tag fits 4095; + "/filter5.txt" does not
   while (deep.native().size() + 101 < LENGTH) deep /= std::string(100, 'd');
   deep /= std::string(LENGTH - deep.native().size() - 1, 'e');
@@ -99,7 +98,6 @@ TEST(FilterScript, AFolderMadeBeforeAFailedWriteIsRemoved) {
   EXPECT_TRUE(message.starts_with("无法写入临时滤镜文件：")) << message;
   EXPECT_TRUE(message.ends_with("：" + std::generic_category().message(ENAMETOOLONG))) << message;  // the system's reason
   EXPECT_TRUE(fs::is_empty(deep));
-  fs::remove_all(base);
 }
 #endif
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include "edit_engine/jobs/frame_job.h"
@@ -13,6 +12,7 @@
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
 #include "media_tools/text/utf8_path.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -20,8 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(JobSources, ASourceWithoutMovingPicturesIsRefusedBeforeAnythingIsWritten) {
-  std::random_device random;
-  const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random())));
+  const testing::ScratchDir scratch("sources");
+  const std::string out = scratch.file("out");
   const TimeRange ranges[] = {{0.5, 1}};
   const double frames[] = {0.5};
   const struct {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "tests/media_tools/error_of.h"
 #include "tests/tools/text_mode.h"
 #include "media_tools/text/utf8_path.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -32,12 +32,8 @@ using testing::span_of;
 
 class JobFramesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    out = utf8_path(fs::temp_directory_path() / ("vidprune-jobs-" + std::to_string(random())));
-  }
-  void TearDown() override { fs::remove_all(out); }
-  std::string out;
+  testing::ScratchDir scratch{"jobs"};
+  std::string out = scratch.file("out");
 };
 
 // The streams of a file as ffprobe lists them ("video", "audio").

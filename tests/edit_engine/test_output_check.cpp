@@ -6,7 +6,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <regex>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/media_tools/error_of.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -91,13 +91,6 @@ TEST(OutputListing, SaysWhatIsMissing) {
 
 class TruncatedSourceTest : public ::testing::Test {
  protected:
-  TruncatedSourceTest() {
-    std::random_device random;
-    dir = fs::temp_directory_path() / ("vidprune-check-" + std::to_string(random()));
-    fs::create_directories(dir);
-  }
-  ~TruncatedSourceTest() override { fs::remove_all(dir); }
-
   // 4 s at 25 fps with sound, its index first, cut to its first half.
   std::string partial_source() const {
     const std::string whole = utf8_path(dir / "whole.mp4");
@@ -120,7 +113,8 @@ class TruncatedSourceTest : public ::testing::Test {
     return std::stoll(r.out);
   }
 
-  fs::path dir;
+  testing::ScratchDir scratch{"check"};
+  const fs::path& dir = scratch.path();
 };
 
 // The jobs never call a short output done: either the check refuses it,

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "media_tools/process/platform.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -64,11 +64,6 @@ TEST(PathNames, FolderAndFileName) {
   }
 }
 
-std::string utf8(const fs::path& p) {
-  const std::u8string u = p.u8string();
-  return std::string(u.begin(), u.end());
-}
-
 fs::path native(const std::string& utf8_text) {
   return fs::path(std::u8string(utf8_text.begin(), utf8_text.end()));
 }
@@ -76,24 +71,15 @@ fs::path native(const std::string& utf8_text) {
 // Each test works in a fresh folder of its own under the system's temp folder.
 class MapOutputPath : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("vidprune-out-" + std::to_string(std::random_device{}()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    root_ = utf8(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
   static std::string read(const fs::path& p) {
     std::ifstream in(p);
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  fs::path dir_;
-  std::string root_;
+  testing::ScratchDir scratch_{"out"};
+  const fs::path& dir_ = scratch_.path();
+  const std::string root_ = scratch_.utf8();
   const char sep_ = PATH_SEPARATORS[0];
 };
 
@@ -134,9 +120,10 @@ TEST_F(MapOutputPath, UsesAnExistingFolderUnchanged) {
 
 TEST_F(MapOutputPath, AddsNoSeparatorAfterATrailingOne) {
   EXPECT_EQ(map_output_path("/v/a.mp4", root_ + "/", "_x"), root_ + "/a_x.mp4");
-  // A trailing backslash ends the folder only on Windows; elsewhere it is part of the name.
-  EXPECT_EQ(map_output_path("/v/a.mp4", root_ + "\\", "_x"),
-            root_ + (WIN ? "\\" : "\\/") + "a_x.mp4");
+  // A trailing backslash ends the folder only on Windows; elsewhere it is part
+  // of the name (of a folder made inside the test's own).
+  EXPECT_EQ(map_output_path("/v/a.mp4", root_ + "/sub\\", "_x"),
+            root_ + "/sub" + (WIN ? "\\" : "\\/") + "a_x.mp4");
 }
 
 TEST_F(MapOutputPath, RefusesWhatCannotBeAFolder) {

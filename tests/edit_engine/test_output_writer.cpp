@@ -7,7 +7,6 @@
 #include <functional>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -46,13 +46,8 @@ Names listing(const fs::path& folder) {
 
 class OutputWriterTest : public ::testing::Test {
  protected:
-  OutputWriterTest() {
-    std::random_device random;
-    dir = fs::temp_directory_path() / ("vidprune-writer-" + std::to_string(random()));
-    fs::create_directories(dir);
-  }
-  ~OutputWriterTest() override { fs::remove_all(dir); }
-  fs::path dir;
+  testing::ScratchDir scratch{"writer"};
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(OutputWriterTest, TheTemporaryFileLiesBesideTheFinalOneWithItsExtension) {

@@ -19,7 +19,6 @@
 #include <map>
 #include <optional>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,7 @@
 #include "edit_engine/output/scratch_files.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/media_tools/error_of.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -500,9 +500,10 @@ void check_against_source(const Source& source, const JobResult& result, const s
   // keeps milliseconds).
   ASSERT_EQ(out_times.size(), frames.size());
   for (std::size_t i = 0; i + 1 < frames.size(); ++i)
-    if (frames[i + 1] == frames[i] + 1)
+    if (frames[i + 1] == frames[i] + 1) {
       EXPECT_NEAR(out_times[i + 1] - out_times[i], src_times[frames[i] + 1] - src_times[frames[i]], 0.0011)
           << "frame " << frames[i];
+    }
   check_subtitles_and_chapters(src, output, src_times, out_times, frames);
   std::vector<int> identity(src_times.size());
   for (std::size_t i = 0; i < identity.size(); ++i) identity[i] = static_cast<int>(i);
@@ -530,12 +531,8 @@ void check_against_source(const Source& source, const JobResult& result, const s
 
 class RealSourcesTest : public ::testing::TestWithParam<Source> {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    out = utf8_path(fs::temp_directory_path() / ("vidprune-real-" + std::to_string(random())));
-  }
-  void TearDown() override { fs::remove_all(out); }
-  std::string out;
+  testing::ScratchDir scratch{"real"};
+  std::string out = scratch.file("out");
 };
 
 // A range cut out of the middle removes the frames whose instants lie in it.
@@ -588,7 +585,8 @@ TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
   for (const char* name : {"subtitled.mp4", "one_track_font.mkv"}) {
     SCOPED_TRACE(name);
     const std::string src = path_of(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-copied-sound");
+    const testing::ScratchDir scratch("copied-sound");
+    const std::string out = scratch.file("out");
     const std::vector<double> times = frame_times(src);
     const double instants[] = {times[10], times[11], times[30]};
     std::vector<int> kept;
@@ -599,7 +597,6 @@ TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
     EXPECT_EQ(frames, kept);
     EXPECT_EQ(kind_of(r.output_path).text, kind_of(src).text);
     check_subtitles_and_chapters(src, r.output_path, times, frame_times(r.output_path), frames);
-    fs::remove_all(out);
   }
 }
 
@@ -607,7 +604,8 @@ TEST(CopiedSound, TheFrameJobKeepsThePictureAndTheSoundBesideOtherStreams) {
 TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
   const Source& source = *std::find_if(sources().begin(), sources().end(),
                                        [](const Source& s) { return s.name == "subtitled.mp4"; });
-  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-smart-subtitles");
+  const testing::ScratchDir scratch("smart-subtitles");
+  const std::string out = scratch.file("out");
   const TimeRange cut[] = {{0.52, 1.24}};
   std::vector<int> kept;
   for (int i = 0; i < 75; ++i)
@@ -615,7 +613,6 @@ TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
   const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out, {}, nullptr, SmartWhen::Possible);
   EXPECT_TRUE(r.smart) << r.smart_declined;
   check_against_source(source, r, kept);
-  fs::remove_all(out);
 }
 
 // Frame rules with a range name the frames of the source, whatever instant
@@ -628,7 +625,8 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
                            "vfr_screen.mkv", "vfr_phone.mov"}) {
     SCOPED_TRACE(name);
     const std::string src = path_of(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-rules-with-range-" + unique_tag()));
+    const testing::ScratchDir scratch("rules-with-range");
+    const std::string out = scratch.file("out");
     const std::vector<double> times = frame_times(src);
     // Each rule names the frame whose start is nearest.
     std::vector<int> named;
@@ -657,7 +655,6 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
     ASSERT_TRUE(row.status.starts_with(STATUS_DONE_PREFIX)) << row.full_status;
     const std::string output = row.status.substr(std::string(STATUS_DONE_PREFIX).size());
     EXPECT_EQ(source_frames(pictures(src), output), kept);
-    fs::remove_all(out);
   }
 }
 
@@ -668,8 +665,8 @@ TEST(FrameRulesWithARange, NameTheSameFramesOnEverySource) {
 TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
   for (const std::string name : {"faststart.mp4", "h264_422.mkv"}) {
     SCOPED_TRACE(name);
-    const std::string out = utf8_path(fs::temp_directory_path() / ("vidprune-incomplete-" + unique_tag()));
-    fs::create_directories(native_path(out));
+    const testing::ScratchDir scratch("incomplete");
+    const std::string out = scratch.utf8();
     const std::string src = out + "/partial" + name.substr(name.rfind('.'));
     {
       std::ifstream whole(native_path(path_of(name)), std::ios::binary);
@@ -700,14 +697,14 @@ TEST(IncompleteSource, IsFoundWhenItIsReadAndEditedAsFarAsItCanBeRead) {
     EXPECT_EQ(source_frames(pictures(src), r.output_path), kept);
     // A whole file says nothing of the kind.
     EXPECT_EQ(probe_source(path_of(name)).incomplete, "");
-    fs::remove_all(out);
   }
 }
 
 // Its only frame deleted, a one-frame video leaves nothing to show: refused
 // like any edit that leaves no frame, also with its sound going on after it.
 TEST(OneFrameVideo, DeletingItsOnlyFrameIsRefused) {
-  const std::string out = utf8_path(fs::temp_directory_path() / "vidprune-one-frame");
+  const testing::ScratchDir scratch("one-frame");
+  const std::string out = scratch.file("out");
   const TimeRange ranges[] = {{0, 0.04}};
   const double instants[] = {0.0};
   for (const char* name : {"one_frame.mp4", "one_frame.mkv"})

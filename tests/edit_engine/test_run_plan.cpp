@@ -4,13 +4,13 @@
 
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/run_plan.h"
 #include "media_tools/process/platform.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -48,16 +48,14 @@ TEST(RunPlan, PlansBothStagesOfEveryVideoInWritingOrder) {
 class RunConflictTest : public ::testing::Test {
  protected:
   RunConflictTest() {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("vidprune-plan-" + std::to_string(random()));
     for (const char* folder : {"a", "b", "out"}) fs::create_directories(root / folder);
     std::error_code ec;  // not every Windows account may make links
     fs::create_directory_symlink(root / "out", root / "link", ec);
     has_link = !ec;
   }
-  ~RunConflictTest() override { fs::remove_all(root); }
-  std::string at(const std::string& relative) const { return utf8_path(root) + "/" + relative; }
-  fs::path root;
+  std::string at(const std::string& relative) const { return scratch.utf8() + "/" + relative; }
+  testing::ScratchDir scratch{"plan"};
+  const fs::path& root = scratch.path();
   bool has_link = false;
 };
 

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <numeric>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/scratch_dir.h"
 #include "tests/tools/text_mode.h"
 
 namespace vidprune {
@@ -90,13 +90,8 @@ struct SmartCase {
 
 class SmartRenderTest : public ::testing::TestWithParam<SmartCase> {
  protected:
-  void SetUp() override {
-    std::random_device random;
-    out = utf8_path(fs::temp_directory_path() / ("vidprune-smart-" + std::to_string(random())));
-    fs::create_directories(native_path(out));
-  }
-  void TearDown() override { fs::remove_all(native_path(out)); }
-  std::string out;
+  const testing::ScratchDir scratch{"smart"};
+  const std::string out = utf8_path(scratch.path());
 };
 
 TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -83,13 +83,11 @@ struct SourceCase {
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
  protected:
   void SetUp() override {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("vidprune-sources-" + std::to_string(random()));
     fs::create_directories(root / "smart");
     fs::create_directories(root / "full");
   }
-  void TearDown() override { fs::remove_all(root); }
-  fs::path root;
+  const testing::ScratchDir scratch{"sources"};
+  const fs::path root = scratch.path();
 };
 
 TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
@@ -153,9 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every
 // frame of the result, those around the cut included.
 TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
-  std::random_device random;
-  const fs::path out = fs::temp_directory_path() / ("vidprune-colour-" + std::to_string(random()));
-  fs::create_directories(out);
+  const testing::ScratchDir scratch("colour");
+  const fs::path out = scratch.path();
   for (const char* name : {"index25_gop50_colour.mp4", "index25_gop50_hevc_colour.mkv"}) {
     SCOPED_TRACE(name);
     const TimeRange cut[] = {{2.2, 2.6}};
@@ -175,7 +172,6 @@ TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
     }
     EXPECT_EQ(frames, 290);
   }
-  fs::remove_all(out);
 }
 
 }  // namespace

@@ -76,7 +76,10 @@ TEST(SoundTracks, OneTrackWithThePictureIsCutAsItAlwaysWasAnyOtherIsKeptInPlace)
 // starts that late), the last one the sound after the last frame.
 TEST(SoundCut, EachStretchKeepsTheSoundOfItsInstantsWithTheLeadInAndTheTail) {
   const auto listed = [](SourceFacts f) {
-    f.packets = std::make_shared<const PictureListing>(PictureListing{.tb_num = 1, .tb_den = 12800});
+    PictureListing listing;
+    listing.tb_num = 1;
+    listing.tb_den = 12800;
+    f.packets = std::make_shared<const PictureListing>(std::move(listing));
     return f;
   };
   // Three seconds of sound over two of picture.

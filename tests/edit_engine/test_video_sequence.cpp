@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <random>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -21,6 +20,7 @@
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
 #include "media_tools/text/utf8_path.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -53,11 +53,6 @@ struct RecordingHost {
   }
 };
 
-std::string temp_folder() {
-  std::random_device random;
-  return utf8_path(fs::temp_directory_path() / ("vidprune-seq-" + std::to_string(random())));
-}
-
 bool all_match(const Strings& labels, const std::string& pattern) {
   const std::regex re(pattern);
   for (const auto& l : labels)
@@ -67,8 +62,8 @@ bool all_match(const Strings& labels, const std::string& pattern) {
 
 class VideoSequenceTest : public ::testing::Test {
  protected:
-  void TearDown() override { fs::remove_all(out); }
-  std::string out = temp_folder();
+  testing::ScratchDir scratch{"seq"};
+  std::string out = scratch.file("out");
   RecordingHost rec;
   CancelToken stop;
 };

@@ -13,7 +13,7 @@
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "media_tools/process/platform.h"
 #include "tests/tools/fake_tools.h"
-#include "media_tools/text/utf8_path.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -220,12 +220,7 @@ TEST_F(FfmpegRunnerTest, AStopFromAnotherThreadEndsTheRun) {
 }
 
 TEST_F(FfmpegRunnerTest, AMissingFfmpegFailsBeforeAnyProgress) {
-  const std::string path = utf8_path(tools.dir());  // holds no ffmpeg
-#ifdef _WIN32
-  _putenv_s("PATH", path.c_str());
-#else
-  setenv("PATH", path.c_str(), 1);
-#endif
+  tools.only_on_path();  // it holds no ffmpeg
   EXPECT_THROW(run_ffmpeg_with_progress({"ffmpeg", "-i", "x"}, 10, hooks()), SpawnError);
   EXPECT_TRUE(calls.empty());
 }
@@ -368,10 +363,10 @@ TEST(SummarizeFfmpegError, KeepsFfmpegsOwnErrorLines) {
 // The real ffmpeg refusing an output: its muxer's own reason reaches the
 // summary.
 TEST(FfmpegRunnerWithRealFfmpeg, AMuxersRefusalReachesTheSummary) {
-  const std::string out = utf8_path(std::filesystem::temp_directory_path() / "vidprune-refused.webm");
+  const testing::ScratchDir scratch("refused");
+  const std::string out = scratch.file("out.webm");
   const FfmpegRunResult r = run_ffmpeg_with_progress(
       {"ffmpeg", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=1", "-c:v", "mpeg4", out}, 1.0);
-  std::filesystem::remove(out);
   EXPECT_NE(r.exit_code, 0);
   EXPECT_NE(summarize_ffmpeg_error(r.log).find("supported for WebM"), std::string::npos) << r.log;
   EXPECT_NE(r.log.find("[error]"), std::string::npos);

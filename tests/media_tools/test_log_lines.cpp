@@ -41,7 +41,9 @@ TEST(ShowinfoLine, TimeBaseFramesAndColourRange) {
     const ShowinfoLine read = read_showinfo_line(c.line);
     EXPECT_EQ(is_showinfo_line(c.line), c.line.starts_with("[Parsed_showinfo"));
     ASSERT_EQ(read.kind, c.kind);
-    if (c.kind == ShowinfoLine::TimeBase) EXPECT_EQ(read.tb_num * 1000000 + read.tb_den, c.a * 1000000 + c.b);
+    if (c.kind == ShowinfoLine::TimeBase) {
+      EXPECT_EQ(read.tb_num * 1000000 + read.tb_den, c.a * 1000000 + c.b);
+    }
     if (c.kind == ShowinfoLine::Frame) {
       EXPECT_EQ(read.pts, c.a);
       EXPECT_EQ(read.width, c.b);
@@ -63,7 +65,9 @@ TEST(DurationLine, TheInputsDurationInSeconds) {
     SCOPED_TRACE(line);
     const std::optional<double> d = read_duration_line(line);
     ASSERT_EQ(d.has_value(), seconds.has_value());
-    if (d) EXPECT_DOUBLE_EQ(*d, *seconds);
+    if (d) {
+      EXPECT_DOUBLE_EQ(*d, *seconds);
+    }
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 #ifndef _WIN32
@@ -13,6 +12,7 @@
 
 #include "media_tools/files/regular_file.h"
 #include "media_tools/text/utf8_path.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -21,14 +21,9 @@ namespace fs = std::filesystem;
 
 class PlainFileTest : public ::testing::Test {
  protected:
-  PlainFileTest() {
-    std::random_device random;
-    dir = fs::temp_directory_path() / ("vidprune-plain-" + std::to_string(random()));
-    fs::create_directories(dir);
-  }
-  ~PlainFileTest() override { fs::remove_all(dir); }
-  std::string file(const std::string& name) const { return utf8_path(dir / name); }
-  fs::path dir;
+  std::string file(const std::string& name) const { return scratch.file(name); }
+  testing::ScratchDir scratch{"plain"};
+  const fs::path& dir = scratch.path();
 };
 
 TEST_F(PlainFileTest, OnlyAPlainFileIsRead) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <cmath>
 #include <mutex>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ std::optional<int> tag_at(FrameStore& store, std::int64_t tick) {
   return im->rgb[0];
 }
 
+// The frame the store shows at each tick, by its tag; nothing where none.
+struct TickAnswer {
+  std::int64_t tick;
+  std::optional<int> want;
+};
+void expect_answers(FrameStore& store, std::initializer_list<TickAnswer> answers) {
+  for (const TickAnswer& a : answers) EXPECT_EQ(tag_at(store, a.tick), a.want) << "tick " << a.tick;
+}
+
 // ---- the store ----
 
 TEST(FrameStore, AnInstantShowsTheFirstFrameAtOrAfterItWithinWhatWasDecoded) {
@@ -44,12 +54,7 @@ TEST(FrameStore, AnInstantShowsTheFirstFrameAtOrAfterItWithinWhatWasDecoded) {
   store.put(BOX, {10, 5, tagged(1)});
   store.put(BOX, {20, 11, tagged(2)});
   store.put(BOX, {30, 21, tagged(3)});
-  struct Case {
-    std::int64_t tick;
-    std::optional<int> want;
-  };
-  const Case cases[] = {{4, std::nullopt}, {5, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {30, 3}, {31, std::nullopt}};
-  for (const Case& c : cases) EXPECT_EQ(tag_at(store, c.tick), c.want) << "tick " << c.tick;
+  expect_answers(store, {{4, std::nullopt}, {5, 1}, {10, 1}, {11, 2}, {20, 2}, {21, 3}, {30, 3}, {31, std::nullopt}});
   EXPECT_EQ(store.find(Size{2, 2}, 10), nullptr) << "another picture size";
   const auto s = store.stretch(BOX, 15);
   ASSERT_TRUE(s);
@@ -65,14 +70,9 @@ TEST(FrameStore, DropsTheLeastRecentlyUsedAtTheByteBoundAndNeverAnswersForAMissi
   EXPECT_EQ(tag_at(store, 10), 1);  // now used more recently than the frame at 20
   store.put(BOX, {40, 31, tagged(4)});
   EXPECT_EQ(store.bytes(), 3 * PICTURE_BYTES);
-  struct Case {
-    std::int64_t tick;
-    std::optional<int> want;
-  };
   // The frame at 20 went: its instants have no answer, and the frame at 30
   // does not stand in for them.
-  const Case cases[] = {{10, 1}, {11, std::nullopt}, {20, std::nullopt}, {21, 3}, {40, 4}};
-  for (const Case& c : cases) EXPECT_EQ(tag_at(store, c.tick), c.want) << "tick " << c.tick;
+  expect_answers(store, {{10, 1}, {11, std::nullopt}, {20, std::nullopt}, {21, 3}, {40, 4}});
   const auto s = store.stretch(BOX, 25);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->first, 21);

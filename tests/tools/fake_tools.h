@@ -9,10 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -24,25 +21,22 @@
 #include "media_tools/text/windows_text.h"
 #endif
 
+#include "tests/tools/scratch_dir.h"
+#include "tests/tools/wait_until.h"
+
 namespace vidprune::testing {
 
 class FakeTools {
  public:
   FakeTools() {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("vidprune-fake-" + std::to_string(random()) + std::to_string(random()));
-    std::filesystem::create_directories(dir_);
     const std::optional<std::string> old = get_path();
     had_path_ = old.has_value();
     old_path_ = old.value_or("");
-    set_path(utf8(dir_) + (WIN_ ? ";" : ":") + old_path_);
+    set_path(scratch_.utf8() + (WIN_ ? ";" : ":") + old_path_);
   }
   ~FakeTools() {
     if (had_path_) set_path(old_path_);
     else unset_path();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   FakeTools(const FakeTools&) = delete;
   FakeTools& operator=(const FakeTools&) = delete;
@@ -60,18 +54,16 @@ class FakeTools {
 
   // From now on the folder alone is the search path: the real FFmpeg
   // programs are not found either (restored when the object goes).
-  void only_on_path() const { set_path(utf8(dir_)); }
+  void only_on_path() const { set_path(scratch_.utf8()); }
 
   // A file in the folder, as UTF-8 text for scripts and commands.
-  std::string file(const std::string& name) const { return utf8(in_dir(name)); }
+  std::string file(const std::string& name) const { return scratch_.file(name); }
 
   // Waits until a fake tool has made the file in the folder ("touch" in its
   // script); false only when a minute passed first, a guard against a hang.
   bool made(const std::string& name) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!std::filesystem::exists(in_dir(name)) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return std::filesystem::exists(in_dir(name));
+    return wait_until([&] { return std::filesystem::exists(in_dir(name)); }, std::chrono::minutes(1),
+                      std::chrono::milliseconds(10));
   }
 
   // The argument lists recorded by "args FILE", one per invocation.
@@ -88,10 +80,6 @@ class FakeTools {
   // Windows).
   std::filesystem::path in_dir(const std::string& name) const {
     return dir_ / std::u8string(name.begin(), name.end());
-  }
-  static std::string utf8(const std::filesystem::path& p) {
-    const std::u8string u = p.u8string();
-    return std::string(u.begin(), u.end());
   }
 #ifdef _WIN32
   static constexpr bool WIN_ = true;
@@ -121,7 +109,8 @@ class FakeTools {
   static void set_path(const std::string& value) { setenv("PATH", value.c_str(), 1); }
   static void unset_path() { unsetenv("PATH"); }
 #endif
-  std::filesystem::path dir_;
+  ScratchDir scratch_{"fake"};
+  const std::filesystem::path& dir_ = scratch_.path();
   std::string old_path_;
   bool had_path_ = false;
 };

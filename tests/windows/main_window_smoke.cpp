@@ -19,31 +19,21 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media_tools/text/windows_text.h"
 #include "tests/tools/fake_tools.h"
+#include "tests/tools/wait_until.h"
 
 namespace {
 
 using vidprune::utf8_to_wide;
+using vidprune::testing::wait_until;
 using vidprune::wide_to_utf8;
 
 const std::wstring MAIN_TITLE = utf8_to_wide("视频删帧/删段工具  https://github.com/vidprune/vidprune");
 // A hang guard only: every wait below ends on its event long before.
 constexpr auto GUARD = std::chrono::minutes(2);
-
-// Polls `ready` until it holds; false when the hang guard ran out first.
-template <class F>
-bool wait_for(F ready) {
-  const auto deadline = std::chrono::steady_clock::now() + GUARD;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
 
 std::wstring title_of(HWND window) {
   std::wstring title(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -166,12 +156,12 @@ int run(const std::wstring& program, const std::wstring& picture) {
   CloseHandle(child.hThread);
 
   HWND main = nullptr;
-  const bool shown = wait_for([&] {
+  const bool shown = wait_until([&] {
     if (WaitForSingleObject(child.hProcess, 0) == WAIT_OBJECT_0) return true;  // ended early
     for (HWND w : windows_of(child.dwProcessId))
       if (title_of(w) == MAIN_TITLE) main = w;
     return main != nullptr;
-  });
+  }, GUARD, std::chrono::milliseconds(50));
   if (!main) {
     std::string titles;
     for (HWND w : windows_of(child.dwProcessId)) titles += " \"" + wide_to_utf8(title_of(w)) + "\"";
@@ -182,7 +172,8 @@ int run(const std::wstring& program, const std::wstring& picture) {
 
   int width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
-  const bool drawn = wait_for([&] { return looks_drawn(pixels = grab(main, width, height)); });
+  const bool drawn = wait_until([&] { return looks_drawn(pixels = grab(main, width, height)); }, GUARD,
+                                std::chrono::milliseconds(50));
   if (!picture.empty()) save_bmp(picture, pixels, width, height);  // also the blank one, to look at
   if (!drawn) {
     TerminateProcess(child.hProcess, 1);

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "media_tools/process/process.h"
@@ -21,6 +20,7 @@
 #include "tests/edit_engine/fake_probe.h"
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
+#include "tests/tools/wait_until.h"
 
 namespace vidprune {
 namespace {
@@ -58,15 +58,6 @@ PROCESS_INFORMATION start_cli(const std::vector<std::string>& args) {
   return pi;
 }
 
-template <class F>
-bool wait_for(F ready) {
-  const auto deadline = std::chrono::steady_clock::now() + GUARD;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // Whether `out` holds the job's part file yet (a video, as ffmpeg writes it;
 // the run's lock file comes first).
@@ -96,10 +87,10 @@ TEST(HardEnd, TaskkillOfTheCliEndsTheRunningFfmpeg) {
     ASSERT_NE(cli.hProcess, nullptr);
     CloseHandle(cli.hThread);
     // The job's ffmpeg, not the start-up check's "ffmpeg -version".
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(testing::wait_until([&] {
       return (c.real ? holds_a_video(out) : tools.made("hanging")) &&
              !children_named(cli.dwProcessId, L"ffmpeg.exe").empty();
-    }));
+    }, GUARD));
     std::vector<HANDLE> ffmpegs;
     for (DWORD pid : children_named(cli.dwProcessId, L"ffmpeg.exe"))
       if (HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid)) ffmpegs.push_back(h);

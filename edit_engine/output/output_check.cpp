@@ -109,12 +109,14 @@ ListedOutput read_output_listing(std::string_view compact) {
 
 OutputFacts parse_output_listing(std::string_view compact) { return read_output_listing(compact).facts; }
 
-ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-show_entries",
-                               "packet=stream_index,pts,duration,flags:stream=index,codec_type,time_base:"
-                               "stream_disposition=attached_pic",
-                               "-of", "compact", tool_file_arg(path)},
-                              cancel);
+ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound) {
+  std::vector<std::string> cmd = {"ffprobe", "-v", "error"};
+  if (!with_sound) cmd.insert(cmd.end(), {"-select_streams", "v:0"});
+  cmd.insert(cmd.end(), {"-show_entries",
+                         "packet=stream_index,pts,duration,flags:stream=index,codec_type,time_base:"
+                         "stream_disposition=attached_pic",
+                         "-of", "compact", tool_file_arg(path)});
+  const CmdResult r = run_cmd(cmd, cancel);
   if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
   if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));
   return read_output_listing(r.out);

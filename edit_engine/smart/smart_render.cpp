@@ -393,8 +393,12 @@ class Renderer {
   // what was kept puts it, and is what the full job's output would be
   // checked for: one listing of the result serves both checks.
   void check_frames(const RunHooks& hooks) const {
-    const ListedOutput got = list_output_pictures(out_path_, hooks.cancel_event);
-    if (const std::optional<OutputPlan> planned = planned_output(facts_, kept_))
+    // The sound is listed only where its length is planned (the joined
+    // picture is the result's first stream).
+    const std::optional<OutputPlan> planned = planned_output(facts_, kept_);
+    const ListedOutput got =
+        list_output_pictures(out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value());
+    if (planned)
       if (const std::optional<std::string> mismatch = output_mismatch(got.facts, *planned))
         throw SmartFailure(*mismatch);
     const std::vector<double>& starts = got.picture_starts;

@@ -41,12 +41,16 @@ struct Declined {
 // with nothing written. Smart rendering checks its result against the plan
 // the full job's output is checked against, in the same listing as its own
 // check of the frames: the writer does not list it again.
-std::string render_smartly(const std::string& src_path, const Probed& src, std::span<const FrameSpan> kept,
+// The parameter sets' checksum is read only now, the way chosen.
+std::string render_smartly(const std::string& src_path, Probed& src, std::span<const FrameSpan> kept,
                            bool keep_audio, const std::string& out_path, const RunHooks& hooks, SmartWhen when) {
   if (!src.smart.source) return src.smart.declined;
+  KeyframeIndex& index = src.smart.source->index;
   const RenderMachine machine{static_cast<std::int64_t>(src.facts.width) * src.facts.height, allowed_processors()};
-  const PlanChoice choice = choose_plan(src.smart.source->index, kept, machine, when == SmartWhen::Possible);
+  const PlanChoice choice = choose_plan(index, kept, machine, when == SmartWhen::Possible);
   if (!choice.plan) return choice.declined;
+  index.extradata_hash = read_parameter_sets_hash(src_path, hooks.cancel_event);
+  if (index.extradata_hash.empty()) return "视频流没有参数集";
   try {
     write_output(
         out_path,
@@ -67,7 +71,7 @@ std::string render_smartly(const std::string& src_path, const Probed& src, std::
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
                               const std::string& out_root, const RunHooks& hooks, const SourceFacts* facts,
                               SmartWhen when) {
-  const Probed src = probe_both(src_path, hooks, facts);
+  Probed src = probe_both(src_path, hooks, facts);
   const RangeCut cut = cut_ranges(ranges, src.facts.duration);
   const std::string out_path = map_output_path(src_path, out_root, SEGMENT_SUFFIX);
   std::string declined = src.smart.declined;
@@ -88,7 +92,7 @@ JobResult smart_delete_frames(const std::string& src_path, std::span<const doubl
     full.smart_declined = "音频原样复制";
     return full;
   }
-  const Probed src = probe_both(src_path, hooks);
+  Probed src = probe_both(src_path, hooks);
   const std::vector<std::int64_t> drop = frames_named(frame_secs, src.facts.frames);
   const std::string out_path = map_output_path(src_path, out_root, FRAME_SUFFIX);
   std::string declined = src.smart.declined;

@@ -92,8 +92,11 @@ PictureListing parse_picture_listing(std::string_view compact) {
 
 std::optional<PictureListing> list_picture_packets(const std::string& path, int video_number,
                                                    const CancelToken* cancel) {
-  const std::string stream = "v:" + std::to_string(video_number);
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
+  // No checksum of the parameter sets (-show_data_hash): asked for with the
+  // packets, ffprobe hashes every packet's data too (3.5 of 5.2 s on two
+  // hours of 1080p).
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
+                               "-show_entries",
                                "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
                                "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
                                "color_primaries,color_transfer,color_space,color_range:"
@@ -102,14 +105,7 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
                               cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
   if (r.exit_code != 0) return std::nullopt;
-  // The parameter sets' checksum in a run of its own: asked for with the
-  // packets, ffprobe hashes every packet's data too (3.5 of 5.2 s on two
-  // hours of 1080p).
-  const CmdResult sets = run_cmd({"ffprobe", "-v", "error", "-select_streams", stream, "-show_data_hash", "CRC32",
-                                  "-show_entries", "stream=extradata_hash", "-of", "compact", tool_file_arg(path)},
-                                 cancel);
-  if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(sets.err));
-  return parse_picture_listing(r.out + (sets.exit_code == 0 ? sets.out : std::string()));
+  return parse_picture_listing(r.out);
 }
 
 std::optional<double> list_sound_end(const std::string& path, const CancelToken* cancel) {

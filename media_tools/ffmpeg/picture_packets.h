@@ -31,7 +31,7 @@ struct PictureListing {
   // when not given.
   std::string color_primaries, color_transfer, color_space, color_range;
   std::string frame_rate;      // r_frame_rate, "num/den"
-  std::string extradata_hash;  // of the parameter sets; "" when none
+  std::string extradata_hash;  // of the parameter sets; "" when none or not asked for
   int stream_index = -1;       // among all the file's streams; -1 when not given
   std::string stream_id;       // the container's own number of it ("0x1"); "" when it has none
   std::string profile;         // "High", "Main 10"; "" when not given

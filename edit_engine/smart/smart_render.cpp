@@ -18,6 +18,7 @@
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
+#include "edit_engine/smart/smart_sound.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
@@ -80,11 +81,12 @@ bool is_mp4_family(const std::string& path) {
 class Renderer {
  public:
   Renderer(const std::string& src, const SourceFacts& facts, const SmartSource& source, const SmartPlan& plan,
-           std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path, const ScratchFolder& work,
-           const RunHooks& hooks)
+           std::span<const FrameSpan> kept, bool keep_audio, bool copy_sound, const std::string& out_path,
+           const ScratchFolder& work, const RunHooks& hooks)
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
-        hooks_(hooks), bar_(hooks.on_progress) {}
+        hooks_(hooks), bar_(hooks.on_progress),
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), copy_sound && sound_copyable(), work) {}
 
   void run() {
     // The encoded pieces and the side files are made side by side, then
@@ -92,6 +94,7 @@ class Renderer {
     source_entry_ = write_source_entry();
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
+    pieces.push_back(step(plan_.frames * SOUND_COST, [this](const RunHooks& h) { sound_.prepare(h); }));
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
       if (!p.copy)
@@ -103,7 +106,8 @@ class Renderer {
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
     const std::vector<ParallelStep> checks = {
         step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { check_frames(h); }),
-        step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); })};
+        step(check_window_frames() * CHECK_COST, [this](const RunHooks& h) { check_joins(h); }),
+        step(plan_.frames * INDEX_COST, [this](const RunHooks& h) { sound_.check(out_path_, h); })};
 
     run_in_parallel(pieces, hooks_.cancel_event, LANES);
     run_in_parallel({joining}, hooks_.cancel_event, 1);
@@ -113,7 +117,7 @@ class Renderer {
  private:
   // Rough costs in encoded frames, for the shares of the bar.
   static constexpr double COPY_COST = 0.01, DECODE_COST = 0.1, JOIN_COST = 0.02, INDEX_COST = 0.005,
-                          CHECK_COST = 0.1;
+                          CHECK_COST = 0.1, SOUND_COST = 0.01;
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: two video runs and the side files keep two cores
   // busy while a run starts up or waits on the disk.
@@ -142,6 +146,21 @@ class Renderer {
 
   // The stretches of the file's timeline that the kept frames cover.
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
+
+  // Whether the sound's packets may be copied: from MP4, QuickTime or
+  // Matroska whose timeline starts at 0 (where the sound cut's instants are
+  // its packets' timestamps) into one of those.
+  bool sound_copyable() const {
+    const auto has = [this](const char* name) { return ix_.container.find(name) != std::string::npos; };
+    return (has("mp4") || has("matroska")) && ix_.container_start == 0.0 &&
+           (is_mp4_family(out_path_) || ext_of(out_path_) == ".mkv");
+  }
+
+  // Where the sound of every track is cut: the full job's cut.
+  SoundCut cut_sound() const {
+    return facts_.sound.empty() || !keep_audio_ ? SoundCut{} : sound_cut(stretches(), facts_);
+  }
+  std::vector<TimeRange> sound_pieces() const { return cut_sound().pieces; }
 
   // Subtitles and chapters cut to what the output holds, the sound kept
   // before the first frame included, as the full job cuts them.
@@ -324,12 +343,23 @@ class Renderer {
   // reads them), the side files, and the joined picture, copied.
   void join(const RunHooks& hooks) {
     const std::vector<SoundTrack> tracks = sound_tracks(facts_, keep_audio_);
-    const SoundCut sound = tracks.empty() ? SoundCut{} : sound_cut(stretches(), facts_);
+    const SoundCut sound = tracks.empty() ? SoundCut{} : cut_sound();
+    // The tracks encoded whole, and the copied ones' inputs after the picture's.
     std::string graph;
     std::vector<std::string> labels;
-    for (const SoundTrack& track : tracks) {
-      graph += (graph.empty() ? "" : ";") + build_audio_concat(sound.pieces, "", track);
-      labels.push_back(track.out_label());
+    std::vector<std::string> sound_inputs;
+    std::vector<std::string> copied;
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+      if (sound_.copied(t)) {
+        sound_inputs.insert(sound_inputs.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(sound_.list(t))});
+        labels.push_back(std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 2 : 3) + copied.size() / 2) +
+                         ":a:0");
+        copied.insert(copied.end(), {"-c:a:" + std::to_string(t), "copy"});
+      } else {
+        if (!graph.empty()) graph += ";";
+        graph += build_audio_concat(sound.pieces, "", tracks[t]);
+        labels.push_back(tracks[t].out_label());
+      }
     }
     // The joined picture's timestamps as the list gives them (its first
     // frame at 0, or where it started against the sound kept before it):
@@ -344,6 +374,7 @@ class Renderer {
     const std::int64_t shift = micros(sound.lead) + first_entry_shift();
     if (shift != 0) cmd.insert(cmd.end(), {"-itsoffset", seconds_text(shift)});
     cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
+    cmd.insert(cmd.end(), sound_inputs.begin(), sound_inputs.end());
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
     if (is_mp4_family(out_path_)) {
@@ -354,6 +385,7 @@ class Renderer {
     if (tracks.empty()) cmd.push_back("-an");
     const CarriedStreams carried = carried_streams(facts_, labels, out_path_, side_);
     cmd.insert(cmd.end(), carried.args.begin(), carried.args.end());
+    cmd.insert(cmd.end(), copied.begin(), copied.end());
     // The sound is cut to its length already, a tail past the picture's
     // end included, as the full job keeps it.
     cmd.push_back(tool_file_arg(out_path_));
@@ -434,6 +466,7 @@ class Renderer {
   const RunHooks& hooks_;
   SharedBar bar_;
   SideFiles side_;
+  SmartSound sound_;
   std::string source_entry_;  // how the lists name the source
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
@@ -446,7 +479,15 @@ std::string smart_render(const std::string& src, const SourceFacts& facts, const
   try {
     // Beside the output, for the encoded pieces; removed with everything in it.
     const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
-    Renderer(src, facts, source, plan, kept, keep_audio, out_path, work, hooks).run();
+    try {
+      Renderer(src, facts, source, plan, kept, keep_audio, true, out_path, work, hooks).run();
+    } catch (const SoundCopyFailure&) {
+      if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
+      // The copied sound did not come out as planned: the same join again,
+      // every track encoded whole as the full job encodes it.
+      remove_quietly(out_path);
+      Renderer(src, facts, source, plan, kept, keep_audio, false, out_path, work, hooks).run();
+    }
     return "";
   } catch (const SpawnError&) {
     remove_quietly(out_path);

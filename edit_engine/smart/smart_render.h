@@ -5,10 +5,14 @@
 // run joins the copied stretches, read straight from the source, and the
 // encoded pieces into the output, with everything the full job carries
 // beside the picture (every sound track cut at the same frames, subtitles,
-// chapters, tags) made the full job's way. Every result is checked (its
-// frames, its joins, and the plan every output is checked against);
-// whenever the source, the plan, a run or a check says no, nothing is left
-// behind and the caller runs the full re-encode instead.
+// chapters, tags) made the full job's way, but for the AAC tracks of MP4,
+// QuickTime and Matroska files, whose packets are copied where no cut comes
+// near (smart_sound.h; should their check fail, the join runs again with
+// them encoded whole).
+// Every result is checked (its frames, its joins, its sound and the plan
+// every output is checked against); whenever the source, the plan, a run or
+// a check says no, nothing is left behind and the caller runs the full
+// re-encode instead.
 #include <span>
 #include <string>
 

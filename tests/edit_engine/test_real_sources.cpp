@@ -484,8 +484,10 @@ std::string decode_errors(const std::string& path) {
 
 // The output against its source: of the same kind, notes for what it could
 // not keep, the frames `kept` (source indices), and the sound of every track
-// on the frames it sounded with, ending where it ended against the picture.
-void check_against_source(const Source& source, const JobResult& result, const std::vector<int>& kept) {
+// on the frames it sounded with (within `beep_within` seconds of its place),
+// ending where it ended against the picture.
+void check_against_source(const Source& source, const JobResult& result, const std::vector<int>& kept,
+                          double beep_within = 0.008) {
   const std::string src = path_of(source.name), output = result.output_path;
   EXPECT_EQ(result.notes, source.notes);
   const Kind was = kind_of(src), is = kind_of(output);
@@ -517,10 +519,18 @@ void check_against_source(const Source& source, const JobResult& result, const s
       if (std::find(kept.begin(), kept.end(), beep.first) != kept.end()) want.push_back(beep);
     const auto got = beeps_on_frames(after, out_times, frames);
     ASSERT_EQ(got.size(), want.size()) << "beeps heard in the output";
+    // Where a beep of a kept frame lies in the output.
+    const auto output_time = [&](const std::pair<int, double>& beep) {
+      const auto at = std::find(frames.begin(), frames.end(), beep.first) - frames.begin();
+      return at < std::ssize(out_times) ? out_times[static_cast<std::size_t>(at)] + beep.second : -1.0;
+    };
     for (std::size_t i = 0; i < want.size(); ++i) {
-      EXPECT_EQ(got[i].first, want[i].first);
       // Opus in WebM comes out 6.5 ms early (its 312 samples of priming).
-      EXPECT_NEAR(got[i].second, want[i].second, 0.008) << "beep on frame " << want[i].first;
+      EXPECT_NEAR(output_time(got[i]), output_time(want[i]), beep_within) << "beep on frame " << want[i].first;
+      // On its own frame too, unless the place may move by more.
+      if (beep_within <= 0.008) {
+        EXPECT_EQ(got[i].first, want[i].first);
+      }
     }
     // The sound ends where it ended against the last frame, within a frame.
     const double src_tail = before.end - (src_times.back() + 1 / FPS);
@@ -612,7 +622,9 @@ TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
     if (i < 13 || i > 30) kept.push_back(i);
   const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out, {}, nullptr, SmartWhen::Possible);
   EXPECT_TRUE(r.smart) << r.smart_declined;
-  check_against_source(source, r, kept);
+  // Its sound is copied: each copied stretch lies within half an AAC frame
+  // (512 samples) of its exact place.
+  check_against_source(source, r, kept, 0.008 + 512.0 / 48000);
 }
 
 // Frame rules with a range name the frames of the source, whatever instant

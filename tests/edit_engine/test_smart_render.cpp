@@ -91,7 +91,7 @@ struct SmartCase {
 class SmartRenderTest : public ::testing::TestWithParam<SmartCase> {
  protected:
   const testing::ScratchDir scratch{"smart"};
-  const std::string out = utf8_path(scratch.path());
+  const std::string out = scratch.utf8();
 };
 
 TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {

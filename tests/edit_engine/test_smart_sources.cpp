@@ -5,9 +5,12 @@
 // the reason.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,6 +69,36 @@ std::string layout_of(const std::string& video) {
   return r.out;
 }
 
+// The sound packets of one track: each one's data checksum.
+std::vector<std::string> packet_hashes(const std::string& video, int track) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "a:" + std::to_string(track),
+                               "-show_data_hash", "CRC32", "-show_entries", "packet=data_hash", "-of", "csv=p=0",
+                               video});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> hashes;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line != "\r") hashes.push_back(line);
+  return hashes;
+}
+
+// The share of the output's sounding packets of a track (silence codes
+// alike wherever it is: those whose data comes at most 3 times) that are
+// the source's, bit for bit.
+double copied_share(const std::string& src, const std::string& out, int track) {
+  const std::vector<std::string> from = packet_hashes(src, track), to = packet_hashes(out, track);
+  const std::set<std::string> source(from.begin(), from.end());
+  std::map<std::string, int> seen;
+  for (const std::string& h : to) ++seen[h];
+  int sounding = 0, copied = 0;
+  for (const std::string& h : to) {
+    if (seen[h] > 3) continue;
+    ++sounding;
+    copied += source.count(h) ? 1 : 0;
+  }
+  return sounding == 0 ? 0.0 : static_cast<double>(copied) / sounding;
+}
+
 std::vector<double> frame_starts(const std::string& video) {
   const std::optional<PictureListing> listing = list_picture_packets(video, 0);
   EXPECT_TRUE(listing);
@@ -78,6 +111,7 @@ struct SourceCase {
   std::vector<TimeRange> ranges;  // none: the frames below
   std::vector<double> frames;
   const char* declined;  // "" where smart rendering takes the source
+  bool copies_sound = false;  // its AAC packets copied where no cut comes near
 };
 
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
@@ -108,44 +142,61 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
   for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
 
   EXPECT_EQ(layout_of(smart.output_path), layout_of(full.output_path));
-  const std::size_t tracks = std::string(layout_of(full.output_path)).find("codec_type=audio") == std::string::npos
-                                 ? 0
-                                 : (std::string(c.source).find("obs") != std::string::npos ? 2 : 1);
+  const CmdResult audio = run_cmd({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                   "stream=index", "-of", "csv=p=0", full.output_path});
+  // Each one's index (MPEG-TS lists them again in their program).
+  std::set<std::string> indices;
+  std::istringstream lines(audio.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find_first_of("0123456789") != std::string::npos) indices.insert(line);
+  const std::size_t tracks = indices.size();
   for (std::size_t t = 0; t < tracks; ++t) {
     SCOPED_TRACE("sound track " + std::to_string(t));
     const Sound s = sound_of(smart.output_path, static_cast<int>(t)), f = sound_of(full.output_path, static_cast<int>(t));
     EXPECT_NEAR(s.length, f.length, 0.03);
+    // Copied packets lie on the output's grid of AAC frames: each copied
+    // stretch within half a frame (512 samples at 48 kHz) of the full job's
+    // exact cut.
+    const double within = 0.003 + (c.copies_sound ? 512.0 / 48000 : 0.0);
     ASSERT_EQ(s.onsets.size(), f.onsets.size());
-    for (std::size_t i = 0; i < s.onsets.size(); ++i) EXPECT_NEAR(s.onsets[i], f.onsets[i], 0.003) << "beep " << i;
+    for (std::size_t i = 0; i < s.onsets.size(); ++i) EXPECT_NEAR(s.onsets[i], f.onsets[i], within) << "beep " << i;
+    // Copied: nearly every packet is the source's, bit for bit; encoded whole: none.
+    const double share = copied_share(src, smart.output_path, static_cast<int>(t));
+    if (c.copies_sound) EXPECT_GT(share, 0.5);
+    else EXPECT_LT(share, 0.2);
   }
 }
 
 // index25_gop50 and its remuxes: a keyframe every 50 frames at 25 fps; the
-// range takes frames 55..64 out of the second group. Smart rendering is asked
-// for wherever it can run: on sources this small the full job is faster. index_vfr_gop20: 25,
-// then 50 fps, then a frame every 60 ms, a keyframe every 20 frames.
+// range takes frames 55..64 out of the second group. index_vfr_gop20: 25,
+// then 50 fps, then a frame every 60 ms, a keyframe every 20 frames. Smart
+// rendering is asked for wherever it can run: on sources this small the
+// full job is faster.
 INSTANTIATE_TEST_SUITE_P(
     Sources, SmartSourceTest,
     ::testing::Values(
-        SourceCase{"H264WithoutEncoderSettings", "index25_gop50_nosei.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, ""},
-        SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, ""},
-        SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, ""},
-        SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, ""},
-        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, ""},
+        SourceCase{"H264WithoutEncoderSettings", "index25_gop50_nosei.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, "", true},
+        SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, "", true},
+        SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"TwoTracksInMp4", "index25_gop50_two.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"HoleInTheSound", "index25_gop50_hole.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"SoundOfAnotherCodecEncodedWhole", "index25_gop50_ac3.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, "", true},
+        SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, "", true},
+        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
         SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
         // Every group touched: as many encoded pieces as groups.
-        SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, ""},
+        SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
         // Only frame 0 is a cut point: one copy reaches up to the range, its
         // read from the source must not stop at a later keyframe.
-        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, ""}),
+        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every

@@ -1,0 +1,299 @@
+#include "edit_engine/smart/smart_sound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <numeric>
+#include <stdexcept>
+
+#include "media_tools/ffmpeg/probe.h"
+#include "media_tools/ffmpeg/tool_path.h"
+#include "media_tools/text/text.h"
+#include "media_tools/text/utf8_path.h"
+
+namespace vidprune {
+namespace {
+
+// Samples in one AAC frame (the low-complexity profile that ffmpeg's
+// encoder writes; other profiles' settings differ and are encoded whole).
+constexpr std::int64_t AAC_FRAME = 1024;
+
+// An encoded piece costs a run of its own: 0.09 s, where 600 s of sound
+// encoded whole took 15.8 s (a loaded machine), even at a piece every
+// 3.4 s. Past one for every 4 s of the source (and a few on any source),
+// the track is encoded whole.
+constexpr double SECONDS_PER_PIECE = 4.0;
+constexpr double PIECES_ANYWAY = 8.0;
+
+// How far a copied packet's time may lie from its plan: Matroska keeps
+// milliseconds, the source's rounded once and the output's again.
+constexpr double TIMESTAMP_SLACK = 0.0015;
+
+// A time base ("1/48000") in seconds; 0 for none.
+double seconds_of(const std::string& time_base) {
+  const std::size_t slash = time_base.find('/');
+  if (slash == std::string::npos) return 0.0;
+  const auto num = parse_int(time_base.substr(0, slash)), den = parse_int(time_base.substr(slash + 1));
+  return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
+}
+
+// How the join encodes the sound of an MP4 or Matroska output (carried_streams).
+const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
+
+void run_or_throw(const std::vector<std::string>& cmd, double seconds, const RunHooks& hooks) {
+  const FfmpegRunResult r = run_ffmpeg_with_progress(cmd, seconds, hooks);
+  if (r.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(r.log));
+}
+
+std::string track_spec(const SoundTrack& track) {
+  return "0:a:" + std::to_string(std::max(track.number, 0));
+}
+
+// A number of ticks of a `rate` clock as whole microseconds.
+std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
+  return static_cast<std::int64_t>(std::llround(static_cast<double>(ticks) * 1e6 / static_cast<double>(rate)));
+}
+
+std::string us_text(std::int64_t us) { return format_fixed(static_cast<double>(us) / 1e6, 6); }
+
+std::int64_t json_int(const nlohmann::json& v) {
+  if (v.is_number_integer()) return v.get<std::int64_t>();
+  if (v.is_string()) {
+    if (const auto n = parse_int(v.get<std::string>())) return *n;
+  }
+  throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
+}
+
+// The packets of the only sound track of a file, with their data's
+// checksums when asked.
+struct Listing {
+  std::vector<SoundPacket> packets;
+  std::vector<std::string> hashes;
+  nlohmann::json stream;
+};
+Listing list_sound(const std::string& path, const std::string& track, const CancelToken* cancel) {
+  const nlohmann::json answer = run_ffprobe_json(
+      {"ffprobe", "-v", "error", "-select_streams", track, "-show_data_hash", "CRC32", "-show_entries",
+       "stream=sample_rate,time_base,profile,channels,channel_layout:packet=pts,duration,data_hash", "-of", "json",
+       tool_file_arg(path)},
+      cancel);
+  Listing l;
+  try {
+    l.stream = answer.at("streams").at(0);
+    for (const nlohmann::json& p : answer.value("packets", nlohmann::json::array())) {
+      l.packets.push_back({json_int(p.at("pts")), json_int(p.at("duration"))});
+      l.hashes.push_back(p.value("data_hash", ""));
+    }
+  } catch (const nlohmann::json::exception&) {
+    throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
+  }
+  return l;
+}
+
+// What a decoder must be told of a track to decode its frames: the same
+// for the encoded pieces and the copied packets. (Not the configuration's
+// bytes: other encoders write it in 2 bytes, ffmpeg's in 5, saying the same.)
+std::string coding_of(const nlohmann::json& stream) {
+  return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
+         std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
+}
+
+// Where an encoded piece's kept packets begin, in its own ticks: the
+// encoder's priming is its first packet, one frame before 0, and a piece
+// after a copied run first codes the frames it warms up on.
+std::int64_t piece_first(const SoundEntry& e) { return e.first_entry ? -AAC_FRAME : WARM_UP * AAC_FRAME; }
+
+// How many packets of the output an entry gives; `rest` for the last.
+std::int64_t entry_packets(const SoundEntry& e, std::int64_t rest) {
+  if (e.copy) return e.end - e.first;
+  if (e.packets == 0) return rest;
+  return e.packets + (e.first_entry ? 1 : 0);
+}
+
+}  // namespace
+
+SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
+                       std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work)
+    : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), copying_(copy), work_(work),
+      plans_(tracks_.size()), lists_(tracks_.size()) {}
+
+std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
+
+std::string SmartSound::piece_path(std::size_t t, std::size_t e) const {
+  return work_.file("sound" + std::to_string(t) + "_" + std::to_string(e) + ".m4a");
+}
+
+void SmartSound::prepare(const RunHooks& hooks) {
+  if (!copying_ || pieces_.empty()) return;
+  std::vector<std::size_t> aac;
+  for (std::size_t t = 0; t < tracks_.size(); ++t)
+    if (facts_.sound.at(static_cast<std::size_t>(std::max(tracks_[t].number, 0))).codec == "aac") aac.push_back(t);
+  if (aac.empty()) return;
+  // Each track by itself, so that a seek in it lands on its own packets (in
+  // the source a seek is led by the picture's keyframes).
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
+  for (std::size_t t : aac)
+    cmd.insert(cmd.end(), {"-map", track_spec(tracks_[t]), "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
+  run_or_throw(cmd, facts_.duration, hooks);
+  for (std::size_t t : aac) {
+    plan_track(t, hooks);
+    if (!plans_[t].entries.empty()) encode_pieces(t, hooks);
+    if (!plans_[t].entries.empty()) lists_[t] = write_list(t);
+  }
+}
+
+void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
+  Listing l = list_sound(copy_path(t), "a:0", hooks.cancel_event);
+  Track& track = plans_[t];
+  track.rate = json_int(l.stream.value("sample_rate", nlohmann::json("0")));
+  // Timestamps in samples, or the plan's ticks would not be the packets'.
+  if (track.rate <= 0 || l.stream.value("time_base", "") != "1/" + std::to_string(track.rate)) return;
+  track.coding = coding_of(l.stream);
+  std::vector<TickSpan> ticks;
+  for (const TimeRange& p : pieces_)
+    ticks.push_back({std::llround(p.start * static_cast<double>(track.rate)),
+                     std::llround(p.end * static_cast<double>(track.rate))});
+  track.packets = std::move(l.packets);
+  track.hashes = std::move(l.hashes);
+  // The full job closes no gap under a millisecond (SOUND_BY_TIMESTAMPS).
+  const std::int64_t slack = track.rate / 1000 - 1;
+  auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack);
+  if (!entries) return;
+  const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
+  if (static_cast<double>(pieces) <= std::max(PIECES_ANYWAY, facts_.duration / SECONDS_PER_PIECE))
+    track.entries = std::move(*entries);
+}
+
+// Each piece from a second before its sound, laid by its timestamps as the
+// full job lays it (SOUND_BY_TIMESTAMPS), its stretches cut in samples.
+void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
+  Track& track = plans_[t];
+  // Seeks on instants that are whole samples and whole microseconds.
+  const std::int64_t step = track.rate / std::gcd(track.rate, std::int64_t{1'000'000});
+  for (std::size_t e = 0; e < track.entries.size(); ++e) {
+    const SoundEntry& entry = track.entries[e];
+    if (entry.copy) continue;
+    const std::int64_t seek = std::max<std::int64_t>(0, (entry.content.front().start - track.rate) / step * step);
+    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+    if (seek > 0) cmd.insert(cmd.end(), {"-ss", us_text(tick_us(seek, track.rate))});
+    cmd.insert(cmd.end(), {"-copyts", "-i", tool_file_arg(src_)});
+    const std::size_t n = entry.content.size();
+    std::string graph = "[" + track_spec(tracks_[t]) + "]" + SOUND_BY_TIMESTAMPS + ":first_pts=" +
+                        std::to_string(seek);
+    // SOUND_BY_TIMESTAMPS starts at 0; a later first_pts overrides it.
+    graph += n > 1 ? ",asplit=" + std::to_string(n) : std::string();
+    for (std::size_t i = 0; i < n && n > 1; ++i) graph += "[s" + std::to_string(i) + "]";
+    std::string joined;
+    for (std::size_t i = 0; i < n; ++i) {
+      const TickSpan& c = entry.content[i];
+      graph += (n > 1 ? ";[s" + std::to_string(i) + "]" : std::string(",")) + "atrim=start_pts=" +
+               std::to_string(c.start) + ":end_pts=" + std::to_string(c.end) + ",asetpts=PTS-STARTPTS" +
+               (c.muted ? ",volume=0" : "");
+      graph += n > 1 ? "[c" + std::to_string(i) + "]" : "[out]";
+      joined += "[c" + std::to_string(i) + "]";
+    }
+    if (n > 1) graph += ";" + joined + "concat=n=" + std::to_string(n) + ":v=0:a=1[out]";
+    cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[out]"});
+    cmd.insert(cmd.end(), PIECE_ENCODER.begin(), PIECE_ENCODER.end());
+    cmd.insert(cmd.end(), {"-f", "mp4", tool_file_arg(piece_path(t, e))});
+    run_or_throw(cmd, 1.0, RunHooks{nullptr, hooks.cancel_event});
+
+    const Listing piece = list_sound(piece_path(t, e), "a:0", hooks.cancel_event);
+    // Coded otherwise than the source (another profile, rate or channel
+    // layout): the track is encoded whole.
+    if (coding_of(piece.stream) != track.coding) {
+      track.entries.clear();
+      return;
+    }
+    const std::int64_t needed = entry.packets == 0 ? WARM_UP + 2 : entry.packets + (entry.first_entry ? 0 : WARM_UP) + 1;
+    if (std::ssize(piece.packets) < needed || piece.packets.front().pts != -AAC_FRAME)
+      throw std::runtime_error("重编码的声音片段与计划不符");
+  }
+}
+
+// The concat list of a copied track. The demuxer times an entry's packets
+// from its in point, which lies half a frame into the entry's first packet
+// (a seek to it lands on that packet), so the entry starts half a frame
+// after its first packet's place; every start is a whole number of
+// microseconds rounded from a whole number of samples, so that each packet
+// comes out on its planned sample.
+std::string SmartSound::write_list(std::size_t t) const {
+  const Track& track = plans_[t];
+  const std::int64_t half = AAC_FRAME / 2;
+  const auto start_of = [&](const SoundEntry& e) { return e.first_entry ? 0 : tick_us(e.out + half, track.rate); };
+  const std::string list = work_.file("sound" + std::to_string(t) + ".ffconcat");
+  std::ofstream out(native_path(list), std::ios::binary);
+  out << "ffconcat version 1.0\n";
+  for (std::size_t e = 0; e < track.entries.size(); ++e) {
+    const SoundEntry& entry = track.entries[e];
+    if (entry.copy) {
+      out << "file sound" << t << ".m4a\ninpoint " << us_text(tick_us(track.packets[entry.first].pts + half, track.rate))
+          << "\noutpoint " << us_text(tick_us(track.packets[entry.end - 1].pts + half, track.rate)) << "\n";
+    } else {
+      out << "file sound" << t << "_" << e << ".m4a\n";
+      if (!entry.first_entry) out << "inpoint " << us_text(tick_us(piece_first(entry) + half, track.rate)) << "\n";
+      if (entry.packets > 0)
+        out << "outpoint "
+            << us_text(tick_us(piece_first(entry) + (entry_packets(entry, 0) - 1) * AAC_FRAME + half, track.rate))
+            << "\n";
+    }
+    if (e + 1 < track.entries.size())
+      out << "duration " << us_text(start_of(track.entries[e + 1]) - start_of(entry)) << "\n";
+  }
+  if (!out) throw std::runtime_error("无法写入片段列表");
+  return list;
+}
+
+void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const {
+  std::vector<std::string> decode = {"ffmpeg", "-xerror"};
+  std::vector<std::string> maps;
+  for (std::size_t t = 0; t < tracks_.size(); ++t) {
+    if (!copied(t)) continue;
+    const Track& track = plans_[t];
+    const Listing got = list_sound(out_path, "a:" + std::to_string(t), hooks.cancel_event);
+    const double tick = seconds_of(got.stream.value("time_base", ""));
+    if (tick <= 0 || got.packets.empty()) throw SoundCopyFailure("复制的声音包数与计划不符");
+    // Each packet's time after the output's first one (the encoder's
+    // priming, one frame before 0; a Matroska output moves every stream by
+    // that much), against the plan.
+    const auto off_plan = [&](std::size_t i, std::int64_t planned) {
+      const double got_s = static_cast<double>(got.packets[i].pts - got.packets[0].pts) * tick;
+      return std::abs(got_s - static_cast<double>(planned + AAC_FRAME) / static_cast<double>(track.rate)) >
+             TIMESTAMP_SLACK;
+    };
+    std::int64_t at = 0;  // packet of the output
+    for (std::size_t e = 0; e < track.entries.size(); ++e) {
+      const SoundEntry& entry = track.entries[e];
+      const std::int64_t n = entry_packets(entry, std::ssize(got.packets) - at);
+      const std::int64_t first_pts = entry.first_entry ? -AAC_FRAME : entry.out;
+      if (n <= 0 || at + n > std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
+      for (std::int64_t k = 0; k < n; ++k) {
+        const std::size_t i = static_cast<std::size_t>(at + k);
+        if (entry.packets == 0 && !entry.copy && k > 0) break;  // the last piece's end is the encoder's
+        if (off_plan(i, first_pts + k * AAC_FRAME)) throw SoundCopyFailure("复制的声音时间戳与计划不符");
+        if (entry.copy && got.hashes[i] != track.hashes[static_cast<std::size_t>(entry.first + k)])
+          throw SoundCopyFailure("复制的声音包与源不同");
+      }
+      if (!entry.copy) {
+        // The seams around this piece, from a frame before to a frame after.
+        const std::int64_t from = std::max<std::int64_t>(0, entry.out - 2 * AAC_FRAME);
+        const std::int64_t to = entry.out + (entry.packets == 0 ? 8 : entry.packets + 2) * AAC_FRAME;
+        decode.insert(decode.end(), {"-ss", us_text(tick_us(from, track.rate)), "-t",
+                                     us_text(tick_us(to - from, track.rate)), "-i", tool_file_arg(out_path)});
+        maps.insert(maps.end(), {"-map", std::to_string(maps.size() / 2) + ":a:" + std::to_string(t)});
+      }
+      at += n;
+    }
+    if (at != std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
+  }
+  if (maps.empty()) return;
+  decode.insert(decode.end(), maps.begin(), maps.end());
+  decode.insert(decode.end(), {"-f", "null", "-"});
+  try {
+    run_or_throw(decode, 1.0, RunHooks{nullptr, hooks.cancel_event});
+  } catch (const std::runtime_error& e) {
+    throw SoundCopyFailure(std::string("复制的声音解码出错：") + e.what());
+  }
+}
+
+}  // namespace vidprune

@@ -1,0 +1,75 @@
+#pragma once
+// Smart rendering's sound: each AAC track of an MP4, QuickTime or Matroska
+// source copied packet for packet wherever no cut comes near, and only the few
+// frames at and around each cut encoded again, in small pieces beside the
+// output (sound_copy_plan). The join reads each such track through a
+// concat list of its own; every other track is cut and encoded whole, the
+// way the full job does it. After the join the copied tracks are checked
+// against their plan.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "edit_engine/jobs/filter_graph.h"
+#include "edit_engine/jobs/source_facts.h"
+#include "edit_engine/output/scratch_files.h"
+#include "edit_engine/smart/sound_copy_plan.h"
+#include "media_tools/ffmpeg/ffmpeg_runner.h"
+
+namespace vidprune {
+
+// A copied track that did not come out as planned.
+struct SoundCopyFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class SmartSound {
+ public:
+  // The tracks as the join would encode them, cut at `pieces` (the sound
+  // cut, on the file's timeline); copied only with `copy`.
+  SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
+             std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work);
+
+  // Reads each track that can be copied out of the source (one run), plans
+  // it and encodes its pieces. A track whose plan finds nothing to copy, or
+  // whose encoded pieces would not match the source's coding, stays
+  // encoded whole. A failed run throws its summary.
+  void prepare(const RunHooks& hooks);
+
+  // Whether track t (in the order given) is copied.
+  bool copied(std::size_t t) const { return t < lists_.size() && !lists_[t].empty(); }
+  // The list that the join reads a copied track through.
+  const std::string& list(std::size_t t) const { return lists_[t]; }
+
+  // The output's copied tracks hold the planned packets: the copied runs
+  // bit for bit the source's, at their planned instants; and each seam
+  // decodes without an error. Throws SoundCopyFailure, saying what does
+  // not match.
+  void check(const std::string& out_path, const RunHooks& hooks) const;
+
+ private:
+  struct Track {
+    std::int64_t rate = 0;
+    std::vector<SoundPacket> packets;
+    std::vector<std::string> hashes;  // of each packet's data
+    std::string coding;               // coding_of its stream
+    std::vector<SoundEntry> entries;
+  };
+  void plan_track(std::size_t t, const RunHooks& hooks);
+  void encode_pieces(std::size_t t, const RunHooks& hooks);
+  std::string write_list(std::size_t t) const;
+  std::string copy_path(std::size_t t) const;
+  std::string piece_path(std::size_t t, std::size_t e) const;
+
+  const std::string& src_;
+  const SourceFacts& facts_;
+  std::vector<SoundTrack> tracks_;
+  std::vector<TimeRange> pieces_;
+  bool copying_ = false;
+  const ScratchFolder& work_;
+  std::vector<Track> plans_;
+  std::vector<std::string> lists_;  // "" for a track encoded whole
+};
+
+}  // namespace vidprune

@@ -5,6 +5,7 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/jobs/segment_job.h"
+#include "edit_engine/jobs/stream_map.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/output_writer.h"
 #include "edit_engine/rules/frame_grid.h"
@@ -46,7 +47,8 @@ std::string render_smartly(const std::string& src_path, Probed& src, std::span<c
                            bool keep_audio, const std::string& out_path, const RunHooks& hooks, SmartWhen when) {
   if (!src.smart.source) return src.smart.declined;
   KeyframeIndex& index = src.smart.source->index;
-  const RenderMachine machine{static_cast<std::int64_t>(src.facts.width) * src.facts.height, allowed_processors()};
+  const RenderMachine machine{static_cast<std::int64_t>(src.facts.width) * src.facts.height, allowed_processors(),
+                              src.facts.duration, static_cast<int>(sound_tracks(src.facts, keep_audio).size())};
   const PlanChoice choice = choose_plan(index, kept, machine, when == SmartWhen::Possible);
   if (!choice.plan) return choice.declined;
   index.extradata_hash = read_parameter_sets_hash(src_path, hooks.cancel_event);

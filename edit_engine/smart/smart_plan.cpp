@@ -68,6 +68,8 @@ std::optional<SmartPlan> plan_pieces(const SplitPoints& splits, std::int64_t fra
   }
 
   if (plan.frames == 0) return std::nullopt;
+  for (std::size_t s = 0; s < kept.size(); ++s)
+    plan.cuts += (kept[s].begin > 0 ? 1 : 0) + (kept[s].end < frame_count ? 1 : 0);
   return plan;
 }
 
@@ -86,6 +88,18 @@ constexpr double ENCODE_PIXEL_SECONDS = 3.3e-8;  // processor time per pixel enc
 constexpr double DECODE_SHARE = 0.1;            // a frame decoded against one encoded
 constexpr double RUN_START_SECONDS = 0.15;
 constexpr double FRAMES_IN_FLIGHT_PER_PROCESSOR = 1.5;
+// The sound (smart_sound.cpp): a short encode at each cut, 0.09 s a run,
+// one after the other; past one for every 4 s of the source (and 8 on any),
+// the track encoded whole, as AAC 0.026 s a second of sound (600 s in
+// 15.8 s). The full job encodes it in its own run, beside the picture.
+constexpr double SOUND_PIECE_SECONDS = 0.09;
+constexpr double SOUND_WHOLE_SECONDS_PER_SECOND = 0.026;
+
+double sound_seconds(const SmartPlan& plan, const RenderMachine& m) {
+  const auto pieces = static_cast<double>(plan.cuts);
+  if (pieces <= std::max(8.0, m.source_seconds / 4.0)) return m.sound_tracks * pieces * SOUND_PIECE_SECONDS;
+  return m.sound_tracks * m.source_seconds * SOUND_WHOLE_SECONDS_PER_SECOND;
+}
 
 double frame_seconds(const RenderMachine& m) {
   return static_cast<double>(m.frame_pixels) * ENCODE_PIXEL_SECONDS / std::max(m.processors, 1);
@@ -96,9 +110,10 @@ double run_latency(const RenderMachine& m) {
   return RUN_START_SECONDS + FRAMES_IN_FLIGHT_PER_PROCESSOR * std::max(m.processors, 1) * frame_seconds(m);
 }
 
-// Beyond the encoded pieces: the join and the decode of the joins (the
-// probe and the listing of the output cost both ways alike).
-double smart_fixed_seconds() { return 2 * RUN_START_SECONDS; }
+// Beyond the encoded pieces, a run each: the parameter sets' checksum, the
+// join, the decode of the joins, and with sound its read-out and its check
+// (the probe and the listing of the output cost both ways alike).
+double smart_fixed_seconds(const RenderMachine& m) { return (m.sound_tracks > 0 ? 5 : 3) * RUN_START_SECONDS; }
 
 // An encoded piece's own latency (its run and the count of its frames) and
 // its work, which the pieces made side by side share the processors for.
@@ -128,7 +143,7 @@ double full_job_seconds(std::int64_t frame_count, std::int64_t kept_frames, cons
 }
 
 double smart_seconds(const SmartPlan& plan, const RenderMachine& machine) {
-  double seconds = smart_fixed_seconds();
+  double seconds = smart_fixed_seconds(machine) + sound_seconds(plan, machine);
   for (const Piece& p : plan.pieces)
     if (!p.copy) seconds += piece_latency(machine) + piece_work(p, machine);
   return seconds;

@@ -31,6 +31,7 @@ struct SmartPlan {
   std::vector<Piece> pieces;
   std::int64_t frames = 0;          // in the result
   std::int64_t encoded_frames = 0;  // of the result, encoded again
+  std::int64_t cuts = 0;            // where the kept frames stop or start inside the source
 };
 
 // The pieces for keeping `kept` (ascending, disjoint, within [0,
@@ -45,9 +46,13 @@ std::optional<SmartPlan> plan_pieces(const SplitPoints& splits, std::int64_t fra
 
 // What the time of a run depends on: the size of a picture and the
 // processors the encoder may use.
+// The sound counts too: smart rendering copies it but for a short encode at
+// each cut, or encodes it whole past one cut every few seconds.
 struct RenderMachine {
   std::int64_t frame_pixels = 0;
   int processors = 1;
+  double source_seconds = 0.0;
+  int sound_tracks = 0;
 };
 
 // Encoded pieces are made this many at a time.

@@ -227,6 +227,7 @@ struct ChoiceCase {
   std::vector<FrameSpan> kept;
   const char* declined;  // "" where smart rendering runs
   bool open_groups = false;
+  int sound_tracks = 0;  // at 30 fps for as long as the picture
 };
 
 // A stream of closed groups of `group` frames, runs of 4 frames each (I/P
@@ -261,7 +262,7 @@ class ChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(ChoiceTest, TakesTheFasterWay) {
   const ChoiceCase& c = GetParam();
   const KeyframeIndex ix = index_of(c);
-  const RenderMachine machine{c.width * c.height, c.processors};
+  const RenderMachine machine{c.width * c.height, c.processors, static_cast<double>(c.frames) / 30, c.sound_tracks};
   const PlanChoice choice = choose_plan(ix, c.kept, machine);
   EXPECT_EQ(choice.declined, c.declined);
   EXPECT_EQ(choice.plan.has_value(), std::string(c.declined).empty());
@@ -288,10 +289,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "切点太密，完整重编码更快"},
         // Encoding weighs more on fewer processors: a cut every 10 groups.
         ChoiceCase{"ACutEveryTenGroupsOn2", TEN_MINUTES, 60, 1920, 1080, 2, cut_every(TEN_MINUTES, 9, 600, 6), ""},
+        // Two sound tracks encoded whole (a cut every 2 s) weigh less than
+        // the frames the copies spare.
+        ChoiceCase{"ACutInEveryGroupOn2WithTwoSoundTracks", TEN_MINUTES, 60, 1920, 1080, 2,
+                   cut_every(TEN_MINUTES, 9, 60, 6), "", false, 2},
         // One group of 1080p: the smart run's own steps outweigh it on
         // 15 processors, not on 2, where encoding a frame costs 7 times more.
         ChoiceCase{"TinyClipOn15", 60, 60, 1920, 1080, 15, cut_every(60, 30, 60, 12), "视频太短，完整重编码更快"},
-        ChoiceCase{"TinyClipOn2", 60, 60, 1920, 1080, 2, cut_every(60, 30, 60, 12), ""},
+        ChoiceCase{"TinyClipOn2", 60, 60, 1920, 1080, 2, cut_every(60, 30, 60, 12), "", false, 1},
         // Open groups: every frame after the first copy is encoded again,
         // which pays off only where the copy is long.
         ChoiceCase{"OpenGroupsCutNearTheStart", TEN_MINUTES, 60, 1920, 1080, 15, cut_every(TEN_MINUTES, 9, TEN_MINUTES, 12),

@@ -87,9 +87,10 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
       ->take_all();
   app.add_flag("--no-audio", no_audio, "输出不带音频");
   app.add_flag("--copy-audio", copy_audio, "删单帧时原样复制音频（不随删掉的帧剪掉，音画会错位）");
-  // Smart rendering is the default; --smart stays accepted.
+  // Smart rendering is the default where it is the faster way; --smart asks
+  // for it wherever it can run (the untouched frames stay the source's own).
   bool smart = false, full = false;
-  app.add_flag("--smart", smart, "智能渲染（只重编码切点附近，更快；默认）");
+  app.add_flag("--smart", smart, "智能渲染，即使完整重编码更快（只重编码切点附近；默认只在更快时用）");
   app.add_flag("--full", full, "完整重编码（不用智能渲染）")->excludes("--smart");
   app.add_option("--detect", detect_kinds,
                  "先检测这些类型（逗号分隔：duplicate,frozen,flash,black,silence,cut）并把结果加入删除规则（cut 为镜头切换：只由 --detect-only 列出，从不删除）")
@@ -118,6 +119,7 @@ std::optional<CliRequest> parse_cli(int argc, char** argv) {
   request.keep_audio = !no_audio;
   request.copy_audio = copy_audio;
   request.smart = !full;
+  request.smart_by_name = smart;
   if (app.count("--out") > 0) request.out_dir = out_dir;
   return request;
 }

@@ -21,6 +21,7 @@ struct CliRequest {
   bool keep_audio = true;
   bool copy_audio = false;
   bool smart = true;  // smart rendering unless --full
+  bool smart_by_name = false;  // --smart: wherever it can run, even where the full job is faster
   std::optional<std::string> out_dir;  // none: each video's own folder
   std::set<FindingKind> detect;  // kinds whose findings join the rules
   bool detect_only = false;      // print the findings, edit nothing

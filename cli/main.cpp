@@ -58,8 +58,8 @@ int run(const CliRequest& request, const CancelToken& stop, RunLines& lines) {
   bool any_failed = false;
   for (std::size_t i = 0; i < request.videos.size(); ++i) {
     const std::string& video = request.videos[i];
-    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio,
-                                 request.smart};
+    const VideoSettings settings{out_dir_for(request, video), request.keep_audio, request.copy_audio, request.smart,
+                                 request.smart_by_name ? SmartWhen::Possible : SmartWhen::Faster};
     FindingRules found;
     if (!request.detect.empty()) {
       lines.set_current(i, {"检测", "—", "检测中…", "检测中…"});

@@ -83,7 +83,8 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
       run_job("删时间段", "段", ranges.size(), [&](const std::string& src, const RunHooks& hooks) {
         facts = probe_source(src, hooks.cancel_event);
         if (settings.smart)
-          return smart_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks, &*facts);
+          return smart_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks, &*facts,
+                                     settings.smart_when);
         return process_delete_ranges(src, ranges, settings.keep_audio, settings.out_dir, hooks, &*facts);
       });
 
@@ -112,7 +113,8 @@ RowTexts process_video(const std::string& path, const SequenceHost& host, const 
           }
         }
         if (settings.smart)
-          return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio);
+          return smart_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio,
+                                     settings.smart_when);
         return process_delete_frames(src, frames, settings.keep_audio, settings.out_dir, hooks, settings.copy_audio,
                                      left ? &*left : nullptr);
       });

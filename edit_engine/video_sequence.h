@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit_engine/rules/time_ranges.h"
+#include "edit_engine/smart/smart_jobs.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
@@ -20,6 +21,7 @@ struct VideoSettings {
   bool keep_audio = true;
   bool copy_audio = false;  // frame job: copy the audio instead of cutting it along
   bool smart = false;  // copy what the edit leaves whole, re-encode only around it
+  SmartWhen smart_when = SmartWhen::Faster;
 };
 
 // The three changing columns of a task row, and the status in full: a

@@ -34,6 +34,7 @@ struct StreamSpan {
   std::int64_t last = std::numeric_limits<std::int64_t>::min();  // the latest start
   std::int64_t end = std::numeric_limits<std::int64_t>::min();
   std::int64_t longest = 0;
+  std::vector<std::int64_t> starts;
 };
 
 struct StreamKind {
@@ -54,7 +55,7 @@ std::string seconds_text(double s) { return format_fixed(s, 3); }
 
 }  // namespace
 
-OutputFacts parse_output_listing(std::string_view compact) {
+ListedOutput read_output_listing(std::string_view compact) {
   std::map<std::int64_t, StreamSpan> spans;
   std::map<std::int64_t, StreamKind> kinds;
   for (std::string_view rest = compact; !rest.empty();) {
@@ -74,6 +75,7 @@ OutputFacts parse_output_listing(std::string_view compact) {
       s.last = std::max(s.last, *pts);
       s.end = std::max(s.end, *pts + duration);
       s.longest = std::max(s.longest, duration);
+      s.starts.push_back(*pts);
     } else if (line.starts_with("stream|")) {
       const auto index = parse_int(field(line, "index"));
       if (!index) continue;
@@ -82,7 +84,8 @@ OutputFacts parse_output_listing(std::string_view compact) {
     }
   }
 
-  OutputFacts facts;
+  ListedOutput listed;
+  OutputFacts& facts = listed.facts;
   bool picture_seen = false;
   for (const auto& [index, kind] : kinds) {
     const auto it = spans.find(index);
@@ -92,24 +95,35 @@ OutputFacts parse_output_listing(std::string_view compact) {
       picture_seen = true;
       facts.frames = s.packets;
       facts.picture_seconds = s.last > s.first ? static_cast<double>(s.last - s.first) * kind.tick : 0.0;
+      std::vector<std::int64_t> starts = s.starts;
+      std::sort(starts.begin(), starts.end());
+      for (const std::int64_t pts : starts) listed.picture_starts.push_back(static_cast<double>(pts) * kind.tick);
     } else if (kind.type == "audio") {
       const double length = s.end > s.first ? static_cast<double>(s.end - s.first) * kind.tick : 0.0;
       facts.sound_seconds = std::min(facts.sound_seconds.value_or(length), length);
       facts.sound_frame = std::max(facts.sound_frame, static_cast<double>(s.longest) * kind.tick);
     }
   }
-  return facts;
+  return listed;
+}
+
+OutputFacts parse_output_listing(std::string_view compact) { return read_output_listing(compact).facts; }
+
+ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound) {
+  std::vector<std::string> cmd = {"ffprobe", "-v", "error"};
+  if (!with_sound) cmd.insert(cmd.end(), {"-select_streams", "v:0"});
+  cmd.insert(cmd.end(), {"-show_entries",
+                         "packet=stream_index,pts,duration,flags:stream=index,codec_type,time_base:"
+                         "stream_disposition=attached_pic",
+                         "-of", "compact", tool_file_arg(path)});
+  const CmdResult r = run_cmd(cmd, cancel);
+  if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
+  if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));
+  return read_output_listing(r.out);
 }
 
 OutputFacts list_output(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-show_entries",
-                               "packet=stream_index,pts,duration,flags:stream=index,codec_type,time_base:"
-                               "stream_disposition=attached_pic",
-                               "-of", "compact", tool_file_arg(path)},
-                              cancel);
-  if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
-  if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));
-  return parse_output_listing(r.out);
+  return list_output_pictures(path, cancel).facts;
 }
 
 std::optional<std::string> output_mismatch(const OutputFacts& facts, const OutputPlan& plan) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "media_tools/process/cancel_token.h"
 
@@ -46,9 +47,22 @@ struct OutputMismatch : std::runtime_error {
 // (before an edit list's start) and cover art count for nothing.
 OutputFacts parse_output_listing(std::string_view compact);
 
+// The same listing read for its facts and for where each picture of the
+// first video stream starts (in seconds of its timestamps, ascending), so
+// that a check of each frame's place needs no listing of its own.
+struct ListedOutput {
+  OutputFacts facts;
+  std::vector<double> picture_starts;
+};
+ListedOutput read_output_listing(std::string_view compact);
+
 // Lists the packets of the file at `path` once. Throws std::runtime_error
 // when ffprobe cannot read it; a stop of the token ends the run and throws.
 OutputFacts list_output(const std::string& path, const CancelToken* cancel = nullptr);
+// With `with_sound` false only the first video stream is listed (the
+// sound's facts stay empty): on long files most of the listing is sound.
+ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel = nullptr,
+                                  bool with_sound = true);
 
 // The first difference between the facts and the plan, as a message ("输出只有
 // 748 帧，应为 1499 帧"); none when the output is what was planned. Sound may

@@ -42,6 +42,10 @@ KeyframeIndex keyframe_index_of(const PictureListing& listing) {
   index.codec = listing.codec;
   index.pix_fmt = listing.pix_fmt;
   index.field_order = listing.field_order;
+  index.color_primaries = listing.color_primaries;
+  index.color_transfer = listing.color_transfer;
+  index.color_space = listing.color_space;
+  index.color_range = listing.color_range;
   index.profile = listing.profile;
   index.level = listing.level;
   index.reorder_delay = listing.reorder_delay;
@@ -63,6 +67,11 @@ KeyframeIndex keyframe_index_of(const PictureListing& listing) {
   index.splits = find_split_points(packets);
   for (const VideoPacket& p : packets) index.frame_pts.push_back(p.pts);
   std::sort(index.frame_pts.begin(), index.frame_pts.end());
+  for (const VideoPacket& p : packets)
+    if (p.key)
+      index.key_frames.push_back(std::lower_bound(index.frame_pts.begin(), index.frame_pts.end(), p.pts) -
+                                 index.frame_pts.begin());
+  std::sort(index.key_frames.begin(), index.key_frames.end());
   return index;
 }
 

@@ -40,6 +40,7 @@ struct KeyframeIndex {
   std::string codec;
   std::string pix_fmt;
   std::string field_order;
+  std::string color_primaries, color_transfer, color_space, color_range;  // as ffprobe names them
   std::string profile;                      // "High"; "" when not given
   int level = 0;                            // 40 for 4.0
   int reorder_delay = 0;                    // frames a decoder holds back
@@ -50,6 +51,9 @@ struct KeyframeIndex {
   std::vector<std::int64_t> frame_pts;      // display order
   std::vector<std::int64_t> dts;            // decode order; NO_DTS where not given
   SplitPoints splits;
+  // Display indices of every key packet, ascending: where a seek in the
+  // container may land (cut points, and keyframes with leading pictures).
+  std::vector<std::int64_t> key_frames;
   std::int64_t first_packet_pos = -1;       // in the file; -1 when unknown
   std::int64_t first_packet_size = 0;
 

@@ -12,14 +12,20 @@
 
 namespace vidprune {
 
+// When smart rendering runs: where it is expected to be at least as fast as
+// the full re-encode (the programs' default), or wherever it can make the
+// result (asked for by name, and to try its ways on small sources).
+enum class SmartWhen { Faster, Possible };
+
 // The source is probed unless its facts come along.
 JobResult smart_delete_ranges(const std::string& src_path, std::span<const TimeRange> ranges, bool keep_audio,
                               const std::string& out_root, const RunHooks& hooks = {},
-                              const SourceFacts* facts = nullptr);
+                              const SourceFacts* facts = nullptr, SmartWhen when = SmartWhen::Faster);
 
 // Smart rendering always cuts the sound along with the frames; a request to
 // copy the audio unchanged goes to the full job.
 JobResult smart_delete_frames(const std::string& src_path, std::span<const double> frame_secs, bool keep_audio,
-                              const std::string& out_root, const RunHooks& hooks = {}, bool copy_audio = false);
+                              const std::string& out_root, const RunHooks& hooks = {}, bool copy_audio = false,
+                              SmartWhen when = SmartWhen::Faster);
 
 }  // namespace vidprune

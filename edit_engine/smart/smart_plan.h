@@ -1,10 +1,12 @@
 #pragma once
 // The plan of a smart render: which stretches of the source are copied as
-// they are and which are decoded and encoded again. A pure function of the
-// stream's split points, the frame count and the frames to keep.
+// they are and which are decoded and encoded again, and whether that is
+// faster than the full re-encode. Pure functions of the stream's split
+// points, the frame count, the frames to keep and the machine.
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "edit_engine/rules/frame_grid.h"
@@ -29,11 +31,8 @@ struct SmartPlan {
   std::vector<Piece> pieces;
   std::int64_t frames = 0;          // in the result
   std::int64_t encoded_frames = 0;  // of the result, encoded again
+  std::int64_t cuts = 0;            // where the kept frames stop or start inside the source
 };
-
-// Frames re-encoded above this share of the kept frames make the full
-// re-encode the faster way (it also spares the joins and the checks).
-inline constexpr double SMART_ENCODE_SHARE_LIMIT = 0.6;
 
 // The pieces for keeping `kept` (ascending, disjoint, within [0,
 // frame_count)) of a stream with the given split points. Groups of pictures
@@ -41,9 +40,37 @@ inline constexpr double SMART_ENCODE_SHARE_LIMIT = 0.6;
 // are skipped; of the others, the longest run of kept frames from the
 // group's start that ends at a copy end is copied and the rest encoded.
 // Neighbouring pieces of one kind are merged. No value when nothing is
-// kept, the stream does not begin at a cut point, or the plan would encode
-// more than the share limit.
+// kept or the stream does not begin at a cut point.
 std::optional<SmartPlan> plan_pieces(const SplitPoints& splits, std::int64_t frame_count,
                                      std::span<const FrameSpan> kept);
+
+// What the time of a run depends on: the size of a picture and the
+// processors the encoder may use.
+// The sound counts too: smart rendering copies it but for a short encode at
+// each cut, or encodes it whole past one cut every few seconds.
+struct RenderMachine {
+  std::int64_t frame_pixels = 0;
+  int processors = 1;
+  double source_seconds = 0.0;
+  int sound_tracks = 0;
+};
+
+// Encoded pieces are made this many at a time.
+inline constexpr std::size_t SMART_PIECE_LANES = 3;
+
+// Rough seconds of each way, from the frames each decodes and encodes and
+// the runs each starts (see smart_plan.cpp for the figures).
+double full_job_seconds(std::int64_t frame_count, std::int64_t kept_frames, const RenderMachine& machine);
+double smart_seconds(const SmartPlan& plan, const RenderMachine& machine);
+
+// The smart plan when smart rendering is possible and, unless `even_if_slower`,
+// expected to be at least as fast as the full re-encode; otherwise why the
+// full re-encode runs, in the user's words ("切点太密，完整重编码更快").
+struct PlanChoice {
+  std::optional<SmartPlan> plan;
+  std::string declined;
+};
+PlanChoice choose_plan(const KeyframeIndex& index, std::span<const FrameSpan> kept, const RenderMachine& machine,
+                       bool even_if_slower = false);
 
 }  // namespace vidprune

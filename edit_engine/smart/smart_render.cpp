@@ -12,13 +12,13 @@
 #include "edit_engine/jobs/job_steps.h"
 #include "edit_engine/jobs/side_files.h"
 #include "edit_engine/jobs/stream_map.h"
+#include "edit_engine/output/output_check.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
 #include "edit_engine/smart/smart_sound.h"
-#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
@@ -121,7 +121,7 @@ class Renderer {
   static constexpr std::int64_t JOIN_CHECK_FRAMES = 10;  // decoded after each join
   // Runs side by side: two video runs and the side files keep two cores
   // busy while a run starts up or waits on the disk.
-  static constexpr std::size_t LANES = 3;
+  static constexpr std::size_t LANES = SMART_PIECE_LANES;
 
   // A step worth `weight` of the bar whose runs end when the step's flag is
   // raised; its share is full once it has ended, whatever its runs reported.
@@ -265,9 +265,11 @@ class Renderer {
   // frame moves.
   std::int64_t seek_target(const Piece& copy) const {
     const FrameTimeline& f = facts_.frames;
-    const auto& cuts = ix_.splits.cut_points;
-    const auto next = std::upper_bound(cuts.begin(), cuts.end(), copy.first);
-    const std::int64_t until = next == cuts.end() ? copy.end : std::min(*next, copy.end);
+    // Before the next keyframe of the container's index, a cut point or not
+    // (an open group's keyframe): a seek past one lands on it.
+    const auto& keys = ix_.key_frames;
+    const auto next = std::upper_bound(keys.begin(), keys.end(), copy.first);
+    const std::int64_t until = next == keys.end() ? copy.end : std::min(*next, copy.end);
     const std::int64_t middle = copy.first + (until - copy.first - 1) / 2;  // middle + 1 <= until
     const std::int64_t shown = micros_up(entry_seconds(ix_.frame_pts[copy.first]));
     std::int64_t aim = micros_up(entry_seconds(ix_.frame_pts[copy.first]) +
@@ -420,14 +422,21 @@ class Renderer {
   }
 
   // The result holds the planned frames, each where the frame timeline of
-  // what was kept puts it.
+  // what was kept puts it, and is what the full job's output would be
+  // checked for: one listing of the result serves both checks.
   void check_frames(const RunHooks& hooks) const {
-    const std::optional<PictureListing> listing = list_picture_packets(out_path_, 0, hooks.cancel_event);
-    if (!listing) throw SmartFailure("无法列出结果的视频包");
-    const FrameTimes got = frame_times_of(*listing);
-    if (std::ssize(got.starts) != plan_.frames) throw SmartFailure("结果帧数不符");
-    for (std::size_t i = 0; i < got.starts.size(); ++i)
-      if (std::abs(got.starts[i] - got.starts[0] - out_frames_.start(static_cast<std::int64_t>(i))) > 0.001)
+    // The sound is listed only where its length is planned (the joined
+    // picture is the result's first stream).
+    const std::optional<OutputPlan> planned = planned_output(facts_, kept_);
+    const ListedOutput got =
+        list_output_pictures(out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value());
+    if (planned)
+      if (const std::optional<std::string> mismatch = output_mismatch(got.facts, *planned))
+        throw SmartFailure(*mismatch);
+    const std::vector<double>& starts = got.picture_starts;
+    if (std::ssize(starts) != plan_.frames) throw SmartFailure("结果帧数不符");
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      if (std::abs(starts[i] - starts[0] - out_frames_.start(static_cast<std::int64_t>(i))) > 0.001)
         throw SmartFailure("结果的时间戳与源不符");
   }
 
@@ -462,33 +471,22 @@ class Renderer {
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
 
-// Why the plan found no way; the plan is none only for these.
-std::string plan_declined(const SplitPoints& splits) {
-  if (splits.cut_points.empty() || splits.cut_points.front() != 0) return "视频不从可单独解码的关键帧开始";
-  // Open groups of pictures: every later keyframe has leading pictures.
-  if (splits.cut_points.size() == 1) return "视频只在开头有可单独解码的关键帧";
-  return "切点附近要重编码的帧太多";
-}
-
 }  // namespace
 
 std::string smart_render(const std::string& src, const SourceFacts& facts, const SmartSource& source,
-                         std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path,
-                         const RunHooks& hooks) {
-  const auto frame_count = static_cast<std::int64_t>(source.index.frame_pts.size());
-  const std::optional<SmartPlan> plan = plan_pieces(source.index.splits, frame_count, kept);
-  if (!plan) return plan_declined(source.index.splits);
+                         const SmartPlan& plan, std::span<const FrameSpan> kept, bool keep_audio,
+                         const std::string& out_path, const RunHooks& hooks) {
   try {
     // Beside the output, for the encoded pieces; removed with everything in it.
     const ScratchFolder work(utf8_path(native_path(out_path).parent_path()), ".vidprune-smart-");
     try {
-      Renderer(src, facts, source, *plan, kept, keep_audio, true, out_path, work, hooks).run();
+      Renderer(src, facts, source, plan, kept, keep_audio, true, out_path, work, hooks).run();
     } catch (const SoundCopyFailure&) {
       if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
       // The copied sound did not come out as planned: the same join again,
       // every track encoded whole as the full job encodes it.
       remove_quietly(out_path);
-      Renderer(src, facts, source, *plan, kept, keep_audio, false, out_path, work, hooks).run();
+      Renderer(src, facts, source, plan, kept, keep_audio, false, out_path, work, hooks).run();
     }
     return "";
   } catch (const SpawnError&) {

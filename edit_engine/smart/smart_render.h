@@ -9,27 +9,30 @@
 // QuickTime and Matroska files, whose packets are copied where no cut comes
 // near (smart_sound.h; should their check fail, the join runs again with
 // them encoded whole).
-// Every result is checked; whenever the source, the plan, a run or a check
-// says no, nothing is left behind and the caller runs the full re-encode
-// instead.
+// Every result is checked (its frames, its joins, its sound and the plan
+// every output is checked against); whenever the source, the plan, a run or
+// a check says no, nothing is left behind and the caller runs the full
+// re-encode instead.
 #include <span>
 #include <string>
 
 #include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/rules/frame_grid.h"
+#include "edit_engine/smart/smart_plan.h"
 #include "edit_engine/smart/smart_source.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
 
 // Writes the kept frames of src (ascending, disjoint spans of its frames)
-// to out_path, the sound kept when keep_audio is. Returns "" when it did;
+// to out_path by the plan made for them, the sound kept when keep_audio
+// is. Returns "" when it did;
 // otherwise why smart rendering declined, in the user's words, with
 // nothing written. A stop throws std::runtime_error (the run's summary) and
 // leaves no out_path; so does a failure to start a tool. The encoded pieces
 // are made in a hidden folder beside out_path, removed at the end.
 std::string smart_render(const std::string& src, const SourceFacts& facts, const SmartSource& source,
-                         std::span<const FrameSpan> kept, bool keep_audio, const std::string& out_path,
-                         const RunHooks& hooks);
+                         const SmartPlan& plan, std::span<const FrameSpan> kept, bool keep_audio,
+                         const std::string& out_path, const RunHooks& hooks);
 
 }  // namespace vidprune

@@ -6,8 +6,10 @@
 
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/smart/x264_settings.h"
+#include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/process/processors.h"
+#include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
@@ -45,7 +47,6 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   // reads them from the file's start.
   if (std::abs(ix.container_start) > 0.0005) return "文件的时间轴不从 0 开始";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
-  if (ix.extradata_hash.empty()) return "视频流没有参数集";
   // Outside MP4 the concat demuxer reads the streams by their order, and the
   // encoded pieces hold the picture alone: it must come first.
   if (ix.container.find("mp4") == std::string::npos && ix.stream_index != 0) return "视频不是文件的第一路流";
@@ -53,9 +54,19 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   return "";
 }
 
+// The encoder, the source's chroma and bit depth and its colour tags (which
+// x264 writes into the parameter sets: without them the pieces' sets would
+// differ from the source's, and players would show their colours
+// otherwise).
 std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::string> settings) {
   std::vector<std::string> args = {"-c:v", ix.codec == "hevc" ? "libx265" : "libx264", "-pix_fmt",
                                    ix.pix_fmt == "nv12" ? "yuv420p" : ix.pix_fmt};
+  const std::pair<const char*, const std::string&> tags[] = {{"-color_primaries", ix.color_primaries},
+                                                             {"-color_trc", ix.color_transfer},
+                                                             {"-colorspace", ix.color_space},
+                                                             {"-color_range", ix.color_range}};
+  for (const auto& [option, value] : tags)
+    if (!value.empty() && value != "unknown") args.insert(args.end(), {option, value});
   args.insert(args.end(), settings.begin(), settings.end());
   return args;
 }
@@ -120,6 +131,14 @@ std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& i
       "repeat-headers=1:log-level=error:pools=" + std::to_string(allowed_processors()) + ":" +
           std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)]),
       "-tag:v", "hev1"};
+}
+
+std::string read_parameter_sets_hash(const std::string& src, const CancelToken* cancel) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_data_hash", "CRC32",
+                               "-show_entries", "stream=extradata_hash", "-of", "compact", tool_file_arg(src)},
+                              cancel);
+  if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
+  return r.exit_code == 0 ? parse_picture_listing(r.out).extradata_hash : "";
 }
 
 SmartExamination examine_smart_source(const std::string& src, const SourceFacts& facts, const RunHooks& hooks) {

@@ -35,6 +35,11 @@ struct SmartExamination {
 // tool that cannot be started throw.
 SmartExamination examine_smart_source(const std::string& src, const SourceFacts& facts, const RunHooks& hooks);
 
+// The checksum of the source's parameter sets (one short ffprobe run, for
+// smart rendering only once it is to run: the listing of the packets leaves
+// it out); "" when the stream has none or ffprobe fails. A stop throws.
+std::string read_parameter_sets_hash(const std::string& src, const CancelToken* cancel);
+
 // libx265's options for an HEVC source: its reordering delay, parameter
 // sets before every keyframe, thread pools within the allowed processors.
 std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& index);

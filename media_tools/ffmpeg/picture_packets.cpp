@@ -63,6 +63,10 @@ PictureListing parse_picture_listing(std::string_view compact) {
         if (key == "codec_name") l.codec = value;
         else if (key == "pix_fmt") l.pix_fmt = value;
         else if (key == "field_order") l.field_order = value;
+        else if (key == "color_primaries") l.color_primaries = value;
+        else if (key == "color_transfer") l.color_transfer = value;
+        else if (key == "color_space") l.color_space = value;
+        else if (key == "color_range") l.color_range = value;
         else if (key == "r_frame_rate") l.frame_rate = value;
         else if (key == "extradata_hash") l.extradata_hash = value;
         else if (key == "time_base") read_ratio(value, l.tb_num, l.tb_den);
@@ -88,10 +92,14 @@ PictureListing parse_picture_listing(std::string_view compact) {
 
 std::optional<PictureListing> list_picture_packets(const std::string& path, int video_number,
                                                    const CancelToken* cancel) {
+  // No checksum of the parameter sets (-show_data_hash): asked for with the
+  // packets, ffprobe hashes every packet's data too (3.5 of 5.2 s on two
+  // hours of 1080p).
   const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
-                               "-show_data_hash", "CRC32", "-show_entries",
+                               "-show_entries",
                                "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,nb_frames,duration,extradata_hash,index,id,profile,level,has_b_frames:"
+                               "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
+                               "color_primaries,color_transfer,color_space,color_range:"
                                "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
                                "-of", "compact", tool_file_arg(path)},
                               cancel);

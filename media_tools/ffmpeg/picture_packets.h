@@ -27,8 +27,11 @@ struct PictureListing {
   std::string container;  // ffprobe's format_name, e.g. "mov,mp4,m4a,3gp,3g2,mj2"
   double container_start = 0.0;  // seconds; the timeline ffmpeg reads the file on starts here
   std::string codec, pix_fmt, field_order;
+  // The colour tags as ffprobe names them ("bt709", "tv"); "" or "unknown"
+  // when not given.
+  std::string color_primaries, color_transfer, color_space, color_range;
   std::string frame_rate;      // r_frame_rate, "num/den"
-  std::string extradata_hash;  // of the parameter sets; "" when none
+  std::string extradata_hash;  // of the parameter sets; "" when none or not asked for
   int stream_index = -1;       // among all the file's streams; -1 when not given
   std::string stream_id;       // the container's own number of it ("0x1"); "" when it has none
   std::string profile;         // "High", "Main 10"; "" when not given

@@ -396,7 +396,7 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
 TEST(CliEndToEnd, CutsRangesThenFramesOnTheRealFfmpeg) {
   const testing::ScratchDir scratch("cli");
   const fs::path out = scratch.path() / "out";
-  const CmdResult r = run_cli({"--range", "1", "2", "--frame", "00:03", "--out", utf8_path(out),
+  const CmdResult r = run_cli({"--smart", "--range", "1", "2", "--frame", "00:03", "--out", utf8_path(out),
                                testing::fixture("index25.mp4")});
   const std::string final_path = utf8_path(out) + PATH_SEPARATORS[0] + "index25_删时间段_删单帧.mp4";
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -414,8 +414,15 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   const std::string sep(1, PATH_SEPARATORS[0]);
   const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
 
-  // Smart rendering is the default.
-  const CmdResult smart = run_cli({"--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
+  // Smart rendering is the default where it is the faster way: not on a
+  // video this small.
+  const CmdResult faster = run_cli({"--range", "2.2", "2.6", "--out", utf8_path(out), h264});
+  EXPECT_EQ(faster.exit_code, 0) << faster.err;
+  EXPECT_EQ(faster.out, h264 + "\t删时间段\t1段 @ 25.000fps（完整重编码：视频太短，完整重编码更快）\t完成 → " +
+                            utf8_path(out) + sep + "index25_gop50_删时间段.mp4\n");
+  // --smart asks for it wherever it can run.
+  const CmdResult smart =
+      run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
   EXPECT_EQ(smart.exit_code, 0) << smart.err;
   const std::string smart_path = utf8_path(out) + sep + "index25_gop50_删时间段_删单帧.mp4";
   EXPECT_EQ(smart.out, h264 + "\t删时间段+删单帧\t1段 @ 25.000fps（智能），1帧 @ 25.000fps（智能）\t完成 → " +

@@ -620,7 +620,7 @@ TEST(SmartRendering, KeepsSubtitlesAndChaptersAsTheFullJob) {
   std::vector<int> kept;
   for (int i = 0; i < 75; ++i)
     if (i < 13 || i > 30) kept.push_back(i);
-  const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out);
+  const JobResult r = smart_delete_ranges(path_of(source.name), cut, true, out, {}, nullptr, SmartWhen::Possible);
   EXPECT_TRUE(r.smart) << r.smart_declined;
   // Its sound is copied: each copied stretch lies within half an AAC frame
   // (512 samples) of its exact place.

@@ -95,10 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         PlanCase{"FewFramesOfTheLastGroupKept", every50, 300, {{0, 250}, {270, 280}},
                  {{copy(0, 250), encode(250, 300, {{270, 280}})}}},
         PlanCase{"UnevenGroups", whole_groups({0, 7, 30}, 40), 40, {{0, 30}, {31, 40}}, {{copy(0, 30), encode(30, 40, {{31, 40}})}}},
-        PlanCase{"FewFramesKeptOfAnEncodedGroupRunsTheFullJob", every50, 300, {{120, 130}}, std::nullopt},
-        PlanCase{"EveryGroupTouchedRunsTheFullJob", every50, 300,
-                 {{0, 10}, {11, 60}, {61, 110}, {111, 160}, {161, 210}, {211, 260}, {261, 300}}, std::nullopt},
-        PlanCase{"TooMuchEncodedRunsTheFullJob", every50, 300, {{0, 25}, {75, 125}, {175, 225}}, std::nullopt},
+        PlanCase{"FewFramesKeptOfAnEncodedGroup", every50, 300, {{120, 130}}, {{encode(100, 150, {{120, 130}})}}},
+        PlanCase{"EveryGroupTouchedIsOneEncode", every50, 300,
+                 {{0, 10}, {11, 60}, {61, 110}, {111, 160}, {161, 210}, {211, 260}, {261, 300}},
+                 {{encode(0, 300, {{0, 10}, {11, 60}, {61, 110}, {111, 160}, {161, 210}, {211, 260}, {261, 300}})}}},
+        PlanCase{"NoGroupWhole", every50, 300, {{0, 25}, {75, 125}, {175, 225}},
+                 {{encode(0, 250, {{0, 25}, {75, 125}, {175, 225}})}}},
         PlanCase{"StreamNotStartingAtACutPoint", whole_groups({10, 50}, 100), 100, {{0, 100}}, std::nullopt},
         PlanCase{"NoCutPoints", SplitPoints{}, 100, {{0, 100}}, std::nullopt},
         PlanCase{"NothingKept", every50, 300, {}, std::nullopt},
@@ -215,6 +217,93 @@ TEST(SmartX264, OptionsAreReadFromTheNoteInAPacket) {
   };
   for (const auto& c : cases) EXPECT_EQ(x264_options_in(c.packet), c.options) << c.packet;
 }
+
+// Which way runs, by the cost of each: 1080p and tiny sources, one cut and a
+// cut every group, 2 and 15 processors, open groups of pictures.
+struct ChoiceCase {
+  const char* name;
+  std::int64_t frames, group, width, height;
+  int processors;
+  std::vector<FrameSpan> kept;
+  const char* declined;  // "" where smart rendering runs
+  bool open_groups = false;
+  int sound_tracks = 0;  // at 30 fps for as long as the picture
+};
+
+// A stream of closed groups of `group` frames, runs of 4 frames each (I/P
+// then B-frames); with open groups only frame 0 is a cut point, every
+// group's start a keyframe.
+KeyframeIndex index_of(const ChoiceCase& c) {
+  KeyframeIndex ix;
+  ix.frame_pts.resize(static_cast<std::size_t>(c.frames));
+  for (std::int64_t g = 0; g < c.frames; g += c.group) {
+    ix.key_frames.push_back(g);
+    if (g == 0 || !c.open_groups) ix.splits.cut_points.push_back(g);
+  }
+  for (std::int64_t e = 4; e < c.frames; e += 4) ix.splits.copy_ends.push_back(e);
+  ix.splits.copy_ends.push_back(c.frames);
+  return ix;
+}
+
+// Keeps everything but `length` frames at `every` frames from `first` on.
+std::vector<FrameSpan> cut_every(std::int64_t frames, std::int64_t first, std::int64_t every, std::int64_t length) {
+  std::vector<FrameSpan> kept;
+  std::int64_t at = 0;
+  for (std::int64_t cut = first; cut < frames; cut += every) {
+    kept.push_back({at, cut});
+    at = std::min(cut + length, frames);
+  }
+  if (at < frames) kept.push_back({at, frames});
+  return kept;
+}
+
+class ChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(ChoiceTest, TakesTheFasterWay) {
+  const ChoiceCase& c = GetParam();
+  const KeyframeIndex ix = index_of(c);
+  const RenderMachine machine{c.width * c.height, c.processors, static_cast<double>(c.frames) / 30, c.sound_tracks};
+  const PlanChoice choice = choose_plan(ix, c.kept, machine);
+  EXPECT_EQ(choice.declined, c.declined);
+  EXPECT_EQ(choice.plan.has_value(), std::string(c.declined).empty());
+  // The model agrees with itself: the way taken is the cheaper one.
+  const std::optional<SmartPlan> plan = plan_pieces(ix.splits, c.frames, c.kept);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(smart_seconds(*plan, machine) <= full_job_seconds(c.frames, plan->frames, machine), choice.plan.has_value());
+  // Asked for by name, smart rendering runs wherever it can.
+  EXPECT_TRUE(choose_plan(ix, c.kept, machine, true).plan);
+}
+
+const std::int64_t TEN_MINUTES = 18000;  // at 30 fps
+
+INSTANTIATE_TEST_SUITE_P(
+    SmartPlan, ChoiceTest,
+    ::testing::Values(
+        ChoiceCase{"OneCutOutOfTenMinutesOn15", TEN_MINUTES, 60, 1920, 1080, 15, cut_every(TEN_MINUTES, 9009, TEN_MINUTES, 12), ""},
+        ChoiceCase{"OneCutOutOfTenMinutesOn2", TEN_MINUTES, 60, 1920, 1080, 2, cut_every(TEN_MINUTES, 9009, TEN_MINUTES, 12), ""},
+        // A few frames out of every group: the full job decodes and encodes
+        // each frame once, smart rendering starts a run for every group.
+        ChoiceCase{"ACutInEveryGroupOn15", TEN_MINUTES, 60, 1920, 1080, 15, cut_every(TEN_MINUTES, 9, 60, 6),
+                   "切点太密，完整重编码更快"},
+        ChoiceCase{"ACutInEveryGroupSmallPictures", TEN_MINUTES, 60, 320, 240, 2, cut_every(TEN_MINUTES, 9, 60, 6),
+                   "切点太密，完整重编码更快"},
+        // Encoding weighs more on fewer processors: a cut every 10 groups.
+        ChoiceCase{"ACutEveryTenGroupsOn2", TEN_MINUTES, 60, 1920, 1080, 2, cut_every(TEN_MINUTES, 9, 600, 6), ""},
+        // Two sound tracks encoded whole (a cut every 2 s) weigh less than
+        // the frames the copies spare.
+        ChoiceCase{"ACutInEveryGroupOn2WithTwoSoundTracks", TEN_MINUTES, 60, 1920, 1080, 2,
+                   cut_every(TEN_MINUTES, 9, 60, 6), "", false, 2},
+        // One group of 1080p: the smart run's own steps outweigh it on
+        // 15 processors, not on 2, where encoding a frame costs 7 times more.
+        ChoiceCase{"TinyClipOn15", 60, 60, 1920, 1080, 15, cut_every(60, 30, 60, 12), "视频太短，完整重编码更快"},
+        ChoiceCase{"TinyClipOn2", 60, 60, 1920, 1080, 2, cut_every(60, 30, 60, 12), "", false, 1},
+        // Open groups: every frame after the first copy is encoded again,
+        // which pays off only where the copy is long.
+        ChoiceCase{"OpenGroupsCutNearTheStart", TEN_MINUTES, 60, 1920, 1080, 15, cut_every(TEN_MINUTES, 9, TEN_MINUTES, 12),
+                   "开放式 GOP，只有开头的关键帧能切开，完整重编码更快", true},
+        ChoiceCase{"OpenGroupsCutInTheMiddle", TEN_MINUTES, 60, 1920, 1080, 15,
+                   cut_every(TEN_MINUTES, 9009, TEN_MINUTES, 12), "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vidprune

@@ -97,8 +97,8 @@ class SmartRenderTest : public ::testing::TestWithParam<SmartCase> {
 TEST_P(SmartRenderTest, KeepsExactlyTheFramesAndTheSoundWithThem) {
   const SmartCase& c = GetParam();
   const JobResult r = c.ranges.empty()
-                          ? smart_delete_frames(fixture(c.source), c.frames, true, out)
-                          : smart_delete_ranges(fixture(c.source), c.ranges, true, out);
+                          ? smart_delete_frames(fixture(c.source), c.frames, true, out, {}, false, SmartWhen::Possible)
+                          : smart_delete_ranges(fixture(c.source), c.ranges, true, out, {}, nullptr, SmartWhen::Possible);
   EXPECT_EQ(r.smart, c.smart) << r.smart_declined;
   EXPECT_EQ(frame_indices(r.output_path), c.expected);
   EXPECT_EQ(decode_errors(r.output_path), "");
@@ -132,9 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         // between 182 and 183 and names 182.
         SmartCase{"SingleFramesOnAndNextToKeyframes", {}, {2.0, 3.97, 7.3}, without({{50, 51}, {99, 100}, {182, 183}}),
                   true},
-        SmartCase{"FramesInEveryGroupRunTheFullJob", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
-                  without({{12, 13}, {62, 63}, {112, 113}, {162, 163}, {212, 213}, {262, 263}}), false,
-                  "index25_gop50.mp4", false},
+        SmartCase{"FramesInEveryGroupEachEncoded", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
+                  without({{12, 13}, {62, 63}, {112, 113}, {162, 163}, {212, 213}, {262, 263}}), true},
         SmartCase{"UnsupportedCodecRunsTheFullJob", {{2.2, 2.6}}, {}, without({{55, 65}}), false,
                   "index25_gop50_mpeg4.mp4"},
         SmartCase{"QuickTimeSource", {{2.2, 2.6}}, {}, without({{55, 65}}), true, "index25_gop50.mov"}),
@@ -146,7 +145,7 @@ TEST_F(SmartRunTest, OneBarRisesAcrossAllPiecesToItsEnd) {
   std::vector<double> seen;
   const RunHooks hooks{[&](double p) { seen.push_back(p); }};
   const TimeRange ranges[] = {{2.2, 2.6}, {7.99, 8.05}};
-  const JobResult r = smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks);
+  const JobResult r = smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks, nullptr, SmartWhen::Possible);
   ASSERT_TRUE(r.smart);
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << ::testing::PrintToString(seen);
@@ -165,7 +164,7 @@ TEST_F(SmartRunTest, AStopEndsTheRunAndLeavesNothingBehind) {
                        },
                        &stop};
   const TimeRange ranges[] = {{2.2, 2.6}};
-  EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks), std::runtime_error);
+  EXPECT_THROW(smart_delete_ranges(fixture("index25_gop50.mp4"), ranges, true, out, hooks, nullptr, SmartWhen::Possible), std::runtime_error);
   EXPECT_GE(watching, 1u);
   EXPECT_EQ(stop.subscribed(), 0u);
   EXPECT_TRUE(fs::is_empty(native_path(out)));
@@ -183,7 +182,7 @@ TEST_F(SmartRunTest, AMisreadableNameGoesTheSmartWayExactly) {
     SCOPED_TRACE(name);
     fs::copy_file(native_path(fixture("index25_gop50.mp4")), native_path(name));
     const TimeRange ranges[] = {{2.2, 2.6}};
-    const JobResult r = smart_delete_ranges(name, ranges, true, "-o");
+    const JobResult r = smart_delete_ranges(name, ranges, true, "-o", {}, nullptr, SmartWhen::Possible);
     EXPECT_TRUE(r.smart);
     const std::string result = utf8_path(fs::absolute(native_path(r.output_path)));
     EXPECT_EQ(frame_indices(result), without({{55, 65}}));
@@ -204,7 +203,7 @@ TEST_F(SmartRunTest, KeepingSoundThatIsNotThereMakesThePictureAlone) {
   for (bool keep_audio : {false, true}) {
     SCOPED_TRACE(keep_audio);
     fs::remove_all(native_path(out));
-    const JobResult r = smart_delete_ranges(src, ranges, keep_audio, out, {});
+    const JobResult r = smart_delete_ranges(src, ranges, keep_audio, out, {}, nullptr, SmartWhen::Possible);
     EXPECT_TRUE(r.smart);
     EXPECT_EQ(frame_indices(r.output_path), first_225);
     const CmdResult streams = run_cmd({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
@@ -235,7 +234,7 @@ TEST_F(SmartRunTest, AGroupsHeadIsCopiedUpToTheLastCleanEndBeforeTheCut) {
     EXPECT_EQ(plan->pieces.front().end, *clean);
 
     const TimeRange ranges[] = {{start / 25.0, 3.0}};
-    const JobResult r = smart_delete_ranges(src, ranges, true, out, {});
+    const JobResult r = smart_delete_ranges(src, ranges, true, out, {}, nullptr, SmartWhen::Possible);
     EXPECT_TRUE(r.smart);
     EXPECT_EQ(frame_indices(r.output_path), without({{start, 75}}));
     EXPECT_EQ(decode_errors(r.output_path), "");

@@ -129,8 +129,8 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
   const std::string src = fixture(c.source);
   const std::string smart_dir = utf8_path(root / "smart"), full_dir = utf8_path(root / "full");
   const bool by_range = !c.ranges.empty();
-  const JobResult smart = by_range ? smart_delete_ranges(src, c.ranges, true, smart_dir)
-                                   : smart_delete_frames(src, c.frames, true, smart_dir);
+  const JobResult smart = by_range ? smart_delete_ranges(src, c.ranges, true, smart_dir, {}, nullptr, SmartWhen::Possible)
+                                   : smart_delete_frames(src, c.frames, true, smart_dir, {}, false, SmartWhen::Possible);
   const JobResult full = by_range ? process_delete_ranges(src, c.ranges, true, full_dir)
                                   : process_delete_frames(src, c.frames, true, full_dir);
   EXPECT_EQ(smart.smart, std::string(c.declined).empty()) << smart.smart_declined;
@@ -169,7 +169,9 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
 
 // index25_gop50 and its remuxes: a keyframe every 50 frames at 25 fps; the
 // range takes frames 55..64 out of the second group. index_vfr_gop20: 25,
-// then 50 fps, then a frame every 60 ms, a keyframe every 20 frames.
+// then 50 fps, then a frame every 60 ms, a keyframe every 20 frames. Smart
+// rendering is asked for wherever it can run: on sources this small the
+// full job is faster.
 INSTANTIATE_TEST_SUITE_P(
     Sources, SmartSourceTest,
     ::testing::Values(
@@ -190,9 +192,38 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
         SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
-        SourceCase{"TooMuchToEncodeDeclined", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
-                   "切点附近要重编码的帧太多"}),
+        // Every group touched: as many encoded pieces as groups.
+        SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
+        // Only frame 0 is a cut point: one copy reaches up to the range, its
+        // read from the source must not stop at a later keyframe.
+        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The re-encoded frames carry the source's colour tags, H.264 and HEVC: every
+// frame of the result, those around the cut included.
+TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
+  const testing::ScratchDir scratch("colour");
+  const fs::path out = scratch.path();
+  for (const char* name : {"index25_gop50_colour.mp4", "index25_gop50_hevc_colour.mkv"}) {
+    SCOPED_TRACE(name);
+    const TimeRange cut[] = {{2.2, 2.6}};
+    const JobResult r = smart_delete_ranges(fixture(name), cut, true, utf8_path(out), {}, nullptr, SmartWhen::Possible);
+    EXPECT_TRUE(r.smart) << r.smart_declined;
+    const CmdResult tags = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                    "frame=color_primaries,color_transfer,color_space,color_range", "-of", "csv=p=0",
+                                    r.output_path});
+    ASSERT_EQ(tags.exit_code, 0) << tags.err;
+    std::istringstream lines(tags.out);
+    int frames = 0;
+    // One line a frame (and blank lines between them where a frame has side data).
+    for (std::string line; std::getline(lines, line);) {
+      if (line.empty()) continue;
+      ASSERT_EQ(line.substr(0, line.find_last_not_of(',') + 1), "pc,bt709,bt709,bt709") << "frame " << frames;
+      ++frames;
+    }
+    EXPECT_EQ(frames, 290);
+  }
+}
 
 }  // namespace
 }  // namespace vidprune

@@ -155,7 +155,9 @@ PlanChoice choose_plan(const KeyframeIndex& index, std::span<const FrameSpan> ke
   if (cuts.empty() || cuts.front() != 0) return {std::nullopt, "视频不从可单独解码的关键帧开始"};
   std::optional<SmartPlan> plan = plan_pieces(index.splits, std::ssize(index.frame_pts), kept);
   if (!plan) return {std::nullopt, "没有要保留的帧"};
-  if (!even_if_slower && smart_seconds(*plan, machine) > full_job_seconds(std::ssize(index.frame_pts), plan->frames, machine))
+  const double full = full_job_seconds(std::ssize(index.frame_pts), plan->frames, machine);
+  const double allowed = full + (full < SHORT_JOB_SECONDS ? SMART_SLOWER_SECONDS : 0.0);
+  if (!even_if_slower && smart_seconds(*plan, machine) > allowed)
     return {std::nullopt, slower_because(index, *plan)};
   return {std::move(plan), ""};
 }

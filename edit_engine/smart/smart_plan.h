@@ -63,8 +63,15 @@ inline constexpr std::size_t SMART_PIECE_LANES = 3;
 double full_job_seconds(std::int64_t frame_count, std::int64_t kept_frames, const RenderMachine& machine);
 double smart_seconds(const SmartPlan& plan, const RenderMachine& machine);
 
+// Smart rendering keeps the frames it copies exact, so on a short job
+// (the full re-encode expected under SHORT_JOB_SECONDS) it is taken while it
+// is expected to cost at most SMART_SLOWER_SECONDS more: the noise of a
+// short run.
+inline constexpr double SHORT_JOB_SECONDS = 10.0;
+inline constexpr double SMART_SLOWER_SECONDS = 1.0;
+
 // The smart plan when smart rendering is possible and, unless `even_if_slower`,
-// expected to be at least as fast as the full re-encode; otherwise why the
+// expected to be no slower than the full re-encode (within that allowance); otherwise why the
 // full re-encode runs, in the user's words ("切点太密，完整重编码更快").
 struct PlanChoice {
   std::optional<SmartPlan> plan;

@@ -414,13 +414,13 @@ TEST(CliEndToEnd, SmartRenderingSaysWhichWayEachJobWent) {
   const std::string sep(1, PATH_SEPARATORS[0]);
   const std::string h264 = testing::fixture("index25_gop50.mp4"), mpeg4 = testing::fixture("index25_gop50_mpeg4.mp4");
 
-  // Smart rendering is the default where it is the faster way: not on a
-  // video this small.
-  const CmdResult faster = run_cli({"--range", "2.2", "2.6", "--out", utf8_path(out), h264});
-  EXPECT_EQ(faster.exit_code, 0) << faster.err;
-  EXPECT_EQ(faster.out, h264 + "\t删时间段\t1段 @ 25.000fps（完整重编码：视频太短，完整重编码更快）\t完成 → " +
-                            utf8_path(out) + sep + "index25_gop50_删时间段.mp4\n");
-  // --smart asks for it wherever it can run.
+  // Smart rendering is the default, on a video this small too (it loses
+  // less than a second there and keeps the copied frames exact).
+  const CmdResult by_default = run_cli({"--range", "2.2", "2.6", "--out", utf8_path(out), h264});
+  EXPECT_EQ(by_default.exit_code, 0) << by_default.err;
+  EXPECT_EQ(by_default.out, h264 + "\t删时间段\t1段 @ 25.000fps（智能）\t完成 → " + utf8_path(out) + sep +
+                                "index25_gop50_删时间段.mp4\n");
+  // --smart asks for it wherever it can run, a cut every group included.
   const CmdResult smart =
       run_cli({"--smart", "--range", "2.2", "2.6", "--frame", "7.3", "--out", utf8_path(out), h264});
   EXPECT_EQ(smart.exit_code, 0) << smart.err;

@@ -266,10 +266,13 @@ TEST_P(ChoiceTest, TakesTheFasterWay) {
   const PlanChoice choice = choose_plan(ix, c.kept, machine);
   EXPECT_EQ(choice.declined, c.declined);
   EXPECT_EQ(choice.plan.has_value(), std::string(c.declined).empty());
-  // The model agrees with itself: the way taken is the cheaper one.
+  // A declined plan is expected to lose by more than the allowance.
   const std::optional<SmartPlan> plan = plan_pieces(ix.splits, c.frames, c.kept);
   ASSERT_TRUE(plan);
-  EXPECT_EQ(smart_seconds(*plan, machine) <= full_job_seconds(c.frames, plan->frames, machine), choice.plan.has_value());
+  const double full = full_job_seconds(c.frames, plan->frames, machine);
+  if (!choice.plan) {
+    EXPECT_GT(smart_seconds(*plan, machine), full + (full < SHORT_JOB_SECONDS ? SMART_SLOWER_SECONDS : 0.0));
+  }
   // Asked for by name, smart rendering runs wherever it can.
   EXPECT_TRUE(choose_plan(ix, c.kept, machine, true).plan);
 }
@@ -293,10 +296,15 @@ INSTANTIATE_TEST_SUITE_P(
         // the frames the copies spare.
         ChoiceCase{"ACutInEveryGroupOn2WithTwoSoundTracks", TEN_MINUTES, 60, 1920, 1080, 2,
                    cut_every(TEN_MINUTES, 9, 60, 6), "", false, 2},
-        // One group of 1080p: the smart run's own steps outweigh it on
-        // 15 processors, not on 2, where encoding a frame costs 7 times more.
-        ChoiceCase{"TinyClipOn15", 60, 60, 1920, 1080, 15, cut_every(60, 30, 60, 12), "视频太短，完整重编码更快"},
+        // Two seconds of 1080p: the smart run's own steps may outweigh the
+        // re-encode on 15 processors, but by less than a second, so the
+        // copied frames stay exact.
+        ChoiceCase{"TinyClipOn15", 60, 60, 1920, 1080, 15, cut_every(60, 30, 60, 12), ""},
         ChoiceCase{"TinyClipOn2", 60, 60, 1920, 1080, 2, cut_every(60, 30, 60, 12), "", false, 1},
+        // Small pictures, a cut every 2 s over a minute: a run for every
+        // group loses by more than the allowance.
+        ChoiceCase{"ACutInEveryGroupOfAMinute", 1800, 60, 320, 240, 15, cut_every(1800, 9, 60, 6),
+                   "切点太密，完整重编码更快"},
         // Open groups: every frame after the first copy is encoded again,
         // which pays off only where the copy is long.
         ChoiceCase{"OpenGroupsCutNearTheStart", TEN_MINUTES, 60, 1920, 1080, 15, cut_every(TEN_MINUTES, 9, TEN_MINUTES, 12),

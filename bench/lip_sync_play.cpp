@@ -16,10 +16,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   vidprune::ConsoleApp app;
-  app.video = argv[1];
-  app.show();
-  app.add_one_file();
-  if (!vidprune::wait_for_picture(app)) return 1;
+  if (!vidprune::open_video(app, argv[1])) return 1;
   app._invoke(vidprune::UiAction::PlayPause);
   // Each frame shown is an event, and so is the end.
   while (app.timeline_panel->playing()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

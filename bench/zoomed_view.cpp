@@ -43,10 +43,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   vidprune::ConsoleApp app;
-  app.video = argv[1];
-  app.show();
-  app.add_one_file();
-  if (!vidprune::wait_for_picture(app)) return 1;
+  if (!vidprune::open_video(app, argv[1])) return 1;
   app.refresh_preview(true, argc > 2 ? std::atof(argv[2]) : 5.0);
   settle([&] { return app.preview->latest_shown(); });
   vidprune::TimelineTrack& track = *app.timeline_panel->track;

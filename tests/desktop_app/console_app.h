@@ -40,4 +40,13 @@ inline bool wait_for_picture(const App& app) {
   return true;
 }
 
+// Shows the window and loads `path` into it as the open-file dialog would;
+// false when no picture came (see wait_for_picture).
+inline bool open_video(ConsoleApp& app, const std::string& path) {
+  app.video = path;
+  app.show();
+  app.add_one_file();
+  return wait_for_picture(app);
+}
+
 }  // namespace vidprune

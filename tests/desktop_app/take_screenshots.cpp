@@ -49,10 +49,7 @@ bool save(QWidget* w, const QString& path) {
 // The window while a deletion range and two frames are cut from the video.
 int run_picture(const char* video, const QString& path) {
   vidprune::ConsoleApp app;
-  app.video = video;
-  app.show();
-  app.add_one_file();
-  if (!wait_for_picture(app)) return 1;
+  if (!open_video(app, video)) return 1;
   app.out_dir.set(QDir::temp().filePath("vidprune-输出").toStdString());
   app.keep_audio.set(false);  // the test videos of this size have none
   app.range_start->setText("00:02.000");

@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
-        SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},
+        SourceCase{"MpegTs", "index25_gop50.ts", {{2.2, 2.6}}, {}, ""},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
         SourceCase{"TooMuchToEncodeDeclined", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
                    "切点附近要重编码的帧太多"}),

@@ -1,0 +1,115 @@
+#include "edit_engine/smart/ts_copy.h"
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "media_tools/ffmpeg/tool_path.h"
+#include "media_tools/process/process.h"
+#include "media_tools/text/text.h"
+#include "media_tools/text/utf8_path.h"
+
+namespace vidprune {
+namespace {
+
+constexpr std::int64_t TS_PACKET = 188;
+constexpr std::int64_t CLOCK_WRAP = std::int64_t{1} << 33;  // of MPEG-TS's 90 kHz clock
+// How far back from a keyframe a program table is looked for.
+constexpr std::int64_t TABLE_REACH = 4 << 20;
+
+// The values of a listing of one entry per packet ("564," lines, a blank
+// one after a packet's side data).
+std::vector<std::int64_t> listed_numbers(const std::string& text, const char* what) {
+  std::vector<std::int64_t> values;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ',')) line.pop_back();
+    if (line.empty()) continue;
+    const auto value = parse_int(line);
+    if (!value) throw std::runtime_error(std::string("MPEG-TS 视频包没有") + what);
+    values.push_back(*value);
+  }
+  return values;
+}
+
+}  // namespace
+
+TsPositions ts_packet_positions(const std::string& path, const CancelToken* cancel) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=id:packet=pos", "-of", "compact", tool_file_arg(path)},
+                              cancel);
+  if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 视频包的位置");
+  TsPositions positions;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("packet|pos=")) {
+      const auto pos = parse_int(line.substr(11, line.find('|', 11) - 11));
+      if (!pos) throw std::runtime_error("MPEG-TS 视频包没有位置");
+      positions.packets.push_back(*pos);
+    } else if (line.starts_with("stream|id=0x")) {
+      positions.pid = static_cast<int>(std::strtol(line.c_str() + 12, nullptr, 16));
+    }
+  }
+  if (positions.pid < 0) throw std::runtime_error("MPEG-TS 视频流没有 PID");
+  return positions;
+}
+
+std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet) {
+  if (packet < 0 || packet >= std::ssize(positions.packets)) throw std::runtime_error("MPEG-TS 视频包的位置不全");
+  const std::int64_t packet_pos = positions.packets[static_cast<std::size_t>(packet)];
+  std::ifstream in(native_path(path), std::ios::binary);
+  const auto header = [&in](std::int64_t at) {
+    std::array<unsigned char, 4> b{};
+    in.clear();
+    if (at < 0 || !in.seekg(at) || !in.read(reinterpret_cast<char*>(b.data()), 4)) return std::array<unsigned char, 4>{};
+    return b;
+  };
+  // ffprobe's position is that of the packet's own 192 bytes in M2TS, the
+  // 4-byte time code first.
+  std::int64_t stride = 0, sync_at = 0;
+  if (header(packet_pos)[0] == 0x47 && header(packet_pos + TS_PACKET)[0] == 0x47) stride = TS_PACKET;
+  else if (header(packet_pos + 4)[0] == 0x47 && header(packet_pos + 4 + TS_PACKET + 4)[0] == 0x47)
+    stride = TS_PACKET + 4, sync_at = 4;
+  if (stride == 0) throw std::runtime_error("MPEG-TS 视频包不在 TS 包的开头");
+  for (std::int64_t at = packet_pos - stride; at >= 0 && packet_pos - at <= TABLE_REACH; at -= stride) {
+    const auto b = header(at + sync_at);
+    if (b[0] != 0x47) throw std::runtime_error("MPEG-TS 文件的 TS 包不连续");
+    const bool unit_start = (b[1] & 0x40) != 0;
+    const int pid = (b[1] & 0x1f) << 8 | b[2];
+    if (pid == 0 && unit_start) return at;
+    if (pid == positions.pid && unit_start) break;
+  }
+  throw std::runtime_error("MPEG-TS 关键帧前没有节目表");
+}
+
+std::string ts_read_url(const std::string& path, std::int64_t start) {
+  return "subfile,,start," + std::to_string(start) + ",end,0,,:file:" +
+         utf8_path(std::filesystem::absolute(native_path(path)));
+}
+
+void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
+                     std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
+                     const RunHooks& hooks) {
+  const std::string url = ts_read_url(src, ts_read_start(src, positions, first));
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-copyts", "-i", url,
+                                  "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
+  if (ix.codec == "hevc") cmd.insert(cmd.end(), {"-tag:v", "hev1"});
+  cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix.tb_den), tool_file_arg(piece)});
+  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
+  if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
+
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=dts",
+                               "-of", "csv=p=0", tool_file_arg(piece)},
+                              hooks.cancel_event);
+  if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 复制片段的视频包");
+  const std::vector<std::int64_t> dts = listed_numbers(r.out, "解码时间戳");
+  const auto same_tick = [](std::int64_t a, std::int64_t b) { return ((a - b) % CLOCK_WRAP + CLOCK_WRAP) % CLOCK_WRAP == 0; };
+  if (std::ssize(dts) != end - first || ix.dts[first] == NO_DTS || ix.dts[end - 1] == NO_DTS ||
+      !same_tick(dts.front(), ix.dts[first]) || !same_tick(dts.back(), ix.dts[end - 1]))
+    throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+}
+
+}  // namespace vidprune

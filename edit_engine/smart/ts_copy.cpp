@@ -20,21 +20,6 @@ constexpr std::int64_t CLOCK_WRAP = std::int64_t{1} << 33;  // of MPEG-TS's 90 k
 // How far back from a keyframe a program table is looked for.
 constexpr std::int64_t TABLE_REACH = 4 << 20;
 
-// The values of a listing of one entry per packet ("564," lines, a blank
-// one after a packet's side data).
-std::vector<std::int64_t> listed_numbers(const std::string& text, const char* what) {
-  std::vector<std::int64_t> values;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ',')) line.pop_back();
-    if (line.empty()) continue;
-    const auto value = parse_int(line);
-    if (!value) throw std::runtime_error(std::string("MPEG-TS 视频包没有") + what);
-    values.push_back(*value);
-  }
-  return values;
-}
-
 }  // namespace
 
 TsPositions ts_packet_positions(const std::string& path, const CancelToken* cancel) {
@@ -94,22 +79,43 @@ void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPo
                      std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
                      const RunHooks& hooks) {
   const std::string url = ts_read_url(src, ts_read_start(src, positions, first));
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-copyts", "-i", url,
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
                                   "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
   if (ix.codec == "hevc") cmd.insert(cmd.end(), {"-tag:v", "hev1"});
   cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix.tb_den), tool_file_arg(piece)});
   const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
   if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
 
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=dts",
-                               "-of", "csv=p=0", tool_file_arg(piece)},
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "packet=pts,dts,flags", "-of", "csv=p=0", tool_file_arg(piece)},
                               hooks.cancel_event);
   if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 复制片段的视频包");
-  const std::vector<std::int64_t> dts = listed_numbers(r.out, "解码时间戳");
-  const auto same_tick = [](std::int64_t a, std::int64_t b) { return ((a - b) % CLOCK_WRAP + CLOCK_WRAP) % CLOCK_WRAP == 0; };
-  if (std::ssize(dts) != end - first || ix.dts[first] == NO_DTS || ix.dts[end - 1] == NO_DTS ||
-      !same_tick(dts.front(), ix.dts[first]) || !same_tick(dts.back(), ix.dts[end - 1]))
-    throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+  // The piece's clock starts anew (its first frame at 0) and runs on across
+  // a wrap of the source's: its decode times from its first, and the first
+  // one's reordering, are the source's.
+  const auto same_tick = [](std::int64_t a, std::int64_t b) {
+    return ((a - b) % CLOCK_WRAP + CLOCK_WRAP) % CLOCK_WRAP == 0;
+  };
+  std::istringstream lines(r.out);
+  std::int64_t n = 0, first_dts = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string pts_text, dts_text, flags;
+    if (!std::getline(fields, pts_text, ',') || !std::getline(fields, dts_text, ',')) continue;
+    std::getline(fields, flags, ',');
+    const auto pts = parse_int(pts_text), dts = parse_int(dts_text);
+    const std::int64_t at = first + n;
+    if (!pts || !dts || at >= end || ix.dts[at] == NO_DTS) throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+    if (n == 0) {
+      first_dts = *dts;
+      if (flags.find('K') == std::string::npos || !same_tick(*pts - *dts, ix.frame_pts[first] - ix.dts[first]))
+        throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+    } else if (!same_tick(*dts - first_dts, ix.dts[at] - ix.dts[first])) {
+      throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+    }
+    ++n;
+  }
+  if (n != end - first) throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
 }
 
 }  // namespace vidprune

@@ -37,10 +37,11 @@ std::int64_t ts_read_start(const std::string& path, const TsPositions& positions
 std::string ts_read_url(const std::string& path, std::int64_t start);
 
 // Copies the video packets [first, end) (decode order) of an MPEG-TS source
-// into `piece`, an MP4 file on the source's clock; then checks that the
-// piece holds exactly those packets (their count, and the first and last
-// decode times against the index, modulo the 33-bit clock). Throws
-// std::runtime_error saying what went wrong.
+// into `piece`, an MP4 file timed from its first frame; then checks that
+// the piece holds exactly those packets: as many, the first a keyframe
+// reordered as the source's, the decode times spaced as the source's
+// (modulo its 33-bit clock). Throws std::runtime_error saying what went
+// wrong.
 void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
                      std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
                      const RunHooks& hooks);

@@ -143,7 +143,15 @@ class Renderer {
   // join is a difference of these, so no rounding adds up.
   std::int64_t out_us(std::int64_t i) const { return micros(out_frames_.start(i)); }
 
-  std::string piece_path(std::size_t i) const { return work_.file(std::to_string(i) + ".mp4"); }
+  // An MPEG-TS source's HEVC pieces are MPEG-TS, their parameter sets in
+  // the stream alone: into an MPEG-TS output, the sets of an MP4 piece's
+  // sample entry are put after a keyframe's own and win. H.264 pieces stay
+  // MP4 (the entry's sets go only where a keyframe has none; and a short
+  // MPEG-TS piece of H.264 with B-frames cannot be opened again: measured,
+  // ffmpeg found no codec parameters in 4 frames).
+  bool ts_pieces() const { return mpegts() && hevc(); }
+  std::string piece_name(std::size_t i) const { return std::to_string(i) + (ts_pieces() ? ".ts" : ".mp4"); }
+  std::string piece_path(std::size_t i) const { return work_.file(piece_name(i)); }
 
   // HEVC has no id of its own for the encoded pieces' parameter sets, and
   // the concat demuxer puts no set in the stream for it: every piece, the
@@ -228,10 +236,11 @@ class Renderer {
     cmd.insert(cmd.end(), {"-fps_mode", "passthrough", "-enc_time_base:v",
                            std::to_string(ix_.tb_num) + "/" + std::to_string(ix_.tb_den)});
     cmd.insert(cmd.end(), source_.encoder_args.begin(), source_.encoder_args.end());
-    // MPEG-TS carries parameter sets in the stream alone: the piece's own
-    // before each of its keyframes (x265 repeats them itself).
+    // In an MPEG-TS output the sets travel in the stream alone: the piece's
+    // own before each of its keyframes (x265 repeats them itself).
     if (mpegts() && !hevc()) cmd.insert(cmd.end(), {"-bsf:v", "dump_extra=freq=keyframe"});
-    cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(piece_path(i))});
+    if (!ts_pieces()) cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den)});
+    cmd.push_back(tool_file_arg(piece_path(i)));
     run_step(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
     const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
     if (frames != piece.kept_frames()) throw SmartFailure("重编码片段帧数不符");
@@ -356,7 +365,7 @@ class Renderer {
       if (p.copy && !copies_as_pieces()) {
         out << copy_entry(p, inpoints[i]);
       } else {
-        out << "file " << i << ".mp4\n";
+        out << "file " << piece_name(i) << "\n";
       }
       out << "duration " << seconds_text(starts[i + 1] - starts[i]) << "\n";
     }

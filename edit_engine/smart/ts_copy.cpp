@@ -81,8 +81,7 @@ void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPo
   const std::string url = ts_read_url(src, ts_read_start(src, positions, first));
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
                                   "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
-  if (ix.codec == "hevc") cmd.insert(cmd.end(), {"-tag:v", "hev1"});
-  cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix.tb_den), tool_file_arg(piece)});
+  cmd.push_back(tool_file_arg(piece));
   const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
   if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
 

@@ -37,7 +37,7 @@ std::int64_t ts_read_start(const std::string& path, const TsPositions& positions
 std::string ts_read_url(const std::string& path, std::int64_t start);
 
 // Copies the video packets [first, end) (decode order) of an MPEG-TS source
-// into `piece`, an MP4 file timed from its first frame; then checks that
+// into `piece` (MP4 or MPEG-TS, by its name), timed from its first frame; then checks that
 // the piece holds exactly those packets: as many, the first a keyframe
 // reordered as the source's, the decode times spaced as the source's
 // (modulo its 33-bit clock). Throws std::runtime_error saying what went

@@ -252,8 +252,9 @@ class Renderer {
   // copied stretch ends at a decode time, and a sound packet read ahead of
   // the picture would end it early: MP4 and QuickTime files often hold a
   // second of sound ahead, and a list of its own gives their picture alone.
-  // (Matroska and MPEG-TS are interleaved closely by their muxers, and the
-  // check of the frames catches a stretch that ended early.)
+  // (Matroska is interleaved closely by its muxers, and the check of the
+  // frames catches a stretch that ended early; MPEG-TS is read by byte
+  // position, ts_copy.)
   std::string write_source_entry() const {
     const std::string source = listed(utf8_path(std::filesystem::absolute(native_path(src_))));
     if (!picture_listed_alone(ix_)) return source;

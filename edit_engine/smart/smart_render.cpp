@@ -224,7 +224,7 @@ class Renderer {
       // Read from the cut point's packet on, and timed from it: where ffmpeg
       // starts an MPEG-TS input's clock depends on the streams it reads.
       cmd.insert(cmd.end(), {"-copyts", "-protocol_whitelist", "subfile,file", "-i",
-                             ts_read_url(src_, ts_read_start(src_, ts_positions_, piece.first))});
+                             ts_read_url(src_, ts_read_start(src_, ts_positions_, piece.first, hooks.cancel_event))});
       graph = "setpts=PTS-STARTPTS+" + std::to_string(std::llround(facts_.frames.start(piece.first) / tick)) + "," +
               graph;
     } else {
@@ -485,7 +485,7 @@ class Renderer {
       const std::string length = seconds_text(out_us(w.end) - out_us(w.begin));
       if (ts)
         cmd.insert(cmd.end(), {"-protocol_whitelist", "subfile,file", "-t", length, "-i",
-                               ts_read_url(out_path_, ts_read_start(out_path_, *ts, w.begin))});
+                               ts_read_url(out_path_, ts_read_start(out_path_, *ts, w.begin, hooks.cancel_event))});
       else
         cmd.insert(cmd.end(), {"-ss", seconds_text(out_us(w.begin)), "-t", length, "-i", tool_file_arg(out_path_)});
     }

@@ -42,7 +42,8 @@ TsPositions ts_packet_positions(const std::string& path, const CancelToken* canc
   return positions;
 }
 
-std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet) {
+std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet,
+                           const CancelToken* cancel) {
   if (packet < 0 || packet >= std::ssize(positions.packets)) throw std::runtime_error("MPEG-TS 视频包的位置不全");
   const std::int64_t packet_pos = positions.packets[static_cast<std::size_t>(packet)];
   std::ifstream in(native_path(path), std::ios::binary);
@@ -64,7 +65,19 @@ std::int64_t ts_read_start(const std::string& path, const TsPositions& positions
     if (b[0] != 0x47) throw std::runtime_error("MPEG-TS 文件的 TS 包不连续");
     const bool unit_start = (b[1] & 0x40) != 0;
     const int pid = (b[1] & 0x1f) << 8 | b[2];
-    if (pid == 0 && unit_start) return at;
+    if (pid == 0 && unit_start) {
+      // Read from there, the demuxer must find the streams and give this
+      // packet first.
+      const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-protocol_whitelist", "subfile,file", "-select_streams",
+                                   "v:0", "-read_intervals", "%+#1", "-show_entries", "packet=pos", "-of", "csv=p=0",
+                                   ts_read_url(path, at)},
+                                  cancel);
+      const std::string first = r.out.substr(0, r.out.find_first_of(",\r\n"));
+      const auto pos = parse_int(first);
+      if (r.exit_code != 0 || !pos || at + *pos != packet_pos)
+        throw std::runtime_error("MPEG-TS 从节目表读起时的首个视频包不对");
+      return at;
+    }
     if (pid == positions.pid && unit_start) break;
   }
   throw std::runtime_error("MPEG-TS 关键帧前没有节目表");
@@ -78,7 +91,7 @@ std::string ts_read_url(const std::string& path, std::int64_t start) {
 void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
                      std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
                      const RunHooks& hooks) {
-  const std::string url = ts_read_url(src, ts_read_start(src, positions, first));
+  const std::string url = ts_read_url(src, ts_read_start(src, positions, first, hooks.cancel_event));
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
                                   "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
   cmd.push_back(tool_file_arg(piece));

@@ -26,10 +26,12 @@ TsPositions ts_packet_positions(const std::string& path, const CancelToken* canc
 
 // Where reading must begin for the demuxer to find the streams and give
 // video packet `packet` (decode order) first: the last program table (PAT)
-// before it, with no other video packet starting in between. Throws
-// std::runtime_error when there is none, or the file is no plain MPEG-TS
+// before it, with no other video packet starting in between; ffprobe reads
+// from there to confirm it. Throws std::runtime_error when there is none,
+// the first packet read is another, or the file is no plain MPEG-TS
 // (188-byte packets, or 192 with a time code before each).
-std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet);
+std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet,
+                           const CancelToken* cancel);
 
 // How ffmpeg reads `path` from byte `start` on (with
 // "-protocol_whitelist", "subfile,file" before it): by the file protocol

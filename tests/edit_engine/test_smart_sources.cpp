@@ -193,6 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"MpegTsClockWrapping", "index25_gop50_wrap.ts", {{0.5, 0.7}, {2.2, 2.6}}, {}, ""},
         SourceCase{"HevcInMpegTs", "index25_gop50_hevc.ts", {{2.2, 2.6}}, {}, ""},
         SourceCase{"M2tsWithACommaInItsName", "index25_gop50,1.m2ts", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"InterlacedMpegTsDeclined", "index25_gop50_interlaced.mts", {{2.2, 2.6}}, {}, "隔行扫描的视频不能智能拼接"},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
         SourceCase{"TooMuchToEncodeDeclined", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5},
                    "切点附近要重编码的帧太多"}),

@@ -19,6 +19,8 @@
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
 #include "edit_engine/smart/smart_sound.h"
+#include "edit_engine/smart/ts_copy.h"
+#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
@@ -78,6 +80,11 @@ bool is_mp4_family(const std::string& path) {
   return ext == ".mp4" || ext == ".mov" || ext == ".m4v";
 }
 
+bool is_ts_family(const std::string& path) {
+  const std::string ext = ext_of(path);
+  return ext == ".ts" || ext == ".mts" || ext == ".m2ts" || ext == ".m2t";
+}
+
 class Renderer {
  public:
   Renderer(const std::string& src, const SourceFacts& facts, const SmartSource& source, const SmartPlan& plan,
@@ -92,6 +99,7 @@ class Renderer {
     // The encoded pieces and the side files are made side by side, then
     // joined with the copies; then the result is checked.
     source_entry_ = write_source_entry();
+    if (mpegts()) ts_positions_ = ts_packet_positions(src_, hooks_.cancel_event);
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
     pieces.push_back(step(plan_.frames * SOUND_COST, [this](const RunHooks& h) { sound_.prepare(h); }));
@@ -100,7 +108,7 @@ class Renderer {
       if (!p.copy)
         pieces.push_back(step((p.end - p.first) * DECODE_COST + p.kept_frames(),
                               [this, i](const RunHooks& h) { encode_piece(i, h); }));
-      else if (hevc())
+      else if (copies_as_pieces())
         pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { copy_piece(i, h); }));
     }
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
@@ -136,13 +144,24 @@ class Renderer {
   // join is a difference of these, so no rounding adds up.
   std::int64_t out_us(std::int64_t i) const { return micros(out_frames_.start(i)); }
 
-  std::string piece_path(std::size_t i) const { return work_.file(std::to_string(i) + ".mp4"); }
+  // An MPEG-TS source's HEVC pieces are MPEG-TS, their parameter sets in
+  // the stream alone: into an MPEG-TS output, the sets of an MP4 piece's
+  // sample entry are put after a keyframe's own and win. H.264 pieces stay
+  // MP4 (the entry's sets go only where a keyframe has none; and a short
+  // MPEG-TS piece of H.264 with B-frames cannot be opened again: measured,
+  // ffmpeg found no codec parameters in 4 frames).
+  bool ts_pieces() const { return mpegts() && hevc(); }
+  std::string piece_name(std::size_t i) const { return std::to_string(i) + (ts_pieces() ? ".ts" : ".mp4"); }
+  std::string piece_path(std::size_t i) const { return work_.file(piece_name(i)); }
 
   // HEVC has no id of its own for the encoded pieces' parameter sets, and
   // the concat demuxer puts no set in the stream for it: every piece, the
   // copies too, is written with its sets before each keyframe (hev1) and
   // the pieces are joined.
   bool hevc() const { return ix_.codec == "hevc"; }
+  // MPEG-TS's copies are read by byte position (ts_copy), each into a piece.
+  bool mpegts() const { return ix_.container == "mpegts"; }
+  bool copies_as_pieces() const { return hevc() || mpegts(); }
 
   // The stretches of the file's timeline that the kept frames cover.
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
@@ -176,6 +195,11 @@ class Renderer {
   // first frame.
   void copy_piece(std::size_t i, const RunHooks& hooks) const {
     const Piece& p = plan_.pieces[i];
+    const double seconds = static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0);
+    if (mpegts()) {
+      copy_ts_stretch(src_, ix_, ts_positions_, p.first, p.end, piece_path(i), seconds, hooks);
+      return;
+    }
     const std::string list = work_.file(std::to_string(i) + ".ffconcat");
     {
       std::ofstream out(native_path(list), std::ios::binary);
@@ -185,7 +209,7 @@ class Renderer {
     run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
               "-bsf:v", "hevc_mp4toannexb", "-tag:v", "hev1", "-video_track_timescale", std::to_string(ix_.tb_den),
               tool_file_arg(piece_path(i))},
-             static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
+             seconds, hooks);
   }
 
   // Decoding starts at the piece's cut point (a seek to the instant rounded
@@ -195,16 +219,29 @@ class Renderer {
   void encode_piece(std::size_t i, const RunHooks& hooks) {
     const Piece& piece = plan_.pieces[i];
     const double tick = static_cast<double>(ix_.tb_num) / static_cast<double>(ix_.tb_den);
-    std::vector<std::string> cmd = {"ffmpeg", "-y", "-noaccurate_seek", "-ss",
-                                    seconds_text(micros_up(facts_.frames.start(piece.first))), "-copyts",
-                                    "-start_at_zero", "-i", tool_file_arg(src_), "-map", "0:v:0", "-vf",
-                                    build_timed_select(piece.kept, facts_.frames, tick), "-frames:v",
-                                    std::to_string(piece.kept_frames())};
+    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+    std::string graph = build_timed_select(piece.kept, facts_.frames, tick);
+    if (mpegts()) {
+      // Read from the cut point's packet on, and timed from it: where ffmpeg
+      // starts an MPEG-TS input's clock depends on the streams it reads.
+      cmd.insert(cmd.end(), {"-copyts", "-protocol_whitelist", "subfile,file", "-i",
+                             ts_read_url(src_, ts_read_start(src_, ts_positions_, piece.first, hooks.cancel_event))});
+      graph = "setpts=PTS-STARTPTS+" + std::to_string(std::llround(facts_.frames.start(piece.first) / tick)) + "," +
+              graph;
+    } else {
+      cmd.insert(cmd.end(), {"-noaccurate_seek", "-ss", seconds_text(micros_up(facts_.frames.start(piece.first))),
+                             "-copyts", "-start_at_zero", "-i", tool_file_arg(src_)});
+    }
+    cmd.insert(cmd.end(), {"-map", "0:v:0", "-vf", graph, "-frames:v", std::to_string(piece.kept_frames())});
     // Each frame keeps its timestamp, on the source's clock.
     cmd.insert(cmd.end(), {"-fps_mode", "passthrough", "-enc_time_base:v",
                            std::to_string(ix_.tb_num) + "/" + std::to_string(ix_.tb_den)});
     cmd.insert(cmd.end(), source_.encoder_args.begin(), source_.encoder_args.end());
-    cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(piece_path(i))});
+    // In an MPEG-TS output the sets travel in the stream alone: the piece's
+    // own before each of its keyframes (x265 repeats them itself).
+    if (mpegts() && !hevc()) cmd.insert(cmd.end(), {"-bsf:v", "dump_extra=freq=keyframe"});
+    if (!ts_pieces()) cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den)});
+    cmd.push_back(tool_file_arg(piece_path(i)));
     run_step(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
     const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
     if (frames != piece.kept_frames()) throw SmartFailure("重编码片段帧数不符");
@@ -216,8 +253,9 @@ class Renderer {
   // copied stretch ends at a decode time, and a sound packet read ahead of
   // the picture would end it early: MP4 and QuickTime files often hold a
   // second of sound ahead, and a list of its own gives their picture alone.
-  // (Matroska and MPEG-TS are interleaved closely by their muxers, and the
-  // check of the frames catches a stretch that ended early.)
+  // (Matroska is interleaved closely by its muxers, and the check of the
+  // frames catches a stretch that ended early; MPEG-TS is read by byte
+  // position, ts_copy.)
   std::string write_source_entry() const {
     const std::string source = listed(utf8_path(std::filesystem::absolute(native_path(src_))));
     if (!picture_listed_alone(ix_)) return source;
@@ -286,7 +324,7 @@ class Renderer {
   // How far the first entry's frames come out early (in µs).
   std::int64_t first_entry_shift() const {
     const Piece& first = plan_.pieces.front();
-    return first.copy && !hevc() ? seek_past(first) : 0;
+    return first.copy && !copies_as_pieces() ? seek_past(first) : 0;
   }
 
   // How far past its cut point a copy's in point lies.
@@ -312,7 +350,7 @@ class Renderer {
       // of the picture moves every entry by its shift (first_entry_shift),
       // which the later ones take back.
       std::int64_t start = i == 0 ? 0 : out_us(frames) - first_entry_shift();
-      if (p.copy && !hevc()) {
+      if (p.copy && !copies_as_pieces()) {
         if (i > 0) start += seek_past(p);
         inpoints.push_back(seek_target(p));
       } else {
@@ -328,10 +366,10 @@ class Renderer {
     out << "ffconcat version 1.0\n";
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      if (p.copy && !hevc()) {
+      if (p.copy && !copies_as_pieces()) {
         out << copy_entry(p, inpoints[i]);
       } else {
-        out << "file " << i << ".mp4\n";
+        out << "file " << piece_name(i) << "\n";
       }
       out << "duration " << seconds_text(starts[i + 1] - starts[i]) << "\n";
     }
@@ -365,7 +403,11 @@ class Renderer {
     // frame at 0, or where it started against the sound kept before it):
     // ffmpeg would otherwise move each input to start at 0 by its own first
     // decode time, the picture by its reordering delay.
-    std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts"};
+    // An MPEG-TS file's sound and the rest on the file's timeline, as the
+    // full job reads them (the others start at 0).
+    if (mpegts()) cmd.insert(cmd.end(), {"-itsoffset", format_fixed(-ix_.container_start, 6)});
+    cmd.insert(cmd.end(), {"-i", tool_file_arg(src_)});
     add_side_inputs(cmd, side_);
     const std::string picture_input = std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 1 : 2));
     // The picture starts where it started against the sound kept before
@@ -445,9 +487,19 @@ class Renderer {
     const std::vector<FrameSpan> windows = check_windows();
     if (windows.empty()) return;
     std::vector<std::string> cmd = {"ffmpeg", "-xerror"};
-    for (const FrameSpan& w : windows)
-      cmd.insert(cmd.end(), {"-ss", seconds_text(out_us(w.begin)), "-t", seconds_text(out_us(w.end) - out_us(w.begin)),
-                             "-i", tool_file_arg(out_path_)});
+    // A seek in MPEG-TS lands near the window's keyframe, not on it: read
+    // from it by byte position.
+    const std::optional<TsPositions> ts = is_ts_family(out_path_)
+                                              ? std::optional(ts_packet_positions(out_path_, hooks.cancel_event))
+                                              : std::nullopt;
+    for (const FrameSpan& w : windows) {
+      const std::string length = seconds_text(out_us(w.end) - out_us(w.begin));
+      if (ts)
+        cmd.insert(cmd.end(), {"-protocol_whitelist", "subfile,file", "-t", length, "-i",
+                               ts_read_url(out_path_, ts_read_start(out_path_, *ts, w.begin, hooks.cancel_event))});
+      else
+        cmd.insert(cmd.end(), {"-ss", seconds_text(out_us(w.begin)), "-t", length, "-i", tool_file_arg(out_path_)});
+    }
     for (std::size_t i = 0; i < windows.size(); ++i) cmd.insert(cmd.end(), {"-map", std::to_string(i) + ":v:0"});
     cmd.insert(cmd.end(), {"-f", "null", "-"});
     run_step(cmd, static_cast<double>(out_us(windows.front().end) - out_us(windows.front().begin)) / 1e6, hooks);
@@ -468,6 +520,7 @@ class Renderer {
   SideFiles side_;
   SmartSound sound_;
   std::string source_entry_;  // how the lists name the source
+  TsPositions ts_positions_;  // of an MPEG-TS source's video packets
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
 

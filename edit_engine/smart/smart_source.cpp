@@ -15,10 +15,10 @@ namespace vidprune {
 namespace {
 
 // Containers whose packets the concat demuxer reads from a keyframe to a
-// decode time exactly. (A seek in MPEG-TS lands near the instant, not on
-// it: measured, a stretch from its first keyframe read 4 packets of 54.)
+// decode time exactly, and MPEG-TS, whose copies are read by byte position.
 bool joinable_container(const std::string& format_name) {
-  return format_name.find("mp4") != std::string::npos || format_name.find("matroska") != std::string::npos;
+  return format_name.find("mp4") != std::string::npos || format_name.find("matroska") != std::string::npos ||
+         format_name == "mpegts";
 }
 
 // Chroma and bit depths that libx264 encodes.
@@ -39,13 +39,13 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   // players want them in the sample entry alone (hvc1), and no join of
   // pieces with sets of their own is known to play there.
   if (ix.codec == "hevc" && ext_of(src) == ".mov") return "HEVC hvc1 输出无法安全拼接";
-  if (ix.container == "mpegts") return "MPEG-TS 无法准确定位到关键帧";
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
   if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
     return "隔行扫描的视频不能智能拼接";
   // The join reads the source's timestamps as they are, where the full job
-  // reads them from the file's start.
-  if (std::abs(ix.container_start) > 0.0005) return "文件的时间轴不从 0 开始";
+  // reads them from the file's start (an MPEG-TS file's copies are pieces
+  // timed from their first frame).
+  if (std::abs(ix.container_start) > 0.0005 && ix.container != "mpegts") return "文件的时间轴不从 0 开始";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
   // Outside MP4 the concat demuxer reads the streams by their order, and the
   // encoded pieces hold the picture alone: it must come first.

@@ -190,7 +190,12 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
-        SourceCase{"MpegTsDeclined", "index25_gop50.ts", {{2.2, 2.6}}, {}, "MPEG-TS 无法准确定位到关键帧"},
+        SourceCase{"MpegTs", "index25_gop50.ts", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"MpegTsFrames", "index25_gop50.ts", {}, {2.2, 7.3}, ""},
+        SourceCase{"MpegTsClockWrapping", "index25_gop50_wrap.ts", {{0.5, 0.7}, {2.2, 2.6}}, {}, ""},
+        SourceCase{"HevcInMpegTs", "index25_gop50_hevc.ts", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"M2tsWithACommaInItsName", "index25_gop50,1.m2ts", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"InterlacedMpegTsDeclined", "index25_gop50_interlaced.mts", {{2.2, 2.6}}, {}, "隔行扫描的视频不能智能拼接"},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
         // Every group touched: as many encoded pieces as groups.
         SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},

@@ -220,8 +220,10 @@ TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
     ASSERT_EQ(tags.exit_code, 0) << tags.err;
     std::istringstream lines(tags.out);
     int frames = 0;
-    // One line a frame (and blank lines between them where a frame has side data).
+    // One line a frame (and blank lines between them where a frame has side
+    // data); on Windows each ends in CR LF.
     for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
       ASSERT_EQ(line.substr(0, line.find_last_not_of(',') + 1), "pc,bt709,bt709,bt709") << "frame " << frames;
       ++frames;

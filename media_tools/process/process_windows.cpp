@@ -191,18 +191,19 @@ HANDLE children_job() {
 
 // Puts the suspended child into the job, then lets it run: it cannot start
 // a process of its own outside the job first. A child that cannot join is
-// not started at all, since nothing would end it with us.
-void join_job_and_resume(const PROCESS_INFORMATION& pi, const std::string& name) {
+// not started at all, since nothing would end it with us: the error, or 0.
+DWORD join_job_and_resume(const PROCESS_INFORMATION& pi) {
   const HANDLE job = children_job();
   if (!job || !AssignProcessToJobObject(job, pi.hProcess)) {
     const DWORD error = job ? GetLastError() : ERROR_INVALID_HANDLE;
     TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    throw SpawnError(windows_error_text(error) + ": " + name);
+    return error;
   }
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
+  return 0;
 }
 
 std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const SpawnOptions& options) {
@@ -241,10 +242,16 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
 
   std::wstring command_line = utf8_to_wide(join_windows_command_line(cmd));
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr,
-                      &info.StartupInfo, &pi))
-    throw SpawnError(windows_error_text(GetLastError()) + ": " + cmd[0]);
-  join_job_and_resume(pi, cmd[0]);
+  // Wine under load now and then fails a start with an internal error (the
+  // new process ended while it started): such a start is tried again, twice.
+  for (int attempt = 1;; ++attempt) {
+    const DWORD error = CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                       nullptr, &info.StartupInfo, &pi)
+                            ? join_job_and_resume(pi)
+                            : GetLastError();
+    if (error == 0) break;
+    if (error != ERROR_INTERNAL_ERROR || attempt == 3) throw SpawnError(windows_error_text(error) + ": " + cmd[0]);
+  }
   // The child's ends close here with child_in/out/err; only the child holds
   // them now, so its exit ends our reads.
   return std::make_shared<WindowsProcess>(Handle(pi.hProcess), std::move(out_read), std::move(err_read));

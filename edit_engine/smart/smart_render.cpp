@@ -110,6 +110,8 @@ class Renderer {
                               [this, i](const RunHooks& h) { encode_piece(i, h); }));
       else if (copies_as_pieces())
         pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { copy_piece(i, h); }));
+      else if (mpegts())
+        pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { list_ts_copy(i, h); }));
     }
     const ParallelStep joining = step(plan_.frames * JOIN_COST, [this](const RunHooks& h) { join(h); });
     const std::vector<ParallelStep> checks = {
@@ -155,13 +157,19 @@ class Renderer {
   std::string piece_path(std::size_t i) const { return work_.file(piece_name(i)); }
 
   // HEVC has no id of its own for the encoded pieces' parameter sets, and
-  // the concat demuxer puts no set in the stream for it: every piece, the
-  // copies too, is written with its sets before each keyframe (hev1) and
-  // the pieces are joined.
+  // the concat demuxer puts no set in the stream for it: from MP4 or
+  // Matroska every piece, the copies too, is written with its sets before
+  // each keyframe (hev1) and the pieces are joined. MPEG-TS carries them
+  // there already.
   bool hevc() const { return ix_.codec == "hevc"; }
-  // MPEG-TS's copies are read by byte position (ts_copy), each into a piece.
+  // MPEG-TS's copies are read by byte position (ts_copy), each through a
+  // list of its own that gives its picture alone.
   bool mpegts() const { return ix_.container == "mpegts"; }
-  bool copies_as_pieces() const { return hevc() || mpegts(); }
+  bool copies_as_pieces() const { return hevc() && !mpegts(); }
+  // Whether the join reads a piece from the source by its in and out points.
+  bool read_by_time(const Piece& p) const { return p.copy && !copies_as_pieces() && !mpegts(); }
+  // The list that gives an MPEG-TS copy's picture to the join.
+  std::string ts_copy_list(std::size_t i) const { return std::to_string(i) + ".ffconcat"; }
 
   // The stretches of the file's timeline that the kept frames cover.
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
@@ -189,6 +197,27 @@ class Renderer {
     side_ = cut_side_files(src_, facts_, output_stretches(facts_, picture, sound), out_path_, hooks.cancel_event);
   }
 
+  // A copied stretch of an MPEG-TS source as the join reads it: its bytes
+  // of the source, its picture alone; the join times it from its first
+  // frame, as a piece. One the demuxer cannot read alone (a few packets) is
+  // copied into a piece.
+  void list_ts_copy(std::size_t i, const RunHooks& hooks) {
+    const Piece& p = plan_.pieces[i];
+    std::string url;
+    try {
+      url = ts_stretch_url(src_, ix_, ts_positions_, p.first, p.end, hooks.cancel_event);
+    } catch (const std::runtime_error&) {
+      if (hooks.cancel_event && hooks.cancel_event->cancelled()) throw;
+      ts_copied_[i] = 1;
+      const double seconds = static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0);
+      copy_ts_stretch(src_, ix_, ts_positions_, p.first, p.end, piece_path(i), seconds, hooks);
+      return;
+    }
+    std::ofstream out(native_path(work_.file(ts_copy_list(i))), std::ios::binary);
+    out << "ffconcat version 1.0\nfile " << listed(url) << "\nstream\nexact_stream_id " << ts_positions_.pid << "\n";
+    if (!out) throw SmartFailure("无法写入片段列表");
+  }
+
   // A copied stretch of an HEVC source as a piece of its own, the
   // source's parameter sets put before each of its keyframes. Its list
   // reads it as the join's list would; the join times the piece from its
@@ -196,10 +225,6 @@ class Renderer {
   void copy_piece(std::size_t i, const RunHooks& hooks) const {
     const Piece& p = plan_.pieces[i];
     const double seconds = static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0);
-    if (mpegts()) {
-      copy_ts_stretch(src_, ix_, ts_positions_, p.first, p.end, piece_path(i), seconds, hooks);
-      return;
-    }
     const std::string list = work_.file(std::to_string(i) + ".ffconcat");
     {
       std::ofstream out(native_path(list), std::ios::binary);
@@ -324,7 +349,7 @@ class Renderer {
   // How far the first entry's frames come out early (in µs).
   std::int64_t first_entry_shift() const {
     const Piece& first = plan_.pieces.front();
-    return first.copy && !copies_as_pieces() ? seek_past(first) : 0;
+    return read_by_time(first) ? seek_past(first) : 0;
   }
 
   // How far past its cut point a copy's in point lies.
@@ -350,7 +375,7 @@ class Renderer {
       // of the picture moves every entry by its shift (first_entry_shift),
       // which the later ones take back.
       std::int64_t start = i == 0 ? 0 : out_us(frames) - first_entry_shift();
-      if (p.copy && !copies_as_pieces()) {
+      if (read_by_time(p)) {
         if (i > 0) start += seek_past(p);
         inpoints.push_back(seek_target(p));
       } else {
@@ -366,8 +391,11 @@ class Renderer {
     out << "ffconcat version 1.0\n";
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
-      if (p.copy && !copies_as_pieces()) {
+      if (read_by_time(p)) {
         out << copy_entry(p, inpoints[i]);
+      } else if (p.copy && mpegts() && !ts_copied_[i]) {
+        // The source's own path is absolute: "safe" concat lists refuse it.
+        out << "file " << ts_copy_list(i) << "\noption safe 0\n";
       } else {
         out << "file " << piece_name(i) << "\n";
       }
@@ -415,6 +443,8 @@ class Renderer {
     // later still.
     const std::int64_t shift = micros(sound.lead) + first_entry_shift();
     if (shift != 0) cmd.insert(cmd.end(), {"-itsoffset", seconds_text(shift)});
+    // MPEG-TS copies are read by byte position, through the file protocol.
+    if (mpegts()) cmd.insert(cmd.end(), {"-protocol_whitelist", "subfile,file"});
     cmd.insert(cmd.end(), {"-f", "concat", "-safe", "0", "-i", tool_file_arg(write_list())});
     cmd.insert(cmd.end(), sound_inputs.begin(), sound_inputs.end());
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
@@ -521,6 +551,7 @@ class Renderer {
   SmartSound sound_;
   std::string source_entry_;  // how the lists name the source
   TsPositions ts_positions_;  // of an MPEG-TS source's video packets
+  std::vector<char> ts_copied_ = std::vector<char>(plan_.pieces.size());  // MPEG-TS copies written as pieces
   bool own_sets_ = false;  // set by the encodes, which all end before the join
 };
 

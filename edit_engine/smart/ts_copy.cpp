@@ -83,28 +83,24 @@ std::int64_t ts_read_start(const std::string& path, const TsPositions& positions
   throw std::runtime_error("MPEG-TS 关键帧前没有节目表");
 }
 
-std::string ts_read_url(const std::string& path, std::int64_t start) {
-  return "subfile,,start," + std::to_string(start) + ",end,0,,:file:" +
+std::string ts_read_url(const std::string& path, std::int64_t start, std::int64_t end) {
+  return "subfile,,start," + std::to_string(start) + ",end," + std::to_string(end) + ",,:file:" +
          utf8_path(std::filesystem::absolute(native_path(path)));
 }
 
-void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
-                     std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
-                     const RunHooks& hooks) {
-  const std::string url = ts_read_url(src, ts_read_start(src, positions, first, hooks.cancel_event));
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
-                                  "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
-  cmd.push_back(tool_file_arg(piece));
-  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
-  if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
+namespace {
 
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                               "packet=pts,dts,flags", "-of", "csv=p=0", tool_file_arg(piece)},
-                              hooks.cancel_event);
+// Whether `input` (a file, or a subfile URL) holds exactly the video packets
+// [first, end) of the source.
+void check_ts_packets(const std::string& input, const KeyframeIndex& ix, std::int64_t first, std::int64_t end,
+                      const CancelToken* cancel) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-protocol_whitelist", "subfile,file", "-select_streams",
+                               "v:0", "-show_entries", "packet=pts,dts,flags", "-of", "csv=p=0", input},
+                              cancel);
   if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 复制片段的视频包");
-  // The piece's clock starts anew (its first frame at 0) and runs on across
-  // a wrap of the source's: its decode times from its first, and the first
-  // one's reordering, are the source's.
+  // A piece's clock starts anew (its first frame at 0), and both run on
+  // across a wrap of the source's: the decode times from the first, and the
+  // first one's reordering, are the source's.
   const auto same_tick = [](std::int64_t a, std::int64_t b) {
     return ((a - b) % CLOCK_WRAP + CLOCK_WRAP) % CLOCK_WRAP == 0;
   };
@@ -128,6 +124,30 @@ void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPo
     ++n;
   }
   if (n != end - first) throw std::runtime_error("MPEG-TS 复制片段的视频包与源不符");
+}
+
+}  // namespace
+
+std::string ts_stretch_url(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
+                           std::int64_t first, std::int64_t end, const CancelToken* cancel) {
+  if (end <= first || end > std::ssize(positions.packets)) throw std::runtime_error("MPEG-TS 视频包的位置不全");
+  const std::string url =
+      ts_read_url(src, ts_read_start(src, positions, first, cancel),
+                  end == std::ssize(positions.packets) ? 0 : positions.packets[static_cast<std::size_t>(end)]);
+  check_ts_packets(url, ix, first, end, cancel);
+  return url;
+}
+
+void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
+                     std::int64_t first, std::int64_t end, const std::string& piece, double seconds,
+                     const RunHooks& hooks) {
+  const std::string url = ts_read_url(src, ts_read_start(src, positions, first, hooks.cancel_event));
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
+                                  "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
+  cmd.push_back(tool_file_arg(piece));
+  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
+  if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
+  check_ts_packets(tool_file_arg(piece), ix, first, end, hooks.cancel_event);
 }
 
 }  // namespace vidprune

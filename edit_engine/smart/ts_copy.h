@@ -33,10 +33,21 @@ TsPositions ts_packet_positions(const std::string& path, const CancelToken* canc
 std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet,
                            const CancelToken* cancel);
 
-// How ffmpeg reads `path` from byte `start` on (with
-// "-protocol_whitelist", "subfile,file" before it): by the file protocol
-// alone, so that nothing in the path can name another protocol or option.
-std::string ts_read_url(const std::string& path, std::int64_t start);
+// How ffmpeg reads `path` from byte `start` on, up to byte `end` (0: to
+// its end), with "-protocol_whitelist", "subfile,file" before it: by the
+// file protocol alone, so that nothing in the path can name another
+// protocol or option.
+std::string ts_read_url(const std::string& path, std::int64_t start, std::int64_t end = 0);
+
+// How ffmpeg reads the video packets [first, end) (decode order) of an
+// MPEG-TS source and nothing after them: from the program table before the
+// first (ts_read_start) up to where packet `end` starts, the picture's
+// packets before it all lying before that byte. Then checks that it gives
+// exactly those packets, as copy_ts_stretch checks its piece (a stretch of
+// a few packets is too short for the demuxer to open alone). Throws
+// std::runtime_error saying what went wrong.
+std::string ts_stretch_url(const std::string& src, const KeyframeIndex& ix, const TsPositions& positions,
+                           std::int64_t first, std::int64_t end, const CancelToken* cancel);
 
 // Copies the video packets [first, end) (decode order) of an MPEG-TS source
 // into `piece` (MP4 or MPEG-TS, by its name), timed from its first frame; then checks that

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -105,6 +106,77 @@ std::vector<double> frame_starts(const std::string& video) {
   return listing ? frame_times_of(*listing).starts : std::vector<double>{};
 }
 
+// Every picture file that appears in a smart run's scratch folder, kept by
+// a hard link each time the run reports progress (each of its steps does as
+// it ends, the scratch folder still there).
+class ScratchWatch {
+ public:
+  ScratchWatch(fs::path out_dir, fs::path keep) : out_dir_(std::move(out_dir)), keep_(std::move(keep)) {
+    fs::create_directories(keep_);
+  }
+  void look() {
+    const std::lock_guard lock(mutex_);
+    std::error_code ec;
+    for (const auto& folder : fs::directory_iterator(out_dir_, ec)) {
+      if (!folder.path().filename().string().starts_with(".vidprune-smart-")) continue;
+      for (const auto& file : fs::directory_iterator(folder.path(), ec)) {
+        const std::string ext = file.path().extension().string();
+        const fs::path kept = keep_ / file.path().filename();
+        if ((ext == ".mp4" || ext == ".ts" || ext == ".mkv") && !fs::exists(kept)) fs::create_hard_link(file, kept, ec);
+      }
+    }
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& file : fs::directory_iterator(keep_)) out.push_back(utf8_path(file.path()));
+    return out;
+  }
+
+ private:
+  fs::path out_dir_, keep_;
+  std::mutex mutex_;
+};
+
+// How many pictures the files in the scratch folder held.
+std::int64_t pictures_in_scratch(const ScratchWatch& watch) {
+  std::int64_t n = 0;
+  for (const std::string& file : watch.files()) n += std::ssize(frame_starts(file));
+  return n;
+}
+
+// How many pictures of the source lie in the groups (from a keyframe to the
+// next, in display order) that hold a deleted one: at most these are
+// re-encoded, every other group is copied.
+std::int64_t pictures_in_cut_groups(const std::string& src, const std::vector<TimeRange>& ranges,
+                                    const std::vector<double>& frames) {
+  const std::optional<PictureListing> listing = list_picture_packets(src, 0);
+  if (!listing) return 0;
+  // The keyframes' places in display order.
+  std::vector<std::pair<std::int64_t, bool>> shown;
+  for (const PicturePacket& p : listing->packets)
+    if (p.pts && !p.discard) shown.emplace_back(*p.pts, p.key);
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::size_t> keys;
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    if (shown[i].second) keys.push_back(i);
+  const auto group = [&](std::size_t i) { return std::upper_bound(keys.begin(), keys.end(), i) - keys.begin(); };
+  const std::vector<double> starts = frame_times_of(*listing).starts;
+  if (starts.size() != shown.size()) return 0;
+  std::set<std::ptrdiff_t> cut;
+  for (std::size_t i = 0; i < starts.size(); ++i)
+    for (const TimeRange& range : ranges)
+      if (starts[i] - starts[0] >= range.start - 1e-4 && starts[i] - starts[0] < range.end - 1e-4) cut.insert(group(i));
+  for (const double at : frames) {
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+      if (std::abs(starts[i] - starts[0] - at) < std::abs(starts[nearest] - starts[0] - at)) nearest = i;
+    cut.insert(group(nearest));
+  }
+  std::int64_t n = 0;
+  for (std::size_t i = 0; i < starts.size(); ++i) n += static_cast<std::int64_t>(cut.count(group(i)));
+  return n;
+}
+
 struct SourceCase {
   const char* name;
   const char* source;
@@ -112,6 +184,7 @@ struct SourceCase {
   std::vector<double> frames;
   const char* declined;  // "" where smart rendering takes the source
   bool copies_sound = false;  // its AAC packets copied where no cut comes near
+  bool copies_in_scratch = false;  // its copied stretches written beside the output before the join
 };
 
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
@@ -129,12 +202,21 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
   const std::string src = fixture(c.source);
   const std::string smart_dir = utf8_path(root / "smart"), full_dir = utf8_path(root / "full");
   const bool by_range = !c.ranges.empty();
-  const JobResult smart = by_range ? smart_delete_ranges(src, c.ranges, true, smart_dir, {}, nullptr, SmartWhen::Possible)
-                                   : smart_delete_frames(src, c.frames, true, smart_dir, {}, false, SmartWhen::Possible);
+  ScratchWatch watch(root / "smart", root / "scratch");
+  const RunHooks hooks{[&watch](double) { watch.look(); }, nullptr};
+  const JobResult smart = by_range
+                              ? smart_delete_ranges(src, c.ranges, true, smart_dir, hooks, nullptr, SmartWhen::Possible)
+                              : smart_delete_frames(src, c.frames, true, smart_dir, hooks, false, SmartWhen::Possible);
   const JobResult full = by_range ? process_delete_ranges(src, c.ranges, true, full_dir)
                                   : process_delete_frames(src, c.frames, true, full_dir);
   EXPECT_EQ(smart.smart, std::string(c.declined).empty()) << smart.smart_declined;
   EXPECT_EQ(smart.smart_declined, c.declined);
+  // The copied stretches go from the source straight into the output.
+  if (smart.smart) {
+    const std::int64_t written = pictures_in_scratch(watch), cut = pictures_in_cut_groups(src, c.ranges, c.frames);
+    if (c.copies_in_scratch) EXPECT_GT(written, cut);
+    else EXPECT_LE(written, cut);
+  }
 
   EXPECT_EQ(frame_indices(smart.output_path), frame_indices(full.output_path));
   const std::vector<double> got = frame_starts(smart.output_path), want = frame_starts(full.output_path);
@@ -187,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"SoundOfAnotherCodecEncodedWhole", "index25_gop50_ac3.mp4", {{2.2, 2.6}}, {}, ""},
         SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, "", true},
         SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, "", true},
-        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
-        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true},
+        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true, true},
+        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true, true},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
         SourceCase{"MpegTs", "index25_gop50.ts", {{2.2, 2.6}}, {}, ""},
         SourceCase{"MpegTsFrames", "index25_gop50.ts", {}, {2.2, 7.3}, ""},
@@ -201,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
         // Only frame 0 is a cut point: one copy reaches up to the range, its
         // read from the source must not stop at a later keyframe.
-        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true}),
+        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every

@@ -28,8 +28,8 @@ TsPositions ts_packet_positions(const std::string& path, const CancelToken* canc
                               cancel);
   if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 视频包的位置");
   TsPositions positions;
-  std::istringstream lines(r.out);
-  for (std::string line; std::getline(lines, line);) {
+  // Lines end in CR LF on Windows.
+  for (const std::string& line : split_unicode_lines(r.out)) {
     if (line.starts_with("packet|pos=")) {
       const auto pos = parse_int(line.substr(11, line.find('|', 11) - 11));
       if (!pos) throw std::runtime_error("MPEG-TS 视频包没有位置");
@@ -104,9 +104,8 @@ void check_ts_packets(const std::string& input, const KeyframeIndex& ix, std::in
   const auto same_tick = [](std::int64_t a, std::int64_t b) {
     return ((a - b) % CLOCK_WRAP + CLOCK_WRAP) % CLOCK_WRAP == 0;
   };
-  std::istringstream lines(r.out);
   std::int64_t n = 0, first_dts = 0;
-  for (std::string line; std::getline(lines, line);) {
+  for (const std::string& line : split_unicode_lines(r.out)) {
     std::istringstream fields(line);
     std::string pts_text, dts_text, flags;
     if (!std::getline(fields, pts_text, ',') || !std::getline(fields, dts_text, ',')) continue;

@@ -16,10 +16,12 @@
 #include "edit_engine/smart/keyframe_index.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "edit_engine/smart/smart_plan.h"
+#include "edit_engine/smart/ts_copy.h"
 #include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/fake_tools.h"
 #include "tests/tools/scratch_dir.h"
 #include "tests/tools/text_mode.h"
 
@@ -238,6 +240,20 @@ TEST_F(SmartRunTest, AGroupsHeadIsCopiedUpToTheLastCleanEndBeforeTheCut) {
     EXPECT_TRUE(r.smart);
     EXPECT_EQ(frame_indices(r.output_path), without({{start, 75}}));
     EXPECT_EQ(decode_errors(r.output_path), "");
+  }
+}
+
+// Where an MPEG-TS file's video packets lie, read from ffprobe's listing
+// as it is written on Windows too (CR LF line ends).
+TEST(TsPacketPositions, ReadFromLinesEndingEitherWay) {
+  for (const char* end : {"\\n", "\\r\\n"}) {
+    SCOPED_TRACE(end);
+    const testing::FakeTools tools;
+    tools.install("ffprobe", std::string("out stream|id=0x100") + end + "packet|pos=564" + end + "packet|pos=9212" +
+                                 end + "\n");
+    const TsPositions positions = ts_packet_positions(tools.file("clip.ts"), nullptr);
+    EXPECT_EQ(positions.pid, 0x100);
+    EXPECT_EQ(positions.packets, (std::vector<std::int64_t>{564, 9212}));
   }
 }
 

@@ -43,14 +43,6 @@ struct StreamKind {
   double tick = 0.0;  // seconds
 };
 
-double seconds_from(std::string_view rational) {
-  const std::size_t slash = rational.find('/');
-  if (slash == std::string_view::npos) return 0.0;
-  const auto num = parse_int(rational.substr(0, slash));
-  const auto den = parse_int(rational.substr(slash + 1));
-  return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
-}
-
 std::string seconds_text(double s) { return format_fixed(s, 3); }
 
 }  // namespace
@@ -80,7 +72,7 @@ ListedOutput read_output_listing(std::string_view compact) {
       const auto index = parse_int(field(line, "index"));
       if (!index) continue;
       kinds[*index] = {std::string(field(line, "codec_type")), field(line, "disposition:attached_pic") == "1",
-                       seconds_from(field(line, "time_base"))};
+                       ratio_value(field(line, "time_base"))};
     }
   }
 

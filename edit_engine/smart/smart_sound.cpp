@@ -29,14 +29,6 @@ constexpr double PIECES_ANYWAY = 8.0;
 // milliseconds, the source's rounded once and the output's again.
 constexpr double TIMESTAMP_SLACK = 0.0015;
 
-// A time base ("1/48000") in seconds; 0 for none.
-double seconds_of(const std::string& time_base) {
-  const std::size_t slash = time_base.find('/');
-  if (slash == std::string::npos) return 0.0;
-  const auto num = parse_int(time_base.substr(0, slash)), den = parse_int(time_base.substr(slash + 1));
-  return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
-}
-
 // How the join encodes the sound of an MP4 or Matroska output (carried_streams).
 const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
 
@@ -251,7 +243,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
     if (!copied(t)) continue;
     const Track& track = plans_[t];
     const Listing got = list_sound(out_path, "a:" + std::to_string(t), hooks.cancel_event);
-    const double tick = seconds_of(got.stream.value("time_base", ""));
+    const double tick = ratio_value(got.stream.value("time_base", ""));
     if (tick <= 0 || got.packets.empty()) throw SoundCopyFailure("复制的声音包数与计划不符");
     // Each packet's time after the output's first one (the encoder's
     // priming, one frame before 0; a Matroska output moves every stream by

@@ -197,4 +197,11 @@ std::optional<double> parse_double(std::string_view s) { return parse_whole<doub
 
 std::optional<std::int64_t> parse_int(std::string_view s) { return parse_whole<std::int64_t>(s); }
 
+double ratio_value(std::string_view s) {
+  const std::size_t slash = s.find('/');
+  if (slash == std::string_view::npos) return 0.0;
+  const auto num = parse_int(s.substr(0, slash)), den = parse_int(s.substr(slash + 1));
+  return num && den && *den > 0 ? static_cast<double>(*num) / static_cast<double>(*den) : 0.0;
+}
+
 }  // namespace vidprune

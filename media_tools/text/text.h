@@ -48,6 +48,9 @@ std::string format_shortest(double v);
 // reading side of format_fixed and format_shortest.
 std::optional<double> parse_double(std::string_view s);
 std::optional<std::int64_t> parse_int(std::string_view s);
+// The value of a ratio of whole numbers such as a time base ("1/48000"); 0
+// when it is not one or its denominator is not positive.
+double ratio_value(std::string_view s);
 
 // The number that begins `rest`, read as parse_double and parse_int read
 // one, and `rest` moved past it; none (and `rest` as it was) when no number

@@ -103,5 +103,11 @@ TEST(NumberText, ParseReadsWhatTheFormattersWrite) {
   for (const char* bad : {"1.5", "", "9223372036854775808", "7x"}) EXPECT_EQ(parse_int(bad), std::nullopt) << bad;
 }
 
+TEST(NumberText, RatiosOfWholeNumbers) {
+  EXPECT_DOUBLE_EQ(ratio_value("1/48000"), 1.0 / 48000);
+  EXPECT_DOUBLE_EQ(ratio_value("30000/1001"), 30000.0 / 1001);
+  for (const char* bad : {"", "48000", "1/0", "1/-2", "a/2", "1/2/3", "1.5/2"}) EXPECT_EQ(ratio_value(bad), 0.0) << bad;
+}
+
 }  // namespace
 }  // namespace vidprune

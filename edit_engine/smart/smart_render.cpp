@@ -48,13 +48,6 @@ std::string listed(const std::string& path) {
   return out + "'";
 }
 
-// Runs one ffmpeg step; a run that failed or was stopped throws its summary
-// (whether the user stopped is the caller's to tell).
-void run_step(const std::vector<std::string>& cmd, double seconds, const RunHooks& hooks) {
-  const FfmpegRunResult r = run_ffmpeg_with_progress(cmd, seconds, hooks);
-  if (r.exit_code != 0) throw SmartFailure(summarize_ffmpeg_error(r.log));
-}
-
 // The frames a piece file holds and the checksum of its parameter sets.
 std::pair<std::int64_t, std::string> piece_facts(const std::string& path, const CancelToken* cancel) {
   const nlohmann::json answer =
@@ -231,7 +224,7 @@ class Renderer {
       out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p));
       if (!out) throw SmartFailure("无法写入片段列表");
     }
-    run_step({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
+    run_job_command({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
               "-bsf:v", "hevc_mp4toannexb", "-tag:v", "hev1", "-video_track_timescale", std::to_string(ix_.tb_den),
               tool_file_arg(piece_path(i))},
              seconds, hooks);
@@ -267,7 +260,7 @@ class Renderer {
     if (mpegts() && !hevc()) cmd.insert(cmd.end(), {"-bsf:v", "dump_extra=freq=keyframe"});
     if (!ts_pieces()) cmd.insert(cmd.end(), {"-video_track_timescale", std::to_string(ix_.tb_den)});
     cmd.push_back(tool_file_arg(piece_path(i)));
-    run_step(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
+    run_job_command(cmd, static_cast<double>(piece.kept_frames()) / std::max(facts_.fps, 1.0), hooks);
     const auto [frames, hash] = piece_facts(piece_path(i), hooks.cancel_event);
     if (frames != piece.kept_frames()) throw SmartFailure("重编码片段帧数不符");
     // Other parameter sets than the source's travel in the stream itself.
@@ -532,7 +525,7 @@ class Renderer {
     }
     for (std::size_t i = 0; i < windows.size(); ++i) cmd.insert(cmd.end(), {"-map", std::to_string(i) + ":v:0"});
     cmd.insert(cmd.end(), {"-f", "null", "-"});
-    run_step(cmd, static_cast<double>(out_us(windows.front().end) - out_us(windows.front().begin)) / 1e6, hooks);
+    run_job_command(cmd, static_cast<double>(out_us(windows.front().end) - out_us(windows.front().begin)) / 1e6, hooks);
   }
 
   const std::string& src_;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 
+#include "edit_engine/jobs/job_steps.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
@@ -31,11 +32,6 @@ constexpr double TIMESTAMP_SLACK = 0.0015;
 
 // How the join encodes the sound of an MP4 or Matroska output (carried_streams).
 const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
-
-void run_or_throw(const std::vector<std::string>& cmd, double seconds, const RunHooks& hooks) {
-  const FfmpegRunResult r = run_ffmpeg_with_progress(cmd, seconds, hooks);
-  if (r.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(r.log));
-}
 
 std::string track_spec(const SoundTrack& track) {
   return "0:a:" + std::to_string(std::max(track.number, 0));
@@ -126,7 +122,7 @@ void SmartSound::prepare(const RunHooks& hooks) {
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
   for (std::size_t t : aac)
     cmd.insert(cmd.end(), {"-map", track_spec(tracks_[t]), "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
-  run_or_throw(cmd, facts_.duration, hooks);
+  run_job_command(cmd, facts_.duration, hooks);
   for (std::size_t t : aac) {
     plan_track(t, hooks);
     if (!plans_[t].entries.empty()) encode_pieces(t, hooks);
@@ -188,7 +184,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
     cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[out]"});
     cmd.insert(cmd.end(), PIECE_ENCODER.begin(), PIECE_ENCODER.end());
     cmd.insert(cmd.end(), {"-f", "mp4", tool_file_arg(piece_path(t, e))});
-    run_or_throw(cmd, 1.0, RunHooks{nullptr, hooks.cancel_event});
+    run_job_command(cmd, 1.0, RunHooks{nullptr, hooks.cancel_event});
 
     const Listing piece = list_sound(piece_path(t, e), "a:0", hooks.cancel_event);
     // Coded otherwise than the source (another profile, rate or channel
@@ -282,7 +278,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
   decode.insert(decode.end(), maps.begin(), maps.end());
   decode.insert(decode.end(), {"-f", "null", "-"});
   try {
-    run_or_throw(decode, 1.0, RunHooks{nullptr, hooks.cancel_event});
+    run_job_command(decode, 1.0, RunHooks{nullptr, hooks.cancel_event});
   } catch (const std::runtime_error& e) {
     throw SoundCopyFailure(std::string("复制的声音解码出错：") + e.what());
   }

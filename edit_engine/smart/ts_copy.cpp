@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "edit_engine/jobs/job_steps.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
@@ -144,8 +145,7 @@ void copy_ts_stretch(const std::string& src, const KeyframeIndex& ix, const TsPo
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-protocol_whitelist", "subfile,file", "-i", url,
                                   "-map", "0:v:0", "-c:v", "copy", "-frames:v", std::to_string(end - first)};
   cmd.push_back(tool_file_arg(piece));
-  const FfmpegRunResult run = run_ffmpeg_with_progress(cmd, seconds, hooks);
-  if (run.exit_code != 0) throw std::runtime_error(summarize_ffmpeg_error(run.log));
+  run_job_command(cmd, seconds, hooks);
   check_ts_packets(tool_file_arg(piece), ix, first, end, hooks.cancel_event);
 }
 

@@ -65,16 +65,22 @@ SoundCut sound_cut(std::span<const TimeRange> stretches, const SourceFacts& src)
   return cut;
 }
 
+std::vector<std::string> sound_encoder_args(const SourceFacts& src, const std::string& out_path) {
+  // The codecs each container holds.
+  const std::string ext = ext_of(out_path);
+  if (ext == ".webm") return {"-c:a", "libopus", "-b:a", "192k"};
+  if (ext == ".avi" && !src.sound.empty() && src.sound.front().codec.starts_with("pcm_")) return {"-c:a", "pcm_s16le"};
+  return {"-c:a", "aac", "-b:a", "192k"};
+}
+
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
                                const std::string& out_path, const SideFiles& side) {
   CarriedStreams c;
   const std::string ext = ext_of(out_path);
   for (const std::string& label : sound_labels) add(c.args, {"-map", label});
   if (!sound_labels.empty()) {
-    // The codecs each container holds: Opus in WebM, PCM kept in AVI.
-    if (ext == ".webm") add(c.args, {"-c:a", "libopus", "-b:a", "192k"});
-    else if (ext == ".avi" && src.sound.front().codec.starts_with("pcm_")) add(c.args, {"-c:a", "pcm_s16le"});
-    else add(c.args, {"-c:a", "aac", "-b:a", "192k"});
+    const std::vector<std::string> encoder = sound_encoder_args(src, out_path);
+    c.args.insert(c.args.end(), encoder.begin(), encoder.end());
   }
   if (src.has_file_tags) add(c.args, {"-map_metadata", "0"});
   if (src.picture.tagged) add(c.args, {"-map_metadata:s:v:0", "0:s:v:0"});

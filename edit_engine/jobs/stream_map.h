@@ -52,4 +52,8 @@ struct CarriedStreams {
 CarriedStreams carried_streams(const SourceFacts& src, std::span<const std::string> sound_labels,
                                const std::string& out_path, const SideFiles& side);
 
+// The encoder of the sound tracks a job writes into out_path: Opus in
+// WebM, PCM kept in AVI, AAC elsewhere.
+std::vector<std::string> sound_encoder_args(const SourceFacts& src, const std::string& out_path);
+
 }  // namespace vidprune

@@ -86,7 +86,8 @@ class Renderer {
       : src_(src), facts_(facts), ix_(source.index), source_(source), plan_(plan), kept_(kept),
         out_frames_(facts.frames.keeping(kept)), keep_audio_(keep_audio), out_path_(out_path), work_(work),
         hooks_(hooks), bar_(hooks.on_progress),
-        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), copy_sound && sound_copyable(), work) {}
+        sound_(src, facts, sound_tracks(facts, keep_audio), sound_pieces(), sound_encoder_args(facts, out_path),
+               copy_sound && sound_copyable(), work) {}
 
   void run() {
     // The encoded pieces and the side files are made side by side, then

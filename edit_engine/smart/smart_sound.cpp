@@ -30,9 +30,6 @@ constexpr double PIECES_ANYWAY = 8.0;
 // milliseconds, the source's rounded once and the output's again.
 constexpr double TIMESTAMP_SLACK = 0.0015;
 
-// How the join encodes the sound of an MP4 or Matroska output (carried_streams).
-const std::vector<std::string> PIECE_ENCODER = {"-c:a", "aac", "-b:a", "192k"};
-
 std::string track_spec(const SoundTrack& track) {
   return "0:a:" + std::to_string(std::max(track.number, 0));
 }
@@ -101,9 +98,10 @@ std::int64_t entry_packets(const SoundEntry& e, std::int64_t rest) {
 }  // namespace
 
 SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-                       std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work)
-    : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), copying_(copy), work_(work),
-      plans_(tracks_.size()), lists_(tracks_.size()) {}
+                       std::vector<TimeRange> pieces, std::vector<std::string> encoder, bool copy,
+                       const ScratchFolder& work)
+    : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), encoder_(std::move(encoder)),
+      copying_(copy), work_(work), plans_(tracks_.size()), lists_(tracks_.size()) {}
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
 
@@ -182,7 +180,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
     }
     if (n > 1) graph += ";" + joined + "concat=n=" + std::to_string(n) + ":v=0:a=1[out]";
     cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[out]"});
-    cmd.insert(cmd.end(), PIECE_ENCODER.begin(), PIECE_ENCODER.end());
+    cmd.insert(cmd.end(), encoder_.begin(), encoder_.end());
     cmd.insert(cmd.end(), {"-f", "mp4", tool_file_arg(piece_path(t, e))});
     run_job_command(cmd, 1.0, RunHooks{nullptr, hooks.cancel_event});
 

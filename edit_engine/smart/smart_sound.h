@@ -26,10 +26,11 @@ struct SoundCopyFailure : std::runtime_error {
 
 class SmartSound {
  public:
-  // The tracks as the join would encode them, cut at `pieces` (the sound
+  // The tracks as the join would encode them (with `encoder`, as the
+  // output's other tracks: sound_encoder_args), cut at `pieces` (the sound
   // cut, on the file's timeline); copied only with `copy`.
   SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
-             std::vector<TimeRange> pieces, bool copy, const ScratchFolder& work);
+             std::vector<TimeRange> pieces, std::vector<std::string> encoder, bool copy, const ScratchFolder& work);
 
   // Reads each track that can be copied out of the source (one run), plans
   // it and encodes its pieces. A track whose plan finds nothing to copy, or
@@ -66,6 +67,7 @@ class SmartSound {
   const SourceFacts& facts_;
   std::vector<SoundTrack> tracks_;
   std::vector<TimeRange> pieces_;
+  std::vector<std::string> encoder_;
   bool copying_ = false;
   const ScratchFolder& work_;
   std::vector<Track> plans_;

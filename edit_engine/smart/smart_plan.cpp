@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "edit_engine/smart/sound_copy_plan.h"
+
 namespace vidprune {
 namespace {
 
@@ -89,15 +91,15 @@ constexpr double DECODE_SHARE = 0.1;            // a frame decoded against one e
 constexpr double RUN_START_SECONDS = 0.15;
 constexpr double FRAMES_IN_FLIGHT_PER_PROCESSOR = 1.5;
 // The sound (smart_sound.cpp): a short encode at each cut, 0.09 s a run,
-// one after the other; past one for every 4 s of the source (and 8 on any),
-// the track encoded whole, as AAC 0.026 s a second of sound (600 s in
-// 15.8 s). The full job encodes it in its own run, beside the picture.
+// one after the other; where that does not pay (copied_sound_pays), the
+// track encoded whole, as AAC 0.026 s a second of sound (600 s in 15.8 s).
+// The full job encodes it in its own run, beside the picture.
 constexpr double SOUND_PIECE_SECONDS = 0.09;
 constexpr double SOUND_WHOLE_SECONDS_PER_SECOND = 0.026;
 
 double sound_seconds(const SmartPlan& plan, const RenderMachine& m) {
   const auto pieces = static_cast<double>(plan.cuts);
-  if (pieces <= std::max(8.0, m.source_seconds / 4.0)) return m.sound_tracks * pieces * SOUND_PIECE_SECONDS;
+  if (copied_sound_pays(pieces, m.source_seconds)) return m.sound_tracks * pieces * SOUND_PIECE_SECONDS;
   return m.sound_tracks * m.source_seconds * SOUND_WHOLE_SECONDS_PER_SECOND;
 }
 

@@ -19,13 +19,6 @@ namespace {
 // encoder writes; other profiles' settings differ and are encoded whole).
 constexpr std::int64_t AAC_FRAME = 1024;
 
-// An encoded piece costs a run of its own: 0.09 s, where 600 s of sound
-// encoded whole took 15.8 s (a loaded machine), even at a piece every
-// 3.4 s. Past one for every 4 s of the source (and a few on any source),
-// the track is encoded whole.
-constexpr double SECONDS_PER_PIECE = 4.0;
-constexpr double PIECES_ANYWAY = 8.0;
-
 // How far a copied packet's time may lie from its plan: Matroska keeps
 // milliseconds, the source's rounded once and the output's again.
 constexpr double TIMESTAMP_SLACK = 0.0015;
@@ -146,7 +139,7 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack);
   if (!entries) return;
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
-  if (static_cast<double>(pieces) <= std::max(PIECES_ANYWAY, facts_.duration / SECONDS_PER_PIECE))
+  if (copied_sound_pays(static_cast<double>(pieces), facts_.duration))
     track.entries = std::move(*entries);
 }
 

@@ -25,6 +25,7 @@
 // stretch, in the middle): as much silence put in, or as much of the
 // stretch's first sound left out. (Sound from before the stretch, the cut
 // one, would be heard: the end of a removed beep.)
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,5 +80,14 @@ std::vector<std::int64_t> laid_packets(std::span<const SoundPacket> packets, std
 std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPacket> packets,
                                                        std::span<const TickSpan> pieces, std::int64_t frame,
                                                        std::int64_t slack = 0);
+
+// Whether copying a track pays with this many pieces encoded again: each
+// costs a run of its own (0.09 s, where 600 s of sound encoded whole took
+// 15.8 s on a loaded machine, even at a piece every 3.4 s), so past one for
+// every 4 s of the source (and a few on any source) the track is encoded
+// whole. The smart way's model of its time counts alike.
+inline bool copied_sound_pays(double encoded_pieces, double source_seconds) {
+  return encoded_pieces <= std::max(8.0, source_seconds / 4.0);
+}
 
 }  // namespace vidprune

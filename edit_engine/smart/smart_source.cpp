@@ -1,9 +1,11 @@
 #include "edit_engine/smart/smart_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
 
+#include "edit_engine/jobs/video_encoding.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/smart/x264_settings.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -40,8 +42,9 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   // pieces with sets of their own is known to play there.
   if (ix.codec == "hevc" && ext_of(src) == ".mov") return "HEVC hvc1 输出无法安全拼接";
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
-  if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
-    return "隔行扫描的视频不能智能拼接";
+  // x264 encodes fields as the full job does; x265 writes no interlaced
+  // stream at all.
+  if (is_interlaced(ix.field_order) && ix.codec != "h264") return "隔行扫描的视频不能智能拼接";
   // The join reads the source's timestamps as they are, where the full job
   // reads them from the file's start (an MPEG-TS file's copies are pieces
   // timed from their first frame).
@@ -67,6 +70,14 @@ std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::s
                                                              {"-color_range", ix.color_range}};
   for (const auto& [option, value] : tags)
     if (!value.empty() && value != "unknown") args.insert(args.end(), {option, value});
+  // Interlaced pieces coded as the source's fields are, in the same order.
+  if (is_interlaced(ix.field_order)) {
+    args.insert(args.end(), {"-flags", "+ildct+ilme"});
+    const auto params = std::find(settings.begin(), settings.end(), "-x264-params");
+    const std::string order = x264_field_order(ix.field_order);
+    if (params != settings.end() && params + 1 != settings.end()) *(params + 1) += ":" + order;
+    else settings.insert(settings.end(), {"-x264-params", order});
+  }
   args.insert(args.end(), settings.begin(), settings.end());
   return args;
 }

@@ -44,11 +44,12 @@ const std::map<std::string_view, std::string_view>& renamed() {
   return names;
 }
 
-// Settings that change nothing in the stream's headers or that x264 derives
-// itself from the others (the chroma offset follows from psy and trellis).
+// Settings that change nothing in the stream's headers, that x264 derives
+// itself from the others (the chroma offset follows from psy and trellis),
+// or that are given from the stream itself (its field order).
 bool ignored(std::string_view key) {
-  static constexpr std::array<std::string_view, 5> keys = {"threads", "lookahead_threads", "rc",
-                                                           "chroma_qp_offset", "analyse"};
+  static constexpr std::array<std::string_view, 6> keys = {"threads",          "lookahead_threads", "rc",
+                                                           "chroma_qp_offset", "analyse",           "interlaced"};
   for (std::string_view k : keys)
     if (k == key) return true;
   return false;
@@ -56,7 +57,7 @@ bool ignored(std::string_view key) {
 
 // Settings that must be off (0) for this to reproduce the stream.
 bool must_be_off(std::string_view key) {
-  static constexpr std::array<std::string_view, 4> keys = {"interlaced", "open_gop", "cqm", "intra_refresh"};
+  static constexpr std::array<std::string_view, 3> keys = {"open_gop", "cqm", "intra_refresh"};
   for (std::string_view k : keys)
     if (k == key) return true;
   return false;

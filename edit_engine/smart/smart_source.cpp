@@ -45,10 +45,6 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   // x264 encodes fields as the full job does; x265 writes no interlaced
   // stream at all.
   if (is_interlaced(ix.field_order) && ix.codec != "h264") return "隔行扫描的视频不能智能拼接";
-  // The join reads the source's timestamps as they are, where the full job
-  // reads them from the file's start (an MPEG-TS file's copies are pieces
-  // timed from their first frame).
-  if (std::abs(ix.container_start) > 0.0005 && ix.container != "mpegts") return "文件的时间轴不从 0 开始";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
   // Outside MP4 the concat demuxer reads the streams by their order, and the
   // encoded pieces hold the picture alone: it must come first.

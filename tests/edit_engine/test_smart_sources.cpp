@@ -261,6 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, "", true},
+        SourceCase{"Mp4TimelineFromOneSecond", "index25_gop50_offset.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"MatroskaTimelineFromOneSecondFrames", "index25_gop50_offset.mkv", {}, {2.2, 7.3}, ""},
         SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, "", true},
         SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, "", true},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "edit_engine/jobs/video_encoding.h"
@@ -81,7 +82,8 @@ std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::s
 // x264's own settings where the stream names them and they can be given
 // again; otherwise settings derived from its parameter sets.
 std::optional<std::vector<std::string>> settings_of(const std::string& src, const KeyframeIndex& ix) {
-  if (const auto options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size))
+  const int ts_pid = ix.container == "mpegts" ? static_cast<int>(std::strtol(ix.stream_id.c_str(), nullptr, 0)) : -1;
+  if (const auto options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size, ts_pid))
     if (const auto params = x264_params_for(*options))
       return std::vector<std::string>{"-x264-params", *params};
   return derived_x264_args(ix);

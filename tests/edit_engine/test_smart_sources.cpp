@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/smart/smart_jobs.h"
+#include "edit_engine/smart/x264_settings.h"
 #include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
@@ -316,6 +318,22 @@ TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
     }
     EXPECT_EQ(frames, 290);
   }
+}
+
+// x264's note of its settings is read from MPEG-TS and M2TS as from MP4,
+// though TS headers cut the packet's bytes every 188 bytes.
+TEST(SmartX264Note, ReadFromMpegTsAsFromMp4) {
+  const auto options_of = [](const std::string& video) -> std::optional<std::string> {
+    const std::optional<PictureListing> l = list_picture_packets(video, 0);
+    if (!l) return std::nullopt;
+    const bool ts = l->container == "mpegts";
+    return read_x264_options(video, l->first_packet_pos, l->first_packet_size,
+                             ts ? static_cast<int>(std::strtol(l->stream_id.c_str(), nullptr, 0)) : -1);
+  };
+  const std::optional<std::string> mp4 = options_of(fixture("index25_gop50.mp4"));
+  ASSERT_TRUE(mp4);
+  EXPECT_NE(mp4->find("keyint=50"), std::string::npos) << *mp4;
+  for (const char* name : {"index25_gop50.ts", "index25_gop50,1.m2ts"}) EXPECT_EQ(options_of(fixture(name)), mp4) << name;
 }
 
 // Interlaced sources: the re-encoded frames are coded as fields like the

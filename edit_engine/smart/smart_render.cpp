@@ -231,7 +231,9 @@ class Renderer {
   void encode_piece(std::size_t i, const RunHooks& hooks) {
     const Piece& piece = plan_.pieces[i];
     const double tick = static_cast<double>(ix_.tb_num) / static_cast<double>(ix_.tb_den);
-    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+    // The picture as it is stored: the join keeps the source's turn for
+    // all of it, a piece turned in its pixels would be turned twice.
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-noautorotate"};
     std::string graph = build_timed_select(piece.kept, facts_.frames, tick);
     if (mpegts()) {
       // Read from the cut point's packet on, and timed from it: where ffmpeg

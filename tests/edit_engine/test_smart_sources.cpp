@@ -342,8 +342,40 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
         // Only frame 0 is a cut point: one copy reaches up to the range, its
         // read from the source must not stop at a later keyframe.
-        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true}),
+        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true},
+        // The first piece encoded: the join still puts the source's
+        // parameter sets before the copies' keyframes.
+        SourceCase{"HevcCutAtTheStart", "index25_gop50_hevc.mp4", {{0.0, 0.3}}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A phone's HEVC (10-bit, unevenly spaced frames, turned a quarter, its
+// parameter sets in the sample entry alone) joins exactly: every frame the
+// source's bit for bit but those encoded again, each at the full job's
+// instant, and the picture still turned.
+TEST(SmartHevc, APhonesVideoJoinsExactly) {
+  const testing::ScratchDir scratch("phone");
+  const fs::path smart_dir = scratch.path() / "smart", full_dir = scratch.path() / "full";
+  fs::create_directories(smart_dir);
+  fs::create_directories(full_dir);
+  const std::string src = fixture("index_vfr_gop20_hevc.mp4");
+  const std::vector<TimeRange> cut = {{1.19, 1.29}};
+  const JobResult smart = smart_delete_ranges(src, cut, true, utf8_path(smart_dir), {}, nullptr, SmartWhen::Possible);
+  const JobResult full = process_delete_ranges(src, cut, true, utf8_path(full_dir));
+  ASSERT_TRUE(smart.smart) << smart.smart_declined;
+
+  const std::int64_t encoded = pictures_not_copied(src, smart.output_path);
+  EXPECT_GT(encoded, 0);
+  EXPECT_LE(encoded, pictures_in_cut_groups(src, cut, {}));
+  const std::vector<double> got = frame_starts(smart.output_path), want = frame_starts(full.output_path);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
+  const auto turn = [](const std::string& video) {
+    return run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                    "stream=codec_tag_string:stream_side_data=rotation", "-of", "compact", video})
+        .out;
+  };
+  EXPECT_EQ(turn(smart.output_path), "stream|codec_tag_string=hev1|side_data|rotation=90\n\n");
+}
 
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every
 // frame of the result, those around the cut included.

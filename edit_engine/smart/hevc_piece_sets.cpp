@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -84,6 +85,14 @@ void mark_piece_keyframes(const std::string& piece, const CancelToken* cancel) {
   }
   file.flush();
   if (!file || !marked) throw std::runtime_error("无法标记重编码片段的关键帧");
+}
+
+bool four_byte_lengths(const std::string& mp4) {
+  std::ifstream file(native_path(mp4), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  // The configuration box's byte 21 ends in its lengthSizeMinusOne.
+  const std::size_t box = bytes.find("hvcC");
+  return box != std::string::npos && box + 4 + 21 < bytes.size() && (bytes[box + 4 + 21] & 3) == 3;
 }
 
 }  // namespace vidprune

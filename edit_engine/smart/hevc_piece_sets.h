@@ -20,4 +20,10 @@ namespace vidprune {
 // piece cannot be listed or a keyframe has no delimiter before its picture.
 void mark_piece_keyframes(const std::string& piece, const CancelToken* cancel);
 
+// Whether the samples of an MP4 file's HEVC track give each unit's length
+// in 4 bytes, as the encoded pieces do: the join reads every sample with
+// the length size of its first file's. False when the file has no HEVC
+// configuration.
+bool four_byte_lengths(const std::string& mp4);
+
 }  // namespace vidprune

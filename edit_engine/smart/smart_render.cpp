@@ -222,6 +222,7 @@ class Renderer {
     run_job_command({"ffmpeg", "-y", "-i", tool_file_arg(src_), "-map", "0:v:0", "-c:v", "copy", "-frames:v", "1",
                      "-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(work_.file(SETS_FILE))},
                     0.0, hooks);
+    if (!four_byte_lengths(work_.file(SETS_FILE))) throw SmartFailure("HEVC 的单元长度不是 4 字节，无法与重编码片段拼接");
   }
 
   // Decoding starts at the piece's cut point (a seek to the instant rounded

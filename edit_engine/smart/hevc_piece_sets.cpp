@@ -90,8 +90,9 @@ void mark_piece_keyframes(const std::string& piece, const CancelToken* cancel) {
 bool four_byte_lengths(const std::string& mp4) {
   std::ifstream file(native_path(mp4), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  // The configuration box's byte 21 ends in its lengthSizeMinusOne.
-  const std::size_t box = bytes.find("hvcC");
+  // The configuration box's byte 21 ends in its lengthSizeMinusOne; the
+  // box is in the index, which ffmpeg writes after the samples.
+  const std::size_t box = bytes.rfind("hvcC");
   return box != std::string::npos && box + 4 + 21 < bytes.size() && (bytes[box + 4 + 21] & 3) == 3;
 }
 

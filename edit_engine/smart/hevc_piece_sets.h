@@ -6,9 +6,10 @@
 // have none in their samples) — in an encoded piece, right after the
 // piece's own, which the source's would then replace. The filter puts them
 // before a picture's first IRAP unit, of which a reserved type (22) counts:
-// each keyframe's access unit delimiter (x265's aud) becomes one, which
-// decoders discard, so that the piece's own sets follow the source's and
-// win.
+// each keyframe's access unit delimiter (x265's aud) becomes one, so that
+// the piece's own sets follow the source's and win. The join removes the
+// marks after the filter (filter_units): no unit of a reserved type
+// reaches the output.
 #include <string>
 
 #include "media_tools/process/process.h"

@@ -158,7 +158,8 @@ class Renderer {
   // the concat demuxer puts no set in the stream for it: from MP4 or
   // Matroska the join puts the source's before every keyframe (hev1), and
   // each encoded piece's own follow them in its keyframes
-  // (hevc_piece_sets). MPEG-TS carries them in the stream already.
+  // (hevc_piece_sets), its marks removed again. MPEG-TS carries them in
+  // the stream already.
   bool sets_put_by_join() const { return hevc() && !mpegts(); }
   // Whether the join reads a piece from the source by its in and out points.
   bool read_by_time(const Piece& p) const { return p.copy && !mpegts(); }
@@ -447,7 +448,9 @@ class Renderer {
     cmd.insert(cmd.end(), sound_inputs.begin(), sound_inputs.end());
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
-    if (sets_put_by_join()) cmd.insert(cmd.end(), {"-bsf:v:0", "hevc_mp4toannexb"});
+    // The marks have done their work once the sets are in place: the
+    // output holds no unit of a reserved type.
+    if (sets_put_by_join()) cmd.insert(cmd.end(), {"-bsf:v:0", "hevc_mp4toannexb,filter_units=remove_types=22"});
     if (is_mp4_family(out_path_)) {
       if (hevc()) cmd.insert(cmd.end(), {"-tag:v", "hev1"});
       else if (own_sets_) cmd.insert(cmd.end(), {"-tag:v", "avc3"});

@@ -232,6 +232,18 @@ std::int64_t pictures_not_copied(const std::string& src, const std::string& out)
   return encoded;
 }
 
+// How many packets of a video hold a unit of the reserved type 22 (HEVC's
+// first reserved IRAP type), which no output may hold.
+std::int64_t reserved_units(const std::string& video) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-map", "0:v:0", "-c", "copy",
+                               "-bsf:v", "filter_units=pass_types=22", "-f", "framecrc", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::int64_t n = 0;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) n += !line.empty() && line[0] != '#' && line != "\r";
+  return n;
+}
+
 struct SourceCase {
   const char* name;
   const char* source;
@@ -271,6 +283,7 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
     EXPECT_LE(pictures_in_scratch(watch), cut);
     // Every other frame is the source's, bit for bit.
     EXPECT_LE(pictures_not_copied(src, smart.output_path), cut);
+    EXPECT_EQ(reserved_units(smart.output_path), 0);
   }
 
   EXPECT_EQ(frame_indices(smart.output_path), frame_indices(full.output_path));
@@ -375,6 +388,7 @@ TEST(SmartHevc, APhonesVideoJoinsExactly) {
         .out;
   };
   EXPECT_EQ(turn(smart.output_path), "stream|codec_tag_string=hev1|side_data|rotation=90\n\n");
+  EXPECT_EQ(reserved_units(smart.output_path), 0);
 }
 
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every

@@ -382,10 +382,13 @@ TEST(SmartHevc, APhonesVideoJoinsExactly) {
   const std::vector<double> got = frame_starts(smart.output_path), want = frame_starts(full.output_path);
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
+  // (On Windows its lines end in CR LF.)
   const auto turn = [](const std::string& video) {
-    return run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                    "stream=codec_tag_string:stream_side_data=rotation", "-of", "compact", video})
-        .out;
+    std::string out = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=codec_tag_string:stream_side_data=rotation", "-of", "compact", video})
+                          .out;
+    std::erase(out, '\r');
+    return out;
   };
   EXPECT_EQ(turn(smart.output_path), "stream|codec_tag_string=hev1|side_data|rotation=90\n\n");
   EXPECT_EQ(reserved_units(smart.output_path), 0);

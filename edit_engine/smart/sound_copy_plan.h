@@ -47,6 +47,7 @@ struct TickSpan {
 struct SoundPacket {
   std::int64_t pts = 0;
   std::int64_t duration = 0;
+  bool operator==(const SoundPacket&) const = default;
 };
 
 struct SoundEntry {

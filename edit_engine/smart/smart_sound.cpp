@@ -41,17 +41,23 @@ std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
 
 std::string us_text(std::int64_t us) { return format_fixed(static_cast<double>(us) / 1e6, 6); }
 
-// What a decoder must be told of a file's only sound track to decode its
-// frames: the same for the encoded pieces and the copied packets. (Not the
-// configuration's bytes: other encoders write it in 2 bytes, ffmpeg's in 5,
-// saying the same.)
-std::string coding_of(const std::string& path, const CancelToken* cancel) {
-  const nlohmann::json answer = run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                                  "stream=sample_rate,profile,channels,channel_layout", "-of", "json",
-                                                  tool_file_arg(path)},
-                                                 cancel);
+// A file's sound stream as ffprobe tells it: its clock and what its coding is.
+nlohmann::json sound_stream(const std::string& path, const std::string& spec, const CancelToken* cancel) {
+  const nlohmann::json answer =
+      run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", spec, "-show_entries",
+                        "stream=time_base,sample_rate,profile,channels,channel_layout", "-of", "json", tool_file_arg(path)},
+                       cancel);
+  const auto streams = answer.find("streams");
+  if (streams == answer.end() || !streams->is_array() || streams->empty() || !streams->front().is_object())
+    throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
+  return streams->front();
+}
+
+// What a decoder must be told of a track to decode its frames: the same
+// for the encoded pieces and the copied packets. (Not the configuration's
+// bytes: other encoders write it in 2 bytes, ffmpeg's in 5, saying the same.)
+std::string coding_of(const nlohmann::json& stream) {
   try {
-    const nlohmann::json& stream = answer.at("streams").at(0);
     return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
            std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
   } catch (const nlohmann::json::exception&) {
@@ -127,7 +133,12 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   if (!entries) return;
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
   if (!copied_sound_pays(static_cast<double>(pieces), facts_.duration)) return;
-  track.coding = coding_of(copy_path(t), hooks.cancel_event);
+  // The source's own stream: its coding, and whether the read-out keeps its
+  // clock, so that the pieces decode the same packets at the same instants
+  // from the read-out (opened faster than a long source with its picture).
+  const nlohmann::json stream = sound_stream(src_, track_spec(tracks_[t]), hooks.cancel_event);
+  track.coding = coding_of(stream);
+  track.pieces_from_copy = stream.value("time_base", "") == l.time_base;
   track.entries = std::move(*entries);
 }
 
@@ -154,7 +165,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
   // first one's are coded as it is.
   const std::string& format = facts[encoded.front()].format;
   const bool alike = std::all_of(encoded.begin(), encoded.end(), [&](std::size_t e) { return facts[e].format == format; });
-  if (!alike || coding_of(piece_path(t, encoded.front()), hooks.cancel_event) != track.coding) {
+  if (!alike || coding_of(sound_stream(piece_path(t, encoded.front()), "a:0", hooks.cancel_event)) != track.coding) {
     track.entries.clear();
     return;
   }
@@ -162,8 +173,8 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
     throw std::runtime_error("重编码的声音片段与计划不符");
 }
 
-// The pieces of a batch in one run, each from a second before its sound,
-// then listed in one more.
+// The pieces of a batch in one run, each from a second before its sound
+// (from the read-out or the source), then listed in one more.
 void SmartSound::encode_batch(std::size_t t, std::span<const std::size_t> batch, std::vector<PieceFacts>& facts,
                               const RunHooks& hooks) const {
   const Track& track = plans_[t];
@@ -177,7 +188,7 @@ void SmartSound::encode_batch(std::size_t t, std::span<const std::size_t> batch,
     const std::int64_t seek =
         std::max<std::int64_t>(0, (track.entries[e].content.front().start - track.rate) / step * step);
     if (seek > 0) cmd.insert(cmd.end(), {"-ss", us_text(tick_us(seek, track.rate))});
-    cmd.insert(cmd.end(), {"-i", tool_file_arg(src_)});
+    cmd.insert(cmd.end(), {"-i", tool_file_arg(track.pieces_from_copy ? copy_path(t) : src_)});
     graph += (k > 0 ? ";" : "") + piece_graph(t, e, k, seek);
     outputs.insert(outputs.end(), {"-map", "[p" + std::to_string(k) + "]"});
     outputs.insert(outputs.end(), encoder_.begin(), encoder_.end());
@@ -206,7 +217,8 @@ std::string SmartSound::piece_graph(std::size_t t, std::size_t e, std::size_t in
   const std::vector<TickSpan>& content = plans_[t].entries[e].content;
   const std::string p = "p" + std::to_string(input);
   const std::size_t n = content.size();
-  std::string graph = "[" + std::to_string(input) + ":" + track_spec(tracks_[t]) + "]" + SOUND_BY_TIMESTAMPS +
+  const std::string spec = plans_[t].pieces_from_copy ? "a:0" : track_spec(tracks_[t]);
+  std::string graph = "[" + std::to_string(input) + ":" + spec + "]" + SOUND_BY_TIMESTAMPS +
                       ":first_pts=" + std::to_string(seek);
   // SOUND_BY_TIMESTAMPS starts at 0; a later first_pts overrides it.
   graph += n > 1 ? ",asplit=" + std::to_string(n) : std::string();

@@ -1,18 +1,27 @@
 // The copied sound's listings: ffmpeg's frame checksums read into packets,
 // and on real files the same packets, timestamps and data checksums that
 // ffprobe lists (priming packets, holes, Matroska's milliseconds, two tracks
-// of one file).
+// of one file). And a copied track that fails its check: joined again,
+// encoded whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "edit_engine/smart/smart_jobs.h"
 #include "edit_engine/smart/sound_listing.h"
+#include "media_tools/process/platform.h"
 #include "media_tools/process/process.h"
 #include "tests/edit_engine/frame_index.h"
+#include "tests/tools/fake_tools.h"
+#include "tests/tools/scratch_dir.h"
 
 namespace vidprune {
 namespace {
@@ -127,6 +136,48 @@ TEST(SoundListingRun, AFileThatCannotBeReadFailsWithFfmpegsText) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("no-such-file.mp4"), std::string::npos) << e.what();
   }
+}
+
+// The real ffmpeg behind a script that records every run's arguments and
+// changes one packet's checksum in the listing of the result's sound, as if
+// the join had copied it wrong.
+TEST(CopiedSoundCheck, AMismatchJoinsAgainWithTheTrackEncodedWhole) {
+  if (WIN) GTEST_SKIP() << "the stand-in is a POSIX shell script";
+  const CmdResult which = run_cmd({"sh", "-c", "command -v ffmpeg"});
+  ASSERT_EQ(which.exit_code, 0);
+  const std::string real = which.out.substr(0, which.out.find('\n'));
+  const testing::FakeTools tools;
+  const std::string runs = tools.file("runs"), changed = tools.file("changed");
+  const std::filesystem::path script = tools.dir() / "ffmpeg";
+  std::ofstream(script) << "#!/bin/sh\necho \"$*\" >> '" << runs << "'\n"
+                        << "case \"$*\" in *vidprune-part*framehash*)\n"
+                        << "  echo >> '" << changed << "'\n"
+                        << "  '" << real << "' \"$@\" | awk '/^#/ { print; next } { n++; if (n == 300) "
+                        << "sub(/[0-9a-f]+$/, \"00000000\"); print }'\n  exit 0;;\nesac\nexec '" << real
+                        << "' \"$@\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+
+  const testing::ScratchDir out("sound-check");
+  const TimeRange cut[] = {{2.2, 2.6}};
+  const JobResult r = smart_delete_ranges(fixture("index25_gop50.mp4"), cut, true, out.utf8(), {}, nullptr,
+                                          SmartWhen::Possible);
+  EXPECT_TRUE(r.smart) << r.smart_declined;
+  std::vector<int> kept;
+  for (int i = 0; i < 300; ++i)
+    if (i < 55 || i >= 65) kept.push_back(i);
+  EXPECT_EQ(testing::frame_indices(r.output_path), kept);
+
+  // The result's sound listed once; then the join again, without the
+  // copied track's list.
+  std::ifstream in(changed);
+  EXPECT_EQ(std::count(std::istreambuf_iterator<char>(in), {}, '\n'), 1);
+  std::vector<std::string> joins;
+  std::ifstream lines(runs);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("pieces.ffconcat") != std::string::npos) joins.push_back(line);
+  ASSERT_EQ(joins.size(), 2u);
+  EXPECT_NE(joins[0].find("sound0.ffconcat"), std::string::npos);
+  EXPECT_EQ(joins[1].find("sound0.ffconcat"), std::string::npos);
 }
 
 }  // namespace

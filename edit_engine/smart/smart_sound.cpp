@@ -133,9 +133,9 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   if (!entries) return;
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
   if (!copied_sound_pays(static_cast<double>(pieces), facts_.duration)) return;
-  // The source's own stream: its coding, and whether the read-out keeps its
-  // clock, so that the pieces decode the same packets at the same instants
-  // from the read-out (opened faster than a long source with its picture).
+  // The source's own stream: its coding, and whether the track's copy keeps
+  // its clock: then the pieces decode the same packets at the same instants
+  // from the copy, which opens faster than a long source with its picture.
   const nlohmann::json stream = sound_stream(src_, track_spec(tracks_[t]), hooks.cancel_event);
   track.coding = coding_of(stream);
   track.pieces_from_copy = stream.value("time_base", "") == l.time_base;
@@ -174,7 +174,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
 }
 
 // The pieces of a batch in one run, each from a second before its sound
-// (from the read-out or the source), then listed in one more.
+// (from the track's copy or the source), then listed in one more.
 void SmartSound::encode_batch(std::size_t t, std::span<const std::size_t> batch, std::vector<PieceFacts>& facts,
                               const RunHooks& hooks) const {
   const Track& track = plans_[t];

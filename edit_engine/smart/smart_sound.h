@@ -57,7 +57,7 @@ class SmartSound {
     std::vector<SoundPacket> packets;
     std::vector<std::uint32_t> hashes;  // CRC32 of each packet's data
     std::string coding;                 // coding_of its stream
-    bool pieces_from_copy = false;      // the read-out on the source's clock
+    bool pieces_from_copy = false;      // its copy keeps the source's clock
     std::vector<SoundEntry> entries;
   };
   // How an encoded piece came out.

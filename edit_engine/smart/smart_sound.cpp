@@ -41,23 +41,17 @@ std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
 
 std::string us_text(std::int64_t us) { return format_fixed(static_cast<double>(us) / 1e6, 6); }
 
-// A file's sound stream as ffprobe tells it: its clock and what its coding is.
-nlohmann::json sound_stream(const std::string& path, const std::string& spec, const CancelToken* cancel) {
-  const nlohmann::json answer =
-      run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", spec, "-show_entries",
-                        "stream=time_base,sample_rate,profile,channels,channel_layout", "-of", "json", tool_file_arg(path)},
-                       cancel);
-  const auto streams = answer.find("streams");
-  if (streams == answer.end() || !streams->is_array() || streams->empty() || !streams->front().is_object())
-    throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
-  return streams->front();
-}
-
-// What a decoder must be told of a track to decode its frames: the same
-// for the encoded pieces and the copied packets. (Not the configuration's
-// bytes: other encoders write it in 2 bytes, ffmpeg's in 5, saying the same.)
-std::string coding_of(const nlohmann::json& stream) {
+// What a decoder must be told of a file's only sound track to decode its
+// frames: the same for the encoded pieces and the copied packets. (Not the
+// configuration's bytes: other encoders write it in 2 bytes, ffmpeg's in 5,
+// saying the same.)
+std::string coding_of(const std::string& path, const CancelToken* cancel) {
+  const nlohmann::json answer = run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                  "stream=sample_rate,profile,channels,channel_layout", "-of", "json",
+                                                  tool_file_arg(path)},
+                                                 cancel);
   try {
+    const nlohmann::json& stream = answer.at("streams").at(0);
     return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
            std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
   } catch (const nlohmann::json::exception&) {
@@ -87,6 +81,8 @@ SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::ve
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
 
+std::string SmartSound::listing_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".crc"); }
+
 std::string SmartSound::piece_path(std::size_t t, std::size_t e) const {
   return work_.file("sound" + std::to_string(t) + "_" + std::to_string(e) + ".m4a");
 }
@@ -98,10 +94,15 @@ void SmartSound::prepare(const RunHooks& hooks) {
     if (facts_.sound.at(static_cast<std::size_t>(std::max(tracks_[t].number, 0))).codec == "aac") aac.push_back(t);
   if (aac.empty()) return;
   // Each track by itself, so that a seek in it lands on its own packets (in
-  // the source a seek is led by the picture's keyframes).
+  // the source a seek is led by the picture's keyframes); and its packets
+  // listed as they go into it.
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
-  for (std::size_t t : aac)
-    cmd.insert(cmd.end(), {"-map", "0:" + track_spec(tracks_[t]), "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
+  for (std::size_t t : aac) {
+    const std::string map = "0:" + track_spec(tracks_[t]);
+    cmd.insert(cmd.end(), {"-map", map, "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t)), "-map", map});
+    const std::vector<std::string> listing = sound_listing_output(tool_file_arg(listing_path(t)));
+    cmd.insert(cmd.end(), listing.begin(), listing.end());
+  }
   run_job_command(cmd, facts_.duration, hooks);
   std::vector<ParallelStep> steps;
   for (std::size_t t : aac)
@@ -116,7 +117,12 @@ void SmartSound::prepare_track(std::size_t t, const RunHooks& hooks) {
 }
 
 void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
-  SoundListing l = std::move(list_sound_packets({{copy_path(t), "a:0"}}, hooks.cancel_event).front());
+  // The packets as they went into the copy are the copy's where it keeps
+  // their clock (an MP4 track's clock is its rate); others (Matroska's
+  // milliseconds) the copy's own listing gives in samples.
+  SoundListing l = std::move(read_sound_listing(listing_path(t), 1).front());
+  const bool same_clock = l.sample_rate > 0 && l.time_base == "1/" + std::to_string(l.sample_rate);
+  if (!same_clock) l = std::move(list_sound_packets({{copy_path(t), "a:0"}}, hooks.cancel_event).front());
   Track& track = plans_[t];
   track.rate = l.sample_rate;
   // Timestamps in samples, or the plan's ticks would not be the packets'.
@@ -133,12 +139,10 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   if (!entries) return;
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
   if (!copied_sound_pays(static_cast<double>(pieces), facts_.duration)) return;
-  // The source's own stream: its coding, and whether the track's copy keeps
-  // its clock: then the pieces decode the same packets at the same instants
-  // from the copy, which opens faster than a long source with its picture.
-  const nlohmann::json stream = sound_stream(src_, track_spec(tracks_[t]), hooks.cancel_event);
-  track.coding = coding_of(stream);
-  track.pieces_from_copy = stream.value("time_base", "") == l.time_base;
+  track.coding = coding_of(copy_path(t), hooks.cancel_event);
+  // Then the pieces decode the same packets at the same instants from the
+  // copy, which opens faster than a long source with its picture.
+  track.pieces_from_copy = same_clock;
   track.entries = std::move(*entries);
 }
 
@@ -165,7 +169,7 @@ void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
   // first one's are coded as it is.
   const std::string& format = facts[encoded.front()].format;
   const bool alike = std::all_of(encoded.begin(), encoded.end(), [&](std::size_t e) { return facts[e].format == format; });
-  if (!alike || coding_of(sound_stream(piece_path(t, encoded.front()), "a:0", hooks.cancel_event)) != track.coding) {
+  if (!alike || coding_of(piece_path(t, encoded.front()), hooks.cancel_event) != track.coding) {
     track.entries.clear();
     return;
   }

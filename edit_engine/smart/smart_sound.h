@@ -75,6 +75,7 @@ class SmartSound {
   void check_packets(const std::string& out_path, const CancelToken* cancel) const;
   void check_seams(const std::string& out_path, const CancelToken* cancel) const;
   std::string copy_path(std::size_t t) const;
+  std::string listing_path(std::size_t t) const;
   std::string piece_path(std::size_t t, std::size_t e) const;
 
   const std::string& src_;

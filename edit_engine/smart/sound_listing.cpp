@@ -1,12 +1,15 @@
 #include "edit_engine/smart/sound_listing.h"
 
 #include <charconv>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
+#include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
 namespace {
@@ -94,6 +97,17 @@ std::vector<SoundListing> parse_sound_listing(std::string_view text, std::size_t
   return out;
 }
 
+std::vector<std::string> sound_listing_output(const std::string& target) {
+  return {"-c", "copy", "-f", "framehash", "-hash", "crc32", target};
+}
+
+std::vector<SoundListing> read_sound_listing(const std::string& path, std::size_t streams) {
+  std::ifstream in(native_path(path), std::ios::binary);
+  if (!in) throw std::runtime_error(UNREADABLE);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return parse_sound_listing(text, streams);
+}
+
 std::vector<SoundListing> list_sound_packets(const std::vector<SoundStream>& streams, const CancelToken* cancel) {
   // Each packet as the file holds it: timestamps on the file's own clock.
   std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-v", "error", "-copyts"};
@@ -107,7 +121,8 @@ std::vector<SoundListing> list_sound_packets(const std::vector<SoundStream>& str
     maps.insert(maps.end(), {"-map", std::to_string(input) + ":" + streams[i].second});
   }
   cmd.insert(cmd.end(), maps.begin(), maps.end());
-  cmd.insert(cmd.end(), {"-c", "copy", "-f", "framehash", "-hash", "crc32", "-"});
+  const std::vector<std::string> output = sound_listing_output("-");
+  cmd.insert(cmd.end(), output.begin(), output.end());
   const CmdResult r = run_cmd(cmd, cancel);
   if (r.exit_code < 0) throw std::runtime_error(abnormal_exit_text("ffmpeg", r.exit_code));
   if (r.exit_code != 0) throw std::runtime_error(utf8_drop_invalid(r.err));

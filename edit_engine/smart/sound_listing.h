@@ -28,6 +28,15 @@ struct SoundListing {
 // One stream of a file: its path and ffmpeg's specifier ("a:0").
 using SoundStream = std::pair<std::string, std::string>;
 
+// The options of an ffmpeg output that writes such a listing of the
+// streams mapped to it, into `target` as ffmpeg is given it ("-" for its
+// standard output, or a file's tool_file_arg).
+std::vector<std::string> sound_listing_output(const std::string& target);
+
+// Reads a listing that such an output wrote into a file, of `streams`
+// streams, as parse_sound_listing does.
+std::vector<SoundListing> read_sound_listing(const std::string& path, std::size_t streams);
+
 // Lists the streams in one run, in the order given (streams of one file
 // named one after another are read through one input). A failed run throws
 // ffmpeg's error text; an answer that cannot be read, a message.

@@ -77,7 +77,7 @@ SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::ve
                        std::vector<TimeRange> pieces, std::vector<std::string> encoder, bool copy,
                        const ScratchFolder& work)
     : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), encoder_(std::move(encoder)),
-      copying_(copy), work_(work), plans_(tracks_.size()), lists_(tracks_.size()) {}
+      copying_(copy), work_(work), plans_(tracks_.size()), listings_(tracks_.size()), lists_(tracks_.size()) {}
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
 
@@ -93,21 +93,49 @@ void SmartSound::prepare(const RunHooks& hooks) {
   for (std::size_t t = 0; t < tracks_.size(); ++t)
     if (facts_.sound.at(static_cast<std::size_t>(std::max(tracks_[t].number, 0))).codec == "aac") aac.push_back(t);
   if (aac.empty()) return;
-  // Each track by itself, so that a seek in it lands on its own packets (in
-  // the source a seek is led by the picture's keyframes); and its packets
-  // listed as they go into it.
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
-  for (std::size_t t : aac) {
-    const std::string map = "0:" + track_spec(tracks_[t]);
-    cmd.insert(cmd.end(), {"-map", map, "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t)), "-map", map});
-    const std::vector<std::string> listing = sound_listing_output(tool_file_arg(listing_path(t)));
-    cmd.insert(cmd.end(), listing.begin(), listing.end());
-  }
-  run_job_command(cmd, facts_.duration, hooks);
+  // An MP4 track's clock is mostly its rate: its packets are listed as they
+  // go into the copy, and that listing is the copy's own. Where the clock
+  // is another, two outputs of one track change how ffmpeg times the copy
+  // (it smooths the timestamps of each output by the same state): the
+  // copy is made again by itself. Matroska's clock is milliseconds.
+  const bool mp4 = facts_.packets && facts_.packets->container.find("mp4") != std::string::npos;
+  copy_out(aac, mp4, hooks);
+  for (std::size_t t : aac)
+    if (mp4 && !read_listing(t)) {
+      copy_out(aac, false, hooks);
+      break;
+    }
   std::vector<ParallelStep> steps;
   for (std::size_t t : aac)
     steps.push_back([this, t](const CancelToken& stop) { prepare_track(t, RunHooks{nullptr, &stop}); });
   run_in_parallel(steps, hooks.cancel_event, SOUND_LANES);
+}
+
+// Each track by itself, so that a seek in it lands on its own packets (in
+// the source a seek is led by the picture's keyframes); with `listed`, its
+// packets listed as they go in.
+void SmartSound::copy_out(const std::vector<std::size_t>& aac, bool listed, const RunHooks& hooks) {
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
+  for (std::size_t t : aac) {
+    const std::string map = "0:" + track_spec(tracks_[t]);
+    cmd.insert(cmd.end(), {"-map", map, "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
+    if (!listed) continue;
+    const std::vector<std::string> listing = sound_listing_output(tool_file_arg(listing_path(t)));
+    cmd.insert(cmd.end(), {"-map", map});
+    cmd.insert(cmd.end(), listing.begin(), listing.end());
+  }
+  run_job_command(cmd, facts_.duration, hooks);
+  for (std::size_t t : aac) listings_[t].reset();
+}
+
+// Whether the packets listed as they went into track t's copy are its
+// own: on its clock, a sample a tick, with the lengths it keeps.
+bool SmartSound::read_listing(std::size_t t) {
+  SoundListing l = std::move(read_sound_listing(listing_path(t), 1).front());
+  if (l.sample_rate <= 0 || l.time_base != "1/" + std::to_string(l.sample_rate)) return false;
+  lengths_as_mp4_keeps_them(l);
+  listings_[t] = std::move(l);
+  return true;
 }
 
 void SmartSound::prepare_track(std::size_t t, const RunHooks& hooks) {
@@ -117,12 +145,10 @@ void SmartSound::prepare_track(std::size_t t, const RunHooks& hooks) {
 }
 
 void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
-  // The packets as they went into the copy are the copy's where it keeps
-  // their clock (an MP4 track's clock is its rate); others (Matroska's
-  // milliseconds) the copy's own listing gives in samples.
-  SoundListing l = std::move(read_sound_listing(listing_path(t), 1).front());
-  const bool same_clock = l.sample_rate > 0 && l.time_base == "1/" + std::to_string(l.sample_rate);
-  if (!same_clock) l = std::move(list_sound_packets({{copy_path(t), "a:0"}}, hooks.cancel_event).front());
+  // The copy's listing, read as it was made or else by a run of its own.
+  const bool same_clock = listings_[t].has_value();
+  SoundListing l = same_clock ? std::move(*listings_[t])
+                              : std::move(list_sound_packets({{copy_path(t), "a:0"}}, hooks.cancel_event).front());
   Track& track = plans_[t];
   track.rate = l.sample_rate;
   // Timestamps in samples, or the plan's ticks would not be the packets'.
@@ -140,8 +166,9 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
   if (!copied_sound_pays(static_cast<double>(pieces), facts_.duration)) return;
   track.coding = coding_of(copy_path(t), hooks.cancel_event);
-  // Then the pieces decode the same packets at the same instants from the
-  // copy, which opens faster than a long source with its picture.
+  // Where the copy keeps the source's clock the pieces decode the same
+  // packets at the same instants from it, which opens faster than a long
+  // source with its picture.
   track.pieces_from_copy = same_clock;
   track.entries = std::move(*entries);
 }

@@ -7,6 +7,7 @@
 // way the full job does it. After the join the copied tracks are checked
 // against their plan.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "edit_engine/jobs/source_facts.h"
 #include "edit_engine/output/scratch_files.h"
 #include "edit_engine/smart/sound_copy_plan.h"
+#include "edit_engine/smart/sound_listing.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
 
 namespace vidprune {
@@ -65,6 +67,8 @@ class SmartSound {
     std::string format;    // rate, layout and configuration, alike for pieces coded alike
     bool as_planned = false;  // its packets from the priming one on, enough of them
   };
+  void copy_out(const std::vector<std::size_t>& aac, bool listed, const RunHooks& hooks);
+  bool read_listing(std::size_t t);
   void prepare_track(std::size_t t, const RunHooks& hooks);
   void plan_track(std::size_t t, const RunHooks& hooks);
   void encode_pieces(std::size_t t, const RunHooks& hooks);
@@ -86,6 +90,7 @@ class SmartSound {
   bool copying_ = false;
   const ScratchFolder& work_;
   std::vector<Track> plans_;
+  std::vector<std::optional<SoundListing>> listings_;  // of a copy, as it was made
   std::vector<std::string> lists_;  // "" for a track encoded whole
 };
 

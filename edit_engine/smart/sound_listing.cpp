@@ -108,6 +108,11 @@ std::vector<SoundListing> read_sound_listing(const std::string& path, std::size_
   return parse_sound_listing(text, streams);
 }
 
+void lengths_as_mp4_keeps_them(SoundListing& listing) {
+  std::vector<SoundPacket>& p = listing.packets;
+  for (std::size_t i = 0; i + 1 < p.size(); ++i) p[i].duration = p[i + 1].pts - p[i].pts;
+}
+
 std::vector<SoundListing> list_sound_packets(const std::vector<SoundStream>& streams, const CancelToken* cancel) {
   // Each packet as the file holds it: timestamps on the file's own clock.
   std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-v", "error", "-copyts"};

@@ -37,6 +37,11 @@ std::vector<std::string> sound_listing_output(const std::string& target);
 // streams, as parse_sound_listing does.
 std::vector<SoundListing> read_sound_listing(const std::string& path, std::size_t streams);
 
+// The listing's packets as an MP4 file keeps them: each as long as up to
+// the next one's timestamp, the last one as long as it says (a fragmented
+// MP4's packets say their own length, also before a hole).
+void lengths_as_mp4_keeps_them(SoundListing& listing);
+
 // Lists the streams in one run, in the order given (streams of one file
 // named one after another are read through one input). A failed run throws
 // ffmpeg's error text; an answer that cannot be read, a message.

@@ -59,6 +59,13 @@ TEST(SoundListingText, ReadsEachStreamsFactsAndPackets) {
   EXPECT_EQ(l[1].hashes, (std::vector<std::uint32_t>{0x0000ffff}));
 }
 
+TEST(SoundListingText, LengthsAsAnMp4KeepsThemReachTheNextPacket) {
+  SoundListing l;
+  l.packets = {{-1024, 1024}, {0, 1024}, {3840, 1024}, {4864, 300}};
+  lengths_as_mp4_keeps_them(l);
+  EXPECT_EQ(l.packets, (std::vector<SoundPacket>{{-1024, 1024}, {0, 3840}, {3840, 1024}, {4864, 300}}));
+}
+
 TEST(SoundListingText, RefusesWhatItCannotRead) {
   struct Case {
     const char* name;
@@ -126,6 +133,33 @@ TEST(SoundListingRun, ListsWhatFfprobeLists) {
     EXPECT_GT(want.size(), 100u);
     EXPECT_EQ(listed_packets(got[i]), want);
     EXPECT_EQ(got[i].time_base, i == 1 ? "1/1000" : "1/48000");
+  }
+}
+
+// The copy of a track that smart rendering reads its sound from is listed
+// in the run that writes it, as its packets go in: that is the copy's own
+// listing where the source's clock is the copy's (MP4: a track's rate),
+// with each packet as long as up to the next (a fragmented file's first
+// packet says 1024 samples, and a hole follows it).
+TEST(SoundListingRun, PacketsListedAsTheyGoIntoACopyAreTheCopys) {
+  const testing::ScratchDir dir("sound-copy");
+  for (const char* name : {"index25_gop50_hole.mp4", "index25_gop50_late.mp4", "index25_gop50_frag.mp4",
+                           "index25_gop50_tail.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string copy = dir.file("copy.m4a"), listing = dir.file("copy.crc");
+    std::vector<std::string> cmd = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-copyts", "-i", fixture(name),
+                                    "-map", "0:a:0", "-c", "copy", "-f", "mp4", copy, "-map", "0:a:0"};
+    const std::vector<std::string> output = sound_listing_output(listing);
+    cmd.insert(cmd.end(), output.begin(), output.end());
+    const CmdResult r = run_cmd(cmd);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    SoundListing went_in = read_sound_listing(listing, 1).front();
+    lengths_as_mp4_keeps_them(went_in);
+    const SoundListing copied = list_sound_packets({{copy, "a:0"}}, nullptr).front();
+    EXPECT_EQ(went_in.time_base, "1/48000");
+    EXPECT_EQ(went_in.time_base, copied.time_base);
+    EXPECT_EQ(went_in.packets, copied.packets);
+    EXPECT_EQ(went_in.hashes, copied.hashes);
   }
 }
 

@@ -35,11 +35,12 @@ class SmartSound {
   SmartSound(const std::string& src, const SourceFacts& facts, std::vector<SoundTrack> tracks,
              std::vector<TimeRange> pieces, std::vector<std::string> encoder, bool copy, const ScratchFolder& work);
 
-  // Reads each track that can be copied out of the source (one run), then
-  // the tracks side by side: each listed, planned and its pieces encoded
-  // (a few runs of many pieces each). A track whose plan finds nothing to
-  // copy, or whose encoded pieces would not match the source's coding, stays
-  // encoded whole. A failed run throws its summary.
+  // Reads each track that can be copied out of the source (one run, which
+  // lists an MP4 track's packets too), then the tracks side by side: each
+  // listed, planned and its pieces encoded (up to 16 in a run). A track
+  // whose plan finds nothing to copy, or whose encoded pieces would not
+  // match the source's coding, stays encoded whole. A failed run throws its
+  // summary.
   void prepare(const RunHooks& hooks);
 
   // Whether track t (in the order given) is copied.
@@ -64,8 +65,8 @@ class SmartSound {
   };
   // How an encoded piece came out.
   struct PieceFacts {
-    std::string format;    // rate, layout and configuration, alike for pieces coded alike
-    bool as_planned = false;  // its packets from the priming one on, enough of them
+    std::string format;       // rate, layout and configuration: alike for pieces coded alike
+    bool as_planned = false;  // enough packets, from the priming one on
   };
   void copy_out(const std::vector<std::size_t>& aac, bool listed, const RunHooks& hooks);
   bool read_listing(std::size_t t);

@@ -90,11 +90,12 @@ constexpr double ENCODE_PIXEL_SECONDS = 3.3e-8;  // processor time per pixel enc
 constexpr double DECODE_SHARE = 0.1;            // a frame decoded against one encoded
 constexpr double RUN_START_SECONDS = 0.15;
 constexpr double FRAMES_IN_FLIGHT_PER_PROCESSOR = 1.5;
-// The sound (smart_sound.cpp): a short encode at each cut, 0.09 s a run,
-// one after the other; where that does not pay (copied_sound_pays), the
-// track encoded whole, as AAC 0.026 s a second of sound (600 s in 15.8 s).
-// The full job encodes it in its own run, beside the picture.
-constexpr double SOUND_PIECE_SECONDS = 0.09;
+// The sound (smart_sound.cpp): a short encode at each cut, up to 16 in a
+// run and two runs side by side, 0.04 s a piece (42 pieces in 1.5 s of
+// runs); where that does not pay (copied_sound_pays), the track encoded
+// whole, as AAC 0.026 s a second of sound (600 s in 15.8 s). The full job
+// encodes it in its own run, beside the picture.
+constexpr double SOUND_PIECE_SECONDS = 0.04;
 constexpr double SOUND_WHOLE_SECONDS_PER_SECOND = 0.026;
 
 double sound_seconds(const SmartPlan& plan, const RenderMachine& m) {

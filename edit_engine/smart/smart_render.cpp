@@ -170,12 +170,10 @@ class Renderer {
   std::vector<TimeRange> stretches() const { return span_times(kept_, facts_.frames); }
 
   // Whether the sound's packets may be copied: from MP4, QuickTime or
-  // Matroska whose timeline starts at 0 (where the sound cut's instants are
-  // its packets' timestamps) into one of those.
+  // Matroska into one of those.
   bool sound_copyable() const {
     const auto has = [this](const char* name) { return ix_.container.find(name) != std::string::npos; };
-    return (has("mp4") || has("matroska")) && ix_.container_start == 0.0 &&
-           (is_mp4_family(out_path_) || ext_of(out_path_) == ".mkv");
+    return (has("mp4") || has("matroska")) && (is_mp4_family(out_path_) || ext_of(out_path_) == ".mkv");
   }
 
   // Where the sound of every track is cut: the full job's cut.

@@ -153,10 +153,13 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   track.rate = l.sample_rate;
   // Timestamps in samples, or the plan's ticks would not be the packets'.
   if (track.rate <= 0 || l.time_base != "1/" + std::to_string(track.rate)) return;
+  // The cut is on the file's timeline, the packets on its clock, which
+  // starts where the file does.
+  const double start = facts_.packets ? facts_.packets->container_start : 0.0;
   std::vector<TickSpan> ticks;
   for (const TimeRange& p : pieces_)
-    ticks.push_back({std::llround(p.start * static_cast<double>(track.rate)),
-                     std::llround(p.end * static_cast<double>(track.rate))});
+    ticks.push_back({std::llround((start + p.start) * static_cast<double>(track.rate)),
+                     std::llround((start + p.end) * static_cast<double>(track.rate))});
   track.packets = std::move(l.packets);
   track.hashes = std::move(l.hashes);
   // The full job closes no gap under a millisecond (SOUND_BY_TIMESTAMPS).

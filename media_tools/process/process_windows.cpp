@@ -140,33 +140,43 @@ void make_pipe(Handle& ours, Handle& childs) {
   childs = Handle(dup);
 }
 
-// The attribute list naming the only handles the child inherits.
-class HandleList {
+// The attribute list naming the only handles the child inherits and, where
+// the system can (Windows 10 on), the job it is created in.
+class AttributeList {
  public:
-  explicit HandleList(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (size == 0 || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
-    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
-      DeleteProcThreadAttributeList(list);
-      return;
-    }
-    list_ = list;
+  AttributeList(std::vector<HANDLE> handles, HANDLE job) : handles_(std::move(handles)), job_(job) {
+    if (!job_ || !build(2)) build(1);
   }
-  ~HandleList() {
+  ~AttributeList() {
     if (list_) DeleteProcThreadAttributeList(list_);
   }
-  HandleList(const HandleList&) = delete;
-  HandleList& operator=(const HandleList&) = delete;
+  AttributeList(const AttributeList&) = delete;
+  AttributeList& operator=(const AttributeList&) = delete;
 
   // No value when the list could not be built.
   LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
 
  private:
+  // The handle list, and the job with two attributes.
+  bool build(DWORD count) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, count, 0, &size);
+    storage_.assign(size, 0);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(list, count, 0, &size)) return false;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr) ||
+        (count == 2 &&
+         !UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job_, sizeof(HANDLE), nullptr, nullptr))) {
+      DeleteProcThreadAttributeList(list);
+      return false;
+    }
+    list_ = list;
+    return true;
+  }
+
   std::vector<HANDLE> handles_;  // must outlive the list
+  HANDLE job_;
   std::vector<char> storage_;
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
@@ -189,9 +199,11 @@ HANDLE children_job() {
   return job;
 }
 
-// Puts the suspended child into the job, then lets it run: it cannot start
-// a process of its own outside the job first. A child that cannot join is
-// not started at all, since nothing would end it with us: the error, or 0.
+// Puts the suspended child into the job (where it was not created in it),
+// then lets it run: it cannot start a process of its own outside the job
+// first. A child that cannot join is not started at all, since nothing would
+// end it with us: the error, or 0. (Created outside the job, a child whose
+// parent is killed before it joins stays behind, suspended.)
 DWORD join_job_and_resume(const PROCESS_INFORMATION& pi) {
   const HANDLE job = children_job();
   if (!job || !AssignProcessToJobObject(job, pi.hProcess)) {
@@ -232,9 +244,9 @@ std::shared_ptr<WindowsProcess> spawn(const std::vector<std::string>& cmd, const
   DWORD flags = options.creation_flags | CREATE_NO_WINDOW | CREATE_SUSPENDED;
   // Without the list the child would inherit every inheritable handle; the
   // launch still works, so a failure to build it is not fatal.
-  const HandleList inherited({child_in.get(), child_out.get(), child_err.get()});
-  if (inherited.get()) {
-    info.lpAttributeList = inherited.get();
+  const AttributeList attributes({child_in.get(), child_out.get(), child_err.get()}, children_job());
+  if (attributes.get()) {
+    info.lpAttributeList = attributes.get();
     flags |= EXTENDED_STARTUPINFO_PRESENT;
   } else {
     info.StartupInfo.cb = sizeof(STARTUPINFOW);

@@ -93,7 +93,8 @@ class Renderer {
     // The encoded pieces and the side files are made side by side, then
     // joined with the copies; then the result is checked.
     source_entry_ = write_source_entry();
-    if (mpegts()) ts_positions_ = ts_packet_positions(src_, hooks_.cancel_event);
+    // The probe's listing of the picture gives its packets' positions.
+    if (mpegts()) ts_positions_ = ts_positions_of(*facts_.packets);
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
     pieces.push_back(step(plan_.frames * SOUND_COST, [this](const RunHooks& h) { sound_.prepare(h); }));

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "media_tools/ffmpeg/log_lines.h"
+#include "media_tools/ffmpeg/packet_listing.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
 
@@ -46,17 +47,17 @@ PictureListing parse_picture_listing(std::string_view compact) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("packet|")) {
       PicturePacket p;
-      std::optional<std::int64_t> pos, size;
+      std::optional<std::int64_t> size;
       read_line(line, [&](std::string_view key, std::string_view value) {
         if (key == "pts") p.pts = parse_int(value);
         else if (key == "dts") p.dts = parse_int(value);
         else if (key == "duration") p.duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "flags") p.key = value.starts_with('K'), p.discard = value.find('D') != value.npos;
-        else if (key == "pos") pos = parse_int(value);
+        else if (key == "pos") p.pos = parse_int(value).value_or(-1);
         else if (key == "size") size = parse_int(value);
       });
-      if (l.packets.empty() && pos && size) l.first_packet_pos = *pos, l.first_packet_size = *size;
-      if (pos && size) l.data_end = std::max(l.data_end, *pos + *size);
+      if (l.packets.empty() && p.pos >= 0 && size) l.first_packet_pos = p.pos, l.first_packet_size = *size;
+      if (p.pos >= 0 && size) l.data_end = std::max(l.data_end, p.pos + *size);
       l.packets.push_back(p);
     } else if (line.starts_with("stream|")) {
       read_line(line, [&](std::string_view key, std::string_view value) {
@@ -95,14 +96,14 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
   // No checksum of the parameter sets (-show_data_hash): asked for with the
   // packets, ffprobe hashes every packet's data too (3.5 of 5.2 s on two
   // hours of 1080p).
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
-                               "-show_entries",
-                               "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
-                               "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
-                               "color_primaries,color_transfer,color_space,color_range:"
-                               "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
-                               "-of", "compact", tool_file_arg(path)},
-                              cancel);
+  const CmdResult r = run_packet_listing(
+      {"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number), "-show_entries",
+       "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
+       "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
+       "color_primaries,color_transfer,color_space,color_range:"
+       "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
+       "-of", "compact"},
+      path, cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
   if (r.exit_code != 0) return std::nullopt;
   return parse_picture_listing(r.out);

@@ -21,11 +21,15 @@ bool carries(const std::string& encoder, const std::string& pix_fmt) {
   return false;
 }
 
+}  // namespace
+
 bool is_interlaced(const std::string& field_order) {
   return field_order == "tt" || field_order == "bb" || field_order == "tb" || field_order == "bt";
 }
 
-}  // namespace
+std::string x264_field_order(const std::string& field_order) {
+  return field_order == "tt" || field_order == "tb" ? "tff=1" : "bff=1";
+}
 
 VideoEncoding video_encoding(const SourceFacts& src, const std::string& out_path) {
   EncoderChoice choice = src.encoder;
@@ -44,10 +48,8 @@ VideoEncoding video_encoding(const SourceFacts& src, const std::string& out_path
   }
   if (choice.encoder == "libx264") {
     if (avi) more.insert(more.end(), {"-bf", "0"});  // AVI times frames in the order they are stored
-    if (is_interlaced(src.field_order)) {
-      const bool top_first = src.field_order == "tt" || src.field_order == "tb";
-      more.insert(more.end(), {"-flags", "+ildct+ilme", "-x264-params", top_first ? "tff=1" : "bff=1"});
-    }
+    if (is_interlaced(src.field_order))
+      more.insert(more.end(), {"-flags", "+ildct+ilme", "-x264-params", x264_field_order(src.field_order)});
   } else if (is_interlaced(src.field_order) && choice.encoder != "mjpeg") {
     e.notes.push_back("隔行扫描的画面按逐行编码");
   }

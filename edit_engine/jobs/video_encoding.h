@@ -18,4 +18,9 @@ struct VideoEncoding {
 
 VideoEncoding video_encoding(const SourceFacts& src, const std::string& out_path);
 
+// Whether ffprobe's field order is one of fields, and x264's parameter for
+// it ("tff=1" where the top field comes first, "bff=1" otherwise).
+bool is_interlaced(const std::string& field_order);
+std::string x264_field_order(const std::string& field_order);
+
 }  // namespace vidprune

@@ -427,9 +427,9 @@ class Renderer {
     // ffmpeg would otherwise move each input to start at 0 by its own first
     // decode time, the picture by its reordering delay.
     std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts"};
-    // An MPEG-TS file's sound and the rest on the file's timeline, as the
-    // full job reads them (the others start at 0).
-    if (mpegts()) cmd.insert(cmd.end(), {"-itsoffset", format_fixed(-ix_.container_start, 6)});
+    // The sound and the rest on the file's timeline, as the full job reads
+    // them, where it does not start at 0 (MPEG-TS's never does).
+    if (ix_.container_start != 0.0) cmd.insert(cmd.end(), {"-itsoffset", format_fixed(-ix_.container_start, 6)});
     cmd.insert(cmd.end(), {"-i", tool_file_arg(src_)});
     add_side_inputs(cmd, side_);
     const std::string picture_input = std::to_string(side_.subtitles.size() + (side_.chapters.empty() ? 1 : 2));

@@ -1,9 +1,12 @@
 #include "edit_engine/smart/smart_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
+#include "edit_engine/jobs/video_encoding.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/smart/x264_settings.h"
 #include "media_tools/ffmpeg/tool_path.h"
@@ -40,12 +43,9 @@ std::string declined_for(const std::string& src, const KeyframeIndex& ix, const 
   // pieces with sets of their own is known to play there.
   if (ix.codec == "hevc" && ext_of(src) == ".mov") return "HEVC hvc1 输出无法安全拼接";
   if (!joinable_container(ix.container)) return "封装格式 " + ix.container + " 不能智能拼接";
-  if (!ix.field_order.empty() && ix.field_order != "progressive" && ix.field_order != "unknown")
-    return "隔行扫描的视频不能智能拼接";
-  // The join reads the source's timestamps as they are, where the full job
-  // reads them from the file's start (an MPEG-TS file's copies are pieces
-  // timed from their first frame).
-  if (std::abs(ix.container_start) > 0.0005 && ix.container != "mpegts") return "文件的时间轴不从 0 开始";
+  // x264 encodes fields as the full job does; x265 writes no interlaced
+  // stream at all.
+  if (is_interlaced(ix.field_order) && ix.codec != "h264") return "隔行扫描的视频不能智能拼接";
   if (!x264_takes(ix.pix_fmt)) return "像素格式 " + ix.pix_fmt + " 不能智能拼接";
   // Outside MP4 the concat demuxer reads the streams by their order, and the
   // encoded pieces hold the picture alone: it must come first.
@@ -67,6 +67,14 @@ std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::s
                                                              {"-color_range", ix.color_range}};
   for (const auto& [option, value] : tags)
     if (!value.empty() && value != "unknown") args.insert(args.end(), {option, value});
+  // Interlaced pieces coded as the source's fields are, in the same order.
+  if (is_interlaced(ix.field_order)) {
+    args.insert(args.end(), {"-flags", "+ildct+ilme"});
+    const auto params = std::find(settings.begin(), settings.end(), "-x264-params");
+    const std::string order = x264_field_order(ix.field_order);
+    if (params != settings.end() && params + 1 != settings.end()) *(params + 1) += ":" + order;
+    else settings.insert(settings.end(), {"-x264-params", order});
+  }
   args.insert(args.end(), settings.begin(), settings.end());
   return args;
 }
@@ -74,7 +82,8 @@ std::vector<std::string> encoder_for(const KeyframeIndex& ix, std::vector<std::s
 // x264's own settings where the stream names them and they can be given
 // again; otherwise settings derived from its parameter sets.
 std::optional<std::vector<std::string>> settings_of(const std::string& src, const KeyframeIndex& ix) {
-  if (const auto options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size))
+  const int ts_pid = ix.container == "mpegts" ? static_cast<int>(std::strtol(ix.stream_id.c_str(), nullptr, 0)) : -1;
+  if (const auto options = read_x264_options(src, ix.first_packet_pos, ix.first_packet_size, ts_pid))
     if (const auto params = x264_params_for(*options))
       return std::vector<std::string>{"-x264-params", *params};
   return derived_x264_args(ix);

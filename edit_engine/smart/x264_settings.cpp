@@ -44,11 +44,12 @@ const std::map<std::string_view, std::string_view>& renamed() {
   return names;
 }
 
-// Settings that change nothing in the stream's headers or that x264 derives
-// itself from the others (the chroma offset follows from psy and trellis).
+// Settings that change nothing in the stream's headers, that x264 derives
+// itself from the others (the chroma offset follows from psy and trellis),
+// or that are given from the stream itself (its field order).
 bool ignored(std::string_view key) {
-  static constexpr std::array<std::string_view, 5> keys = {"threads", "lookahead_threads", "rc",
-                                                           "chroma_qp_offset", "analyse"};
+  static constexpr std::array<std::string_view, 6> keys = {"threads",          "lookahead_threads", "rc",
+                                                           "chroma_qp_offset", "analyse",           "interlaced"};
   for (std::string_view k : keys)
     if (k == key) return true;
   return false;
@@ -56,7 +57,7 @@ bool ignored(std::string_view key) {
 
 // Settings that must be off (0) for this to reproduce the stream.
 bool must_be_off(std::string_view key) {
-  static constexpr std::array<std::string_view, 4> keys = {"interlaced", "open_gop", "cqm", "intra_refresh"};
+  static constexpr std::array<std::string_view, 3> keys = {"open_gop", "cqm", "intra_refresh"};
   for (std::string_view k : keys)
     if (k == key) return true;
   return false;
@@ -102,6 +103,23 @@ bool add_rewritten(std::string_view key, std::string_view value,
   return true;
 }
 
+// The payloads of the TS packets of stream `pid` in `bytes`, which begin
+// with a TS packet: 188 bytes each, or 192 with a time code first (M2TS).
+std::string ts_payload(std::string_view bytes, int pid) {
+  constexpr std::size_t size = 188;
+  const auto sync_at = [&](std::size_t at) { return at < bytes.size() && bytes[at] == 0x47; };
+  const std::size_t code = sync_at(0) && sync_at(size) ? 0 : sync_at(4) && sync_at(4 + size + 4) ? 4 : size;
+  if (code == size) return "";
+  std::string payload;
+  for (std::size_t at = code; at + size <= bytes.size() && sync_at(at); at += size + code) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    if (((b(1) & 0x1f) << 8 | b(2)) != pid || (b(3) & 0x10) == 0) continue;
+    const std::size_t start = (b(3) & 0x20) != 0 ? 5 + b(4) : 4;
+    if (start < size) payload.append(bytes.substr(at + start, size - start));
+  }
+  return payload;
+}
+
 }  // namespace
 
 std::optional<std::string> x264_options_in(std::string_view packet) {
@@ -116,14 +134,19 @@ std::optional<std::string> x264_options_in(std::string_view packet) {
 }
 
 std::optional<std::string> read_x264_options(const std::string& path, std::int64_t packet_pos,
-                                             std::int64_t packet_size) {
+                                             std::int64_t packet_size, int ts_pid) {
   // x264's note is a few hundred bytes; a key packet can be megabytes.
   constexpr std::int64_t most = 1 << 20;
   if (packet_pos < 0 || packet_size <= 0) return std::nullopt;
   std::ifstream in(native_path(path), std::ios::binary);
-  std::string bytes(static_cast<std::size_t>(std::min(packet_size, most)), '\0');
-  if (!in.seekg(packet_pos) || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-  return x264_options_in(bytes);
+  // In MPEG-TS the packet's bytes lie among TS headers and other streams'
+  // packets: read on until the note must be in.
+  std::string bytes(static_cast<std::size_t>(std::min(ts_pid < 0 ? packet_size : 2 * packet_size + 4096, most)), '\0');
+  if (!in.seekg(packet_pos)) return std::nullopt;
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() < std::min<std::streamsize>(packet_size, most)) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return x264_options_in(ts_pid < 0 ? bytes : ts_payload(bytes, ts_pid));
 }
 
 std::optional<std::string> x264_params_for(std::string_view options) {

@@ -15,9 +15,11 @@ namespace vidprune {
 std::optional<std::string> x264_options_in(std::string_view packet);
 
 // The same, from the file's first video packet, read at its place in the
-// file; no value when it cannot be read.
+// file; no value when it cannot be read. In MPEG-TS (`ts_pid`: the
+// stream's packet id, -1 elsewhere) the packet is read from the payloads of
+// the stream's TS packets, the headers between them left out.
 std::optional<std::string> read_x264_options(const std::string& path, std::int64_t packet_pos,
-                                             std::int64_t packet_size);
+                                             std::int64_t packet_size, int ts_pid = -1);
 
 // Those settings as libx264's -x264-params argument; no value when they hold
 // anything this cannot reproduce (interlacing, open groups of pictures,

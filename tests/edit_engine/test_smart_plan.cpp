@@ -190,7 +190,6 @@ TEST(X264Settings, WhatCannotBeReproducedIsRefused) {
   EXPECT_NE(x264_params_for(with("deblock=1:0:0", "deblock=0:0:0")).value_or("").find(":deblock=0:"),
             std::string::npos);
   for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-           {"interlaced=0", "interlaced=tff"},
            {"open_gop=0", "open_gop=1"},
            {"cqm=0", "cqm=2"},
            {"intra_refresh=0", "intra_refresh=1"},
@@ -201,6 +200,8 @@ TEST(X264Settings, WhatCannotBeReproducedIsRefused) {
        })
     EXPECT_EQ(x264_params_for(with(from, to)), std::nullopt) << to;
   EXPECT_EQ(x264_params_for(""), std::nullopt);
+  // The field order is the stream's own, given apart from the note's settings.
+  EXPECT_EQ(x264_params_for(with("interlaced=0", "interlaced=tff")), x264_params_for(defaults));
 }
 
 TEST(SmartX264, OptionsAreReadFromTheNoteInAPacket) {

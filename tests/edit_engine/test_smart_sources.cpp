@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include "edit_engine/jobs/frame_job.h"
 #include "edit_engine/jobs/segment_job.h"
 #include "edit_engine/smart/smart_jobs.h"
+#include "edit_engine/smart/x264_settings.h"
 #include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/utf8_path.h"
@@ -261,6 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FragmentedMp4", "index25_gop50_frag.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"MatroskaPictureAfterItsStart", "index25_gop50.mkv", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"PictureHalfASecondAfterTheSound", "index25_gop50_late.mp4", {{2.7, 3.1}}, {}, "", true},
+        SourceCase{"Mp4TimelineFromOneSecond", "index25_gop50_offset.mp4", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"MatroskaTimelineFromOneSecondFrames", "index25_gop50_offset.mkv", {}, {2.2, 7.3}, ""},
         SourceCase{"SoundOutlastingThePicture", "index25_gop50_tail.mp4", {{2.2, 2.6}}, {}, "", true},
         SourceCase{"SoundOutlastingThePictureFrames", "index25_gop50_tail.mp4", {}, {2.2, 7.3}, "", true},
         SourceCase{"TwoTracksSubtitlesChaptersTags", "index25_gop50_obs.mkv", {{2.2, 2.6}}, {}, "", true},
@@ -277,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"MpegTsClockWrapping", "index25_gop50_wrap.ts", {{0.5, 0.7}, {2.2, 2.6}}, {}, ""},
         SourceCase{"HevcInMpegTs", "index25_gop50_hevc.ts", {{2.2, 2.6}}, {}, ""},
         SourceCase{"M2tsWithACommaInItsName", "index25_gop50,1.m2ts", {{2.2, 2.6}}, {}, ""},
-        SourceCase{"InterlacedMpegTsDeclined", "index25_gop50_interlaced.mts", {{2.2, 2.6}}, {}, "隔行扫描的视频不能智能拼接"},
+        SourceCase{"InterlacedMpegTs", "index25_gop50_interlaced.mts", {{2.2, 2.6}}, {}, ""},
+        SourceCase{"InterlacedMp4", "index25_gop50_interlaced.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"InterlacedBottomFirstMatroska", "index25_gop50_bff.mkv", {}, {2.2, 7.3}, "", true},
         SourceCase{"OtherCodecDeclined", "index25_gop50_mpeg4.mp4", {{2.2, 2.6}}, {}, "编码 mpeg4 不能智能拼接"},
         // Every group touched: as many encoded pieces as groups.
         SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
@@ -311,6 +317,53 @@ TEST(SmartColourTags, EncodedFramesKeepTheSourcesTags) {
       ++frames;
     }
     EXPECT_EQ(frames, 290);
+  }
+}
+
+// x264's note of its settings is read from MPEG-TS and M2TS as from MP4,
+// though TS headers cut the packet's bytes every 188 bytes.
+TEST(SmartX264Note, ReadFromMpegTsAsFromMp4) {
+  const auto options_of = [](const std::string& video) -> std::optional<std::string> {
+    const std::optional<PictureListing> l = list_picture_packets(video, 0);
+    if (!l) return std::nullopt;
+    const bool ts = l->container == "mpegts";
+    return read_x264_options(video, l->first_packet_pos, l->first_packet_size,
+                             ts ? static_cast<int>(std::strtol(l->stream_id.c_str(), nullptr, 0)) : -1);
+  };
+  const std::optional<std::string> mp4 = options_of(fixture("index25_gop50.mp4"));
+  ASSERT_TRUE(mp4);
+  EXPECT_NE(mp4->find("keyint=50"), std::string::npos) << *mp4;
+  for (const char* name : {"index25_gop50.ts", "index25_gop50,1.m2ts"}) EXPECT_EQ(options_of(fixture(name)), mp4) << name;
+}
+
+// Interlaced sources: the re-encoded frames are coded as fields like the
+// copied ones (a piece coded as whole frames would stand out as progressive
+// frames among interlaced ones), and the result keeps the source's field order.
+TEST(SmartFields, EncodedFramesAreFieldsAsTheSourcesAre) {
+  const testing::ScratchDir scratch("fields");
+  const auto field_order = [](const std::string& video) {
+    return run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=field_order", "-of",
+                    "csv=p=0", video})
+        .out;
+  };
+  for (const char* name : {"index25_gop50_interlaced.mts", "index25_gop50_interlaced.mp4", "index25_gop50_bff.mkv"}) {
+    SCOPED_TRACE(name);
+    const TimeRange cut[] = {{2.2, 2.6}};
+    const JobResult r =
+        smart_delete_ranges(fixture(name), cut, true, utf8_path(scratch.path()), {}, nullptr, SmartWhen::Possible);
+    EXPECT_TRUE(r.smart) << r.smart_declined;
+    EXPECT_EQ(field_order(r.output_path), field_order(fixture(name)));
+    const CmdResult frames = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                      "frame=interlaced_frame", "-of", "csv=p=0", r.output_path});
+    ASSERT_EQ(frames.exit_code, 0) << frames.err;
+    std::istringstream lines(frames.out);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find_first_of("01") == std::string::npos) continue;  // blank lines between frames with side data
+      EXPECT_EQ(line.substr(0, 1), "1") << "frame " << n;
+      ++n;
+    }
+    EXPECT_EQ(n, 290);
   }
 }
 

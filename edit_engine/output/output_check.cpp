@@ -88,7 +88,8 @@ ListedOutput read_output_listing(std::string_view compact) {
 
 OutputFacts parse_output_listing(std::string_view compact) { return read_output_listing(compact).facts; }
 
-ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound) {
+ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound,
+                                  std::optional<double> mp4_seconds) {
   std::vector<std::string> cmd = {"ffprobe", "-v", "error"};
   if (!with_sound) cmd.insert(cmd.end(), {"-select_streams", "v:0"});
   // The positions, for the listing of the picture alone in parts.
@@ -101,7 +102,7 @@ ListedOutput list_output_pictures(const std::string& path, const CancelToken* ca
     cmd.push_back(tool_file_arg(path));
     r = run_cmd(cmd, cancel);
   } else {
-    r = run_packet_listing(cmd, path, cancel);
+    r = run_packet_listing(cmd, path, cancel, mp4_seconds);
   }
   if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
   if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));

@@ -495,8 +495,9 @@ class Renderer {
     // The sound is listed only where its length is planned (the joined
     // picture is the result's first stream).
     const std::optional<OutputPlan> planned = planned_output(facts_, kept_);
-    const ListedOutput got =
-        list_output_pictures(out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value());
+    const ListedOutput got = list_output_pictures(
+        out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value(),
+        is_mp4_family(out_path_) ? std::optional(static_cast<double>(out_us(plan_.frames)) / 1e6) : std::nullopt);
     if (planned)
       if (const std::optional<std::string> mismatch = output_mismatch(got.facts, *planned))
         throw SmartFailure(*mismatch);

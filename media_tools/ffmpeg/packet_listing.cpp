@@ -112,14 +112,17 @@ std::optional<std::string> join_listing_parts(const std::vector<std::string>& pa
 }
 
 CmdResult run_packet_listing(const std::vector<std::string>& args, const std::string& path,
-                             const CancelToken* cancel, std::int64_t part_bytes) {
+                             const CancelToken* cancel, std::optional<double> mp4_seconds,
+                             std::int64_t part_bytes) {
   std::vector<std::string> one = args;
   one.push_back(tool_file_arg(path));
   std::error_code error;
   const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(native_path(path), error));
   int parts = error || part_bytes <= 0 ? 1 : static_cast<int>(std::min<std::int64_t>(bytes / part_bytes, MAX_PARTS));
   parts = std::min(parts, allowed_processors());
-  const std::optional<Span> span = parts > 1 ? mp4_span(path, cancel) : std::nullopt;
+  const std::optional<Span> span = parts < 2 ? std::nullopt
+                                   : mp4_seconds ? std::optional(Span{0.0, *mp4_seconds})
+                                                 : mp4_span(path, cancel);
   if (!span || parts < 2) return run_cmd(one, cancel);
 
   std::vector<std::future<CmdResult>> runs;

@@ -28,9 +28,11 @@ inline constexpr std::int64_t LISTING_PART_BYTES = std::int64_t{512} << 20;
 // What one run of `args` (ffprobe and its options: one stream selected,
 // "pos" among the packet entries, "-of compact") on `path` prints: its
 // packet lines in order, then its other sections. Parts of `part_bytes` or
-// more, at most one a processor.
+// more, at most one a processor. `mp4_seconds`: the length of a file the
+// caller wrote as MP4 or QuickTime, whose header is then not read first.
 CmdResult run_packet_listing(const std::vector<std::string>& args, const std::string& path,
-                             const CancelToken* cancel, std::int64_t part_bytes = LISTING_PART_BYTES);
+                             const CancelToken* cancel, std::optional<double> mp4_seconds = std::nullopt,
+                             std::int64_t part_bytes = LISTING_PART_BYTES);
 
 // The parts' listings joined: the packet lines of each part up to where the
 // next part's first packet line stands in it, the next part's from there,

@@ -71,7 +71,7 @@ TEST(PacketListing, PartsAfterSeeksJoinIntoOneRunsListing) {
     EXPECT_EQ(join_listing_parts(parts), whole.out);
     // And as the listing shares a file out by its size.
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(native_path(file)));
-    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, bytes / 4 + 1);
+    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, std::nullopt, bytes / 4 + 1);
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(listed.out, whole.out);
   }
@@ -81,12 +81,12 @@ TEST(PacketListing, OtherContainersAndFailuresAreOneRun) {
   for (const char* name : {"index25_gop50.mkv", "index25_gop50.ts"}) {
     SCOPED_TRACE(name);
     const std::string file = FIXTURES + "/" + name;
-    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, 1024);
+    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, std::nullopt, 1024);
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(listed.out, one_run(file).out);
   }
   // A file ffprobe cannot read fails as one run fails.
-  const CmdResult missing = run_packet_listing(LISTING, FIXTURES + "/no such file.mp4", nullptr, 1024);
+  const CmdResult missing = run_packet_listing(LISTING, FIXTURES + "/no such file.mp4", nullptr, std::nullopt, 1024);
   EXPECT_NE(missing.exit_code, 0);
   EXPECT_EQ(missing.err, one_run(FIXTURES + "/no such file.mp4").err);
 }

@@ -92,17 +92,17 @@ ListedOutput list_output_pictures(const std::string& path, const CancelToken* ca
                                   std::optional<double> mp4_seconds) {
   std::vector<std::string> cmd = {"ffprobe", "-v", "error"};
   if (!with_sound) cmd.insert(cmd.end(), {"-select_streams", "v:0"});
-  // The positions, for the listing of the picture alone in parts.
+  // The positions, for a listing of the picture alone in parts.
   cmd.insert(cmd.end(), {"-show_entries",
                          "packet=stream_index,pts,duration,flags,pos:stream=index,codec_type,time_base:"
                          "stream_disposition=attached_pic",
                          "-of", "compact"});
   CmdResult r;
-  if (with_sound) {
+  if (!with_sound && mp4_seconds) {
+    r = list_mp4_packets(cmd, path, *mp4_seconds, cancel);
+  } else {
     cmd.push_back(tool_file_arg(path));
     r = run_cmd(cmd, cancel);
-  } else {
-    r = run_packet_listing(cmd, path, cancel, mp4_seconds);
   }
   if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
   if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));

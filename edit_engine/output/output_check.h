@@ -62,7 +62,8 @@ OutputFacts list_output(const std::string& path, const CancelToken* cancel = nul
 // With `with_sound` false only the first video stream is listed (the
 // sound's facts stay empty): on long files most of the listing is sound.
 // `mp4_seconds`: the picture's length in an output written as MP4 or
-// QuickTime, which a listing in parts is then cut by.
+// QuickTime, whose picture alone is then listed in parts side by side
+// (list_mp4_packets).
 ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel = nullptr,
                                   bool with_sound = true, std::optional<double> mp4_seconds = std::nullopt);
 

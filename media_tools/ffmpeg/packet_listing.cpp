@@ -16,7 +16,7 @@ namespace {
 // seek lands on the keyframe before its start, which the part before must
 // have listed for the two to meet.
 constexpr double OVERLAP_SECONDS = 2.0;
-constexpr int MAX_PARTS = 8;
+constexpr std::int64_t MAX_PARTS = 8;
 
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -36,30 +36,9 @@ bool has_position(std::string_view line) {
   return !pos.empty() && pos.front() >= '0' && pos.front() <= '9';
 }
 
-struct Span {
-  double start = 0.0, seconds = 0.0;
-};
-
-// Where an MP4 or QuickTime file's timeline starts and how long it is; none
-// for another container or a file whose header gives no duration.
-std::optional<Span> mp4_span(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-show_entries", "format=format_name,start_time,duration",
-                               "-of", "compact", tool_file_arg(path)},
-                              cancel);
-  if (r.exit_code != 0) return std::nullopt;
-  for (const std::string_view line : lines_of(r.out)) {
-    if (!line.starts_with("format|")) continue;
-    const auto start = parse_double(compact_field(line, "start_time"));
-    const auto seconds = parse_double(compact_field(line, "duration"));
-    if (!compact_field(line, "format_name").starts_with("mov,mp4") || !seconds || !(*seconds > 0)) return std::nullopt;
-    return Span{start.value_or(0.0), *seconds};
-  }
-  return std::nullopt;
-}
-
 // "START%END" of each part, in seconds on the file's timeline.
-std::vector<std::string> part_intervals(const Span& span, int parts) {
-  const auto at = [&](int i) { return span.start + span.seconds * i / parts; };
+std::vector<std::string> part_intervals(double seconds, int parts) {
+  const auto at = [&](int i) { return seconds * i / parts; };
   std::vector<std::string> intervals;
   for (int i = 0; i < parts; ++i) {
     const std::string from = i == 0 ? "" : format_fixed(at(i), 6);
@@ -111,22 +90,19 @@ std::optional<std::string> join_listing_parts(const std::vector<std::string>& pa
   return joined;
 }
 
-CmdResult run_packet_listing(const std::vector<std::string>& args, const std::string& path,
-                             const CancelToken* cancel, std::optional<double> mp4_seconds,
-                             std::int64_t part_bytes) {
+CmdResult list_mp4_packets(const std::vector<std::string>& args, const std::string& path, double seconds,
+                           const CancelToken* cancel, std::int64_t part_bytes) {
   std::vector<std::string> one = args;
   one.push_back(tool_file_arg(path));
   std::error_code error;
   const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(native_path(path), error));
-  int parts = error || part_bytes <= 0 ? 1 : static_cast<int>(std::min<std::int64_t>(bytes / part_bytes, MAX_PARTS));
-  parts = std::min(parts, allowed_processors());
-  const std::optional<Span> span = parts < 2 ? std::nullopt
-                                   : mp4_seconds ? std::optional(Span{0.0, *mp4_seconds})
-                                                 : mp4_span(path, cancel);
-  if (!span || parts < 2) return run_cmd(one, cancel);
+  const std::int64_t parts = error || part_bytes <= 0 || !(seconds > 0)
+                                 ? 1
+                                 : std::min({bytes / part_bytes, MAX_PARTS, std::int64_t{allowed_processors()}});
+  if (parts < 2) return run_cmd(one, cancel);
 
   std::vector<std::future<CmdResult>> runs;
-  for (const std::string& interval : part_intervals(*span, parts)) {
+  for (const std::string& interval : part_intervals(seconds, static_cast<int>(parts))) {
     std::vector<std::string> cmd = args;
     cmd.insert(cmd.end(), {"-read_intervals", interval, tool_file_arg(path)});
     runs.push_back(std::async(std::launch::async, [cmd = std::move(cmd), cancel] { return run_cmd(cmd, cancel); }));

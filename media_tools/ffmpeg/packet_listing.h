@@ -1,8 +1,8 @@
 #pragma once
 // ffprobe's listing of one stream's packets ("-of compact", one "packet|…"
-// line each). ffprobe reads every packet's data to list it, so on a long
-// file the read dominates (two hours of 1080p: 5.5 GB, over a second); a
-// long MP4 or QuickTime file is read in parts side by side instead, each
+// line each) of an MP4 or QuickTime file, read in parts side by side.
+// ffprobe reads every packet's data to list it, so on a long file the read
+// dominates (two hours of 1080p: 5.5 GB, over a second); each part is read
 // from a seek on (ffprobe's -read_intervals). The MP4 index gives every
 // packet its timestamps, position and flags whatever the seek, so the part
 // read after a seek prints the very lines one run from the start would;
@@ -26,13 +26,12 @@ std::string_view compact_field(std::string_view line, std::string_view key);
 inline constexpr std::int64_t LISTING_PART_BYTES = std::int64_t{512} << 20;
 
 // What one run of `args` (ffprobe and its options: one stream selected,
-// "pos" among the packet entries, "-of compact") on `path` prints: its
-// packet lines in order, then its other sections. Parts of `part_bytes` or
-// more, at most one a processor. `mp4_seconds`: the length of a file the
-// caller wrote as MP4 or QuickTime, whose header is then not read first.
-CmdResult run_packet_listing(const std::vector<std::string>& args, const std::string& path,
-                             const CancelToken* cancel, std::optional<double> mp4_seconds = std::nullopt,
-                             std::int64_t part_bytes = LISTING_PART_BYTES);
+// "pos" among the packet entries, "-of compact") on `path`, an MP4 or
+// QuickTime file about `seconds` long from 0, prints: its packet lines in
+// order, then its other sections. Parts of `part_bytes` or more, at most
+// one a processor; a smaller file is one run.
+CmdResult list_mp4_packets(const std::vector<std::string>& args, const std::string& path, double seconds,
+                           const CancelToken* cancel, std::int64_t part_bytes = LISTING_PART_BYTES);
 
 // The parts' listings joined: the packet lines of each part up to where the
 // next part's first packet line stands in it, the next part's from there,

@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "media_tools/ffmpeg/log_lines.h"
-#include "media_tools/ffmpeg/packet_listing.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
 
@@ -96,14 +95,14 @@ std::optional<PictureListing> list_picture_packets(const std::string& path, int 
   // No checksum of the parameter sets (-show_data_hash): asked for with the
   // packets, ffprobe hashes every packet's data too (3.5 of 5.2 s on two
   // hours of 1080p).
-  const CmdResult r = run_packet_listing(
-      {"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number), "-show_entries",
-       "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
-       "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
-       "color_primaries,color_transfer,color_space,color_range:"
-       "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
-       "-of", "compact"},
-      path, cancel);
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:" + std::to_string(video_number),
+                               "-show_entries",
+                               "format=format_name,start_time,size:stream=codec_name,pix_fmt,field_order,time_base,"
+                               "r_frame_rate,nb_frames,duration,index,id,profile,level,has_b_frames,"
+                               "color_primaries,color_transfer,color_space,color_range:"
+                               "stream_tags=DURATION:packet=pts,dts,duration,flags,pos,size",
+                               "-of", "compact", tool_file_arg(path)},
+                              cancel);
   if (cancel && cancel->cancelled()) throw std::runtime_error(utf8_drop_invalid(r.err));
   if (r.exit_code != 0) return std::nullopt;
   return parse_picture_listing(r.out);

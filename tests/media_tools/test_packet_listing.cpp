@@ -55,11 +55,15 @@ TEST(JoinListingParts, MeetsWhereTheNextPartBeginsOrNotAtAll) {
 // list, a variable rate, fragments, HEVC): joined, they are one run's
 // listing line for line.
 TEST(PacketListing, PartsAfterSeeksJoinIntoOneRunsListing) {
-  const char* files[] = {"index25_gop50.mp4", "index25_gop50.mov", "index25_gop50_frag.mp4", "index_vfr_gop20.mp4",
-                         "index25_gop50_hevc.mp4", "index25_gop50_late.mp4"};
-  for (const char* name : files) {
-    SCOPED_TRACE(name);
-    const std::string file = FIXTURES + "/" + name;
+  const struct {
+    const char* file;
+    double seconds;
+  } cases[] = {{"index25_gop50.mp4", 12.0},      {"index25_gop50.mov", 12.0},
+               {"index25_gop50_frag.mp4", 12.0}, {"index_vfr_gop20.mp4", 4.0},
+               {"index25_gop50_hevc.mp4", 12.0}, {"index25_gop50_late.mp4", 12.5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string file = FIXTURES + "/" + c.file;
     const CmdResult whole = one_run(file);
     ASSERT_EQ(whole.exit_code, 0) << whole.err;
     std::vector<std::string> parts;
@@ -71,24 +75,17 @@ TEST(PacketListing, PartsAfterSeeksJoinIntoOneRunsListing) {
     EXPECT_EQ(join_listing_parts(parts), whole.out);
     // And as the listing shares a file out by its size.
     const auto bytes = static_cast<std::int64_t>(std::filesystem::file_size(native_path(file)));
-    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, std::nullopt, bytes / 4 + 1);
+    const CmdResult listed = list_mp4_packets(LISTING, file, c.seconds, nullptr, bytes / 4 + 1);
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(listed.out, whole.out);
   }
 }
 
-TEST(PacketListing, OtherContainersAndFailuresAreOneRun) {
-  for (const char* name : {"index25_gop50.mkv", "index25_gop50.ts"}) {
-    SCOPED_TRACE(name);
-    const std::string file = FIXTURES + "/" + name;
-    const CmdResult listed = run_packet_listing(LISTING, file, nullptr, std::nullopt, 1024);
-    EXPECT_EQ(listed.exit_code, 0);
-    EXPECT_EQ(listed.out, one_run(file).out);
-  }
-  // A file ffprobe cannot read fails as one run fails.
-  const CmdResult missing = run_packet_listing(LISTING, FIXTURES + "/no such file.mp4", nullptr, std::nullopt, 1024);
-  EXPECT_NE(missing.exit_code, 0);
-  EXPECT_EQ(missing.err, one_run(FIXTURES + "/no such file.mp4").err);
+TEST(PacketListing, AFileFfprobeCannotReadFailsAsOneRunFails) {
+  const std::string missing = FIXTURES + "/no such file.mp4";
+  const CmdResult listed = list_mp4_packets(LISTING, missing, 10.0, nullptr, 1024);
+  EXPECT_NE(listed.exit_code, 0);
+  EXPECT_EQ(listed.err, one_run(missing).err);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "edit_engine/output/output_check.h"
 #include "edit_engine/output/output_paths.h"
 #include "edit_engine/output/scratch_files.h"
+#include "edit_engine/smart/hevc_piece_sets.h"
 #include "edit_engine/smart/parallel_runs.h"
 #include "edit_engine/smart/shared_bar.h"
 #include "edit_engine/smart/smart_plan.h"
@@ -97,14 +98,13 @@ class Renderer {
     if (mpegts()) ts_positions_ = ts_positions_of(*facts_.packets);
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
+    if (sets_put_by_join()) pieces.push_back(step(COPY_COST, [this](const RunHooks& h) { write_sets_file(h); }));
     pieces.push_back(step(plan_.frames * SOUND_COST, [this](const RunHooks& h) { sound_.prepare(h); }));
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
       if (!p.copy)
         pieces.push_back(step((p.end - p.first) * DECODE_COST + p.kept_frames(),
                               [this, i](const RunHooks& h) { encode_piece(i, h); }));
-      else if (copies_as_pieces())
-        pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { copy_piece(i, h); }));
       else if (mpegts())
         pieces.push_back(step(p.kept_frames() * COPY_COST, [this, i](const RunHooks& h) { list_ts_copy(i, h); }));
     }
@@ -151,18 +151,19 @@ class Renderer {
   std::string piece_name(std::size_t i) const { return std::to_string(i) + (ts_pieces() ? ".ts" : ".mp4"); }
   std::string piece_path(std::size_t i) const { return work_.file(piece_name(i)); }
 
-  // HEVC has no id of its own for the encoded pieces' parameter sets, and
-  // the concat demuxer puts no set in the stream for it: from MP4 or
-  // Matroska every piece, the copies too, is written with its sets before
-  // each keyframe (hev1) and the pieces are joined. MPEG-TS carries them
-  // there already.
   bool hevc() const { return ix_.codec == "hevc"; }
   // MPEG-TS's copies are read by byte position (ts_copy), each through a
   // list of its own that gives its picture alone.
   bool mpegts() const { return ix_.container == "mpegts"; }
-  bool copies_as_pieces() const { return hevc() && !mpegts(); }
+  // HEVC has no id of its own for the encoded pieces' parameter sets, and
+  // the concat demuxer puts no set in the stream for it: from MP4 or
+  // Matroska the join puts the source's before every keyframe (hev1), and
+  // each encoded piece's own follow them in its keyframes
+  // (hevc_piece_sets), its marks removed again. MPEG-TS carries them in
+  // the stream already.
+  bool sets_put_by_join() const { return hevc() && !mpegts(); }
   // Whether the join reads a piece from the source by its in and out points.
-  bool read_by_time(const Piece& p) const { return p.copy && !copies_as_pieces() && !mpegts(); }
+  bool read_by_time(const Piece& p) const { return p.copy && !mpegts(); }
   // The list that gives an MPEG-TS copy's picture to the join.
   std::string ts_copy_list(std::size_t i) const { return std::to_string(i) + ".ffconcat"; }
 
@@ -213,23 +214,17 @@ class Renderer {
     if (!out) throw SmartFailure("无法写入片段列表");
   }
 
-  // A copied stretch of an HEVC source as a piece of its own, the
-  // source's parameter sets put before each of its keyframes. Its list
-  // reads it as the join's list would; the join times the piece from its
-  // first frame.
-  void copy_piece(std::size_t i, const RunHooks& hooks) const {
-    const Piece& p = plan_.pieces[i];
-    const double seconds = static_cast<double>(p.kept_frames()) / std::max(facts_.fps, 1.0);
-    const std::string list = work_.file(std::to_string(i) + ".ffconcat");
-    {
-      std::ofstream out(native_path(list), std::ios::binary);
-      out << "ffconcat version 1.0\n" << copy_entry(p, seek_target(p));
-      if (!out) throw SmartFailure("无法写入片段列表");
-    }
-    run_job_command({"ffmpeg", "-y", "-f", "concat", "-safe", "0", "-i", tool_file_arg(list), "-map", "0:v:0", "-c:v", "copy",
-              "-bsf:v", "hevc_mp4toannexb", "-tag:v", "hev1", "-video_track_timescale", std::to_string(ix_.tb_den),
-              tool_file_arg(piece_path(i))},
-             seconds, hooks);
+  // The file whose parameter sets the join puts before every keyframe: the
+  // source's first picture packet alone. (A list's entry of the source
+  // itself ending before that packet would still give Matroska's first
+  // packets, which have no decode time to end by; and a file of no packet
+  // is no valid MP4 or Matroska.)
+  static constexpr const char* SETS_FILE = "sets.mp4";
+  void write_sets_file(const RunHooks& hooks) const {
+    run_job_command({"ffmpeg", "-y", "-i", tool_file_arg(src_), "-map", "0:v:0", "-c:v", "copy", "-frames:v", "1",
+                     "-video_track_timescale", std::to_string(ix_.tb_den), tool_file_arg(work_.file(SETS_FILE))},
+                    0.0, hooks);
+    if (!four_byte_lengths(work_.file(SETS_FILE))) throw SmartFailure("HEVC 的单元长度不是 4 字节，无法与重编码片段拼接");
   }
 
   // Decoding starts at the piece's cut point (a seek to the instant rounded
@@ -239,7 +234,9 @@ class Renderer {
   void encode_piece(std::size_t i, const RunHooks& hooks) {
     const Piece& piece = plan_.pieces[i];
     const double tick = static_cast<double>(ix_.tb_num) / static_cast<double>(ix_.tb_den);
-    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+    // The picture as it is stored: the join keeps the source's turn for
+    // all of it, a piece turned in its pixels would be turned twice.
+    std::vector<std::string> cmd = {"ffmpeg", "-y", "-noautorotate"};
     std::string graph = build_timed_select(piece.kept, facts_.frames, tick);
     if (mpegts()) {
       // Read from the cut point's packet on, and timed from it: where ffmpeg
@@ -267,6 +264,7 @@ class Renderer {
     if (frames != piece.kept_frames()) throw SmartFailure("重编码片段帧数不符");
     // Other parameter sets than the source's travel in the stream itself.
     if (hash != ix_.extradata_hash) own_sets_ = true;
+    if (sets_put_by_join()) mark_piece_keyframes(piece_path(i), hooks.cancel_event);
   }
 
   // The source as the concat demuxer reads it for the copied stretches. A
@@ -384,6 +382,13 @@ class Renderer {
     const std::string list = work_.file("pieces.ffconcat");
     std::ofstream out(native_path(list), std::ios::binary);
     out << "ffconcat version 1.0\n";
+    // The joined stream takes its parameter sets from the list's first
+    // file, and the join puts those before every keyframe: the source's,
+    // even where an encoded piece comes first, from the file of its first
+    // packet, read up to an out point before it.
+    constexpr std::int64_t before_every_packet = -1'000'000'000'000;  // µs
+    if (sets_put_by_join())
+      out << "file " << SETS_FILE << "\noutpoint " << seconds_text(before_every_packet) << "\nduration 0\n";
     for (std::size_t i = 0; i < plan_.pieces.size(); ++i) {
       const Piece& p = plan_.pieces[i];
       if (read_by_time(p)) {
@@ -444,6 +449,9 @@ class Renderer {
     cmd.insert(cmd.end(), sound_inputs.begin(), sound_inputs.end());
     if (!graph.empty()) cmd.insert(cmd.end(), {"-filter_complex", graph});
     cmd.insert(cmd.end(), {"-map", picture_input + ":v:0", "-c:v", "copy"});
+    // The marks have done their work once the sets are in place: the
+    // output holds no unit of a reserved type.
+    if (sets_put_by_join()) cmd.insert(cmd.end(), {"-bsf:v:0", "hevc_mp4toannexb,filter_units=remove_types=22"});
     if (is_mp4_family(out_path_)) {
       if (hevc()) cmd.insert(cmd.end(), {"-tag:v", "hev1"});
       else if (own_sets_) cmd.insert(cmd.end(), {"-tag:v", "avc3"});

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "edit_engine/jobs/job_steps.h"
+#include "edit_engine/smart/parallel_runs.h"
+#include "edit_engine/smart/sound_listing.h"
 #include "media_tools/ffmpeg/probe.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
@@ -23,9 +25,14 @@ constexpr std::int64_t AAC_FRAME = 1024;
 // milliseconds, the source's rounded once and the output's again.
 constexpr double TIMESTAMP_SLACK = 0.0015;
 
-std::string track_spec(const SoundTrack& track) {
-  return "0:a:" + std::to_string(std::max(track.number, 0));
-}
+// Pieces encoded in one run, an input of the source and an output each: a
+// run's start costs as much as a few pieces (the longer command stays far
+// within a Windows command line).
+constexpr std::size_t PIECES_PER_RUN = 16;
+// The batches of a track, and the tracks, run side by side.
+constexpr std::size_t SOUND_LANES = 2;
+
+std::string track_spec(const SoundTrack& track) { return "a:" + std::to_string(std::max(track.number, 0)); }
 
 // A number of ticks of a `rate` clock as whole microseconds.
 std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
@@ -34,46 +41,22 @@ std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
 
 std::string us_text(std::int64_t us) { return format_fixed(static_cast<double>(us) / 1e6, 6); }
 
-std::int64_t json_int(const nlohmann::json& v) {
-  if (v.is_number_integer()) return v.get<std::int64_t>();
-  if (v.is_string()) {
-    if (const auto n = parse_int(v.get<std::string>())) return *n;
-  }
-  throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
-}
-
-// The packets of the only sound track of a file, with their data's
-// checksums when asked.
-struct Listing {
-  std::vector<SoundPacket> packets;
-  std::vector<std::string> hashes;
-  nlohmann::json stream;
-};
-Listing list_sound(const std::string& path, const std::string& track, const CancelToken* cancel) {
-  const nlohmann::json answer = run_ffprobe_json(
-      {"ffprobe", "-v", "error", "-select_streams", track, "-show_data_hash", "CRC32", "-show_entries",
-       "stream=sample_rate,time_base,profile,channels,channel_layout:packet=pts,duration,data_hash", "-of", "json",
-       tool_file_arg(path)},
-      cancel);
-  Listing l;
+// What a decoder must be told of a file's only sound track to decode its
+// frames: the same for the encoded pieces and the copied packets. (Not the
+// configuration's bytes: other encoders write it in 2 bytes, ffmpeg's in 5,
+// saying the same.)
+std::string coding_of(const std::string& path, const CancelToken* cancel) {
+  const nlohmann::json answer = run_ffprobe_json({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                                  "stream=sample_rate,profile,channels,channel_layout", "-of", "json",
+                                                  tool_file_arg(path)},
+                                                 cancel);
   try {
-    l.stream = answer.at("streams").at(0);
-    for (const nlohmann::json& p : answer.value("packets", nlohmann::json::array())) {
-      l.packets.push_back({json_int(p.at("pts")), json_int(p.at("duration"))});
-      l.hashes.push_back(p.value("data_hash", ""));
-    }
+    const nlohmann::json& stream = answer.at("streams").at(0);
+    return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
+           std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
   } catch (const nlohmann::json::exception&) {
     throw std::runtime_error("ffprobe 的输出不是有效的 JSON");
   }
-  return l;
-}
-
-// What a decoder must be told of a track to decode its frames: the same
-// for the encoded pieces and the copied packets. (Not the configuration's
-// bytes: other encoders write it in 2 bytes, ffmpeg's in 5, saying the same.)
-std::string coding_of(const nlohmann::json& stream) {
-  return stream.value("profile", "") + "/" + stream.value("sample_rate", "") + "/" +
-         std::to_string(stream.value("channels", 0)) + "/" + stream.value("channel_layout", "");
 }
 
 // Where an encoded piece's kept packets begin, in its own ticks: the
@@ -94,9 +77,11 @@ SmartSound::SmartSound(const std::string& src, const SourceFacts& facts, std::ve
                        std::vector<TimeRange> pieces, std::vector<std::string> encoder, bool copy,
                        const ScratchFolder& work)
     : src_(src), facts_(facts), tracks_(std::move(tracks)), pieces_(std::move(pieces)), encoder_(std::move(encoder)),
-      copying_(copy), work_(work), plans_(tracks_.size()), lists_(tracks_.size()) {}
+      copying_(copy), work_(work), plans_(tracks_.size()), listings_(tracks_.size()), lists_(tracks_.size()) {}
 
 std::string SmartSound::copy_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".m4a"); }
+
+std::string SmartSound::listing_path(std::size_t t) const { return work_.file("sound" + std::to_string(t) + ".crc"); }
 
 std::string SmartSound::piece_path(std::size_t t, std::size_t e) const {
   return work_.file("sound" + std::to_string(t) + "_" + std::to_string(e) + ".m4a");
@@ -108,26 +93,66 @@ void SmartSound::prepare(const RunHooks& hooks) {
   for (std::size_t t = 0; t < tracks_.size(); ++t)
     if (facts_.sound.at(static_cast<std::size_t>(std::max(tracks_[t].number, 0))).codec == "aac") aac.push_back(t);
   if (aac.empty()) return;
-  // Each track by itself, so that a seek in it lands on its own packets (in
-  // the source a seek is led by the picture's keyframes).
-  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
+  // An MP4 track's clock is mostly its rate: its packets are listed as they
+  // go into the copy, and that listing is the copy's own. Where the clock
+  // is another, two outputs of one track change how ffmpeg times the copy
+  // (it smooths the timestamps of each output by the same state): the
+  // copy is made again by itself. Matroska's clock is milliseconds.
+  const bool mp4 = facts_.packets && facts_.packets->container.find("mp4") != std::string::npos;
+  copy_out(aac, mp4, hooks);
   for (std::size_t t : aac)
-    cmd.insert(cmd.end(), {"-map", track_spec(tracks_[t]), "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
-  run_job_command(cmd, facts_.duration, hooks);
+    if (mp4 && !read_listing(t)) {
+      copy_out(aac, false, hooks);
+      break;
+    }
+  std::vector<ParallelStep> steps;
+  for (std::size_t t : aac)
+    steps.push_back([this, t](const CancelToken& stop) { prepare_track(t, RunHooks{nullptr, &stop}); });
+  run_in_parallel(steps, hooks.cancel_event, SOUND_LANES);
+}
+
+// Each track by itself, so that a seek in it lands on its own packets (in
+// the source a seek is led by the picture's keyframes); with `listed`, its
+// packets listed as they go in.
+void SmartSound::copy_out(const std::vector<std::size_t>& aac, bool listed, const RunHooks& hooks) {
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
   for (std::size_t t : aac) {
-    plan_track(t, hooks);
-    if (!plans_[t].entries.empty()) encode_pieces(t, hooks);
-    if (!plans_[t].entries.empty()) lists_[t] = write_list(t);
+    const std::string map = "0:" + track_spec(tracks_[t]);
+    cmd.insert(cmd.end(), {"-map", map, "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
+    if (!listed) continue;
+    const std::vector<std::string> listing = sound_listing_output(tool_file_arg(listing_path(t)));
+    cmd.insert(cmd.end(), {"-map", map});
+    cmd.insert(cmd.end(), listing.begin(), listing.end());
   }
+  run_job_command(cmd, facts_.duration, hooks);
+  for (std::size_t t : aac) listings_[t].reset();
+}
+
+// Whether the packets listed as they went into track t's copy are its
+// own: on its clock, a sample a tick, with the lengths it keeps.
+bool SmartSound::read_listing(std::size_t t) {
+  SoundListing l = std::move(read_sound_listing(listing_path(t), 1).front());
+  if (l.sample_rate <= 0 || l.time_base != "1/" + std::to_string(l.sample_rate)) return false;
+  lengths_as_mp4_keeps_them(l);
+  listings_[t] = std::move(l);
+  return true;
+}
+
+void SmartSound::prepare_track(std::size_t t, const RunHooks& hooks) {
+  plan_track(t, hooks);
+  if (!plans_[t].entries.empty()) encode_pieces(t, hooks);
+  if (!plans_[t].entries.empty()) lists_[t] = write_list(t);
 }
 
 void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
-  Listing l = list_sound(copy_path(t), "a:0", hooks.cancel_event);
+  // The copy's listing, read as it was made or else by a run of its own.
+  const bool same_clock = listings_[t].has_value();
+  SoundListing l = same_clock ? std::move(*listings_[t])
+                              : std::move(list_sound_packets({{copy_path(t), "a:0"}}, hooks.cancel_event).front());
   Track& track = plans_[t];
-  track.rate = json_int(l.stream.value("sample_rate", nlohmann::json("0")));
+  track.rate = l.sample_rate;
   // Timestamps in samples, or the plan's ticks would not be the packets'.
-  if (track.rate <= 0 || l.stream.value("time_base", "") != "1/" + std::to_string(track.rate)) return;
-  track.coding = coding_of(l.stream);
+  if (track.rate <= 0 || l.time_base != "1/" + std::to_string(track.rate)) return;
   std::vector<TickSpan> ticks;
   for (const TimeRange& p : pieces_)
     ticks.push_back({std::llround(p.start * static_cast<double>(track.rate)),
@@ -139,55 +164,107 @@ void SmartSound::plan_track(std::size_t t, const RunHooks& hooks) {
   auto entries = plan_sound_copy(track.packets, ticks, AAC_FRAME, slack);
   if (!entries) return;
   const auto pieces = std::count_if(entries->begin(), entries->end(), [](const SoundEntry& e) { return !e.copy; });
-  if (copied_sound_pays(static_cast<double>(pieces), facts_.duration))
-    track.entries = std::move(*entries);
+  if (!copied_sound_pays(static_cast<double>(pieces), facts_.duration)) return;
+  track.coding = coding_of(copy_path(t), hooks.cancel_event);
+  // Where the copy keeps the source's clock the pieces decode the same
+  // packets at the same instants from it, which opens faster than a long
+  // source with its picture.
+  track.pieces_from_copy = same_clock;
+  track.entries = std::move(*entries);
 }
 
-// Each piece from a second before its sound, laid by its timestamps as the
-// full job lays it (SOUND_BY_TIMESTAMPS), its stretches cut in samples.
+// The pieces in batches side by side; then each is checked against its
+// plan, and all of them against the source's coding.
 void SmartSound::encode_pieces(std::size_t t, const RunHooks& hooks) {
   Track& track = plans_[t];
+  std::vector<std::size_t> encoded;
+  for (std::size_t e = 0; e < track.entries.size(); ++e)
+    if (!track.entries[e].copy) encoded.push_back(e);
+  std::vector<PieceFacts> facts(track.entries.size());
+  std::vector<ParallelStep> batches;
+  for (std::size_t from = 0; from < encoded.size(); from += PIECES_PER_RUN) {
+    const std::span<const std::size_t> batch =
+        std::span(encoded).subspan(from, std::min(PIECES_PER_RUN, encoded.size() - from));
+    batches.push_back([this, t, batch, &facts](const CancelToken& stop) {
+      encode_batch(t, batch, facts, RunHooks{nullptr, &stop});
+    });
+  }
+  run_in_parallel(batches, hooks.cancel_event, SOUND_LANES);
+  // Coded otherwise than the source (another profile, rate or channel
+  // layout): the track is encoded whole. One encoder made every piece of
+  // the track, so pieces whose configuration, rate and layout are the
+  // first one's are coded as it is.
+  const std::string& format = facts[encoded.front()].format;
+  const bool alike = std::all_of(encoded.begin(), encoded.end(), [&](std::size_t e) { return facts[e].format == format; });
+  if (!alike || coding_of(piece_path(t, encoded.front()), hooks.cancel_event) != track.coding) {
+    track.entries.clear();
+    return;
+  }
+  if (!std::all_of(encoded.begin(), encoded.end(), [&](std::size_t e) { return facts[e].as_planned; }))
+    throw std::runtime_error("重编码的声音片段与计划不符");
+}
+
+// The pieces of a batch in one run, each from a second before its sound
+// (from the track's copy or the source), then listed in one more.
+void SmartSound::encode_batch(std::size_t t, std::span<const std::size_t> batch, std::vector<PieceFacts>& facts,
+                              const RunHooks& hooks) const {
+  const Track& track = plans_[t];
   // Seeks on instants that are whole samples and whole microseconds.
   const std::int64_t step = track.rate / std::gcd(track.rate, std::int64_t{1'000'000});
-  for (std::size_t e = 0; e < track.entries.size(); ++e) {
-    const SoundEntry& entry = track.entries[e];
-    if (entry.copy) continue;
-    const std::int64_t seek = std::max<std::int64_t>(0, (entry.content.front().start - track.rate) / step * step);
-    std::vector<std::string> cmd = {"ffmpeg", "-y"};
+  std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts"};
+  std::string graph;
+  std::vector<std::string> outputs;
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    const std::size_t e = batch[k];
+    const std::int64_t seek =
+        std::max<std::int64_t>(0, (track.entries[e].content.front().start - track.rate) / step * step);
     if (seek > 0) cmd.insert(cmd.end(), {"-ss", us_text(tick_us(seek, track.rate))});
-    cmd.insert(cmd.end(), {"-copyts", "-i", tool_file_arg(src_)});
-    const std::size_t n = entry.content.size();
-    std::string graph = "[" + track_spec(tracks_[t]) + "]" + SOUND_BY_TIMESTAMPS + ":first_pts=" +
-                        std::to_string(seek);
-    // SOUND_BY_TIMESTAMPS starts at 0; a later first_pts overrides it.
-    graph += n > 1 ? ",asplit=" + std::to_string(n) : std::string();
-    for (std::size_t i = 0; i < n && n > 1; ++i) graph += "[s" + std::to_string(i) + "]";
-    std::string joined;
-    for (std::size_t i = 0; i < n; ++i) {
-      const TickSpan& c = entry.content[i];
-      graph += (n > 1 ? ";[s" + std::to_string(i) + "]" : std::string(",")) + "atrim=start_pts=" +
-               std::to_string(c.start) + ":end_pts=" + std::to_string(c.end) + ",asetpts=PTS-STARTPTS" +
-               (c.muted ? ",volume=0" : "");
-      graph += n > 1 ? "[c" + std::to_string(i) + "]" : "[out]";
-      joined += "[c" + std::to_string(i) + "]";
-    }
-    if (n > 1) graph += ";" + joined + "concat=n=" + std::to_string(n) + ":v=0:a=1[out]";
-    cmd.insert(cmd.end(), {"-filter_complex", graph, "-map", "[out]"});
-    cmd.insert(cmd.end(), encoder_.begin(), encoder_.end());
-    cmd.insert(cmd.end(), {"-f", "mp4", tool_file_arg(piece_path(t, e))});
-    run_job_command(cmd, 1.0, RunHooks{nullptr, hooks.cancel_event});
-
-    const Listing piece = list_sound(piece_path(t, e), "a:0", hooks.cancel_event);
-    // Coded otherwise than the source (another profile, rate or channel
-    // layout): the track is encoded whole.
-    if (coding_of(piece.stream) != track.coding) {
-      track.entries.clear();
-      return;
-    }
-    const std::int64_t needed = entry.packets == 0 ? WARM_UP + 2 : entry.packets + (entry.first_entry ? 0 : WARM_UP) + 1;
-    if (std::ssize(piece.packets) < needed || piece.packets.front().pts != -AAC_FRAME)
-      throw std::runtime_error("重编码的声音片段与计划不符");
+    cmd.insert(cmd.end(), {"-i", tool_file_arg(track.pieces_from_copy ? copy_path(t) : src_)});
+    graph += (k > 0 ? ";" : "") + piece_graph(t, e, k, seek);
+    outputs.insert(outputs.end(), {"-map", "[p" + std::to_string(k) + "]"});
+    outputs.insert(outputs.end(), encoder_.begin(), encoder_.end());
+    outputs.insert(outputs.end(), {"-f", "mp4", tool_file_arg(piece_path(t, e))});
   }
+  cmd.insert(cmd.end(), {"-filter_complex", graph});
+  cmd.insert(cmd.end(), outputs.begin(), outputs.end());
+  run_job_command(cmd, 1.0, hooks);
+
+  std::vector<SoundStream> streams;
+  for (std::size_t e : batch) streams.push_back({piece_path(t, e), "a:0"});
+  const std::vector<SoundListing> got = list_sound_packets(streams, hooks.cancel_event);
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    const SoundEntry& entry = track.entries[batch[k]];
+    const SoundListing& piece = got[k];
+    const std::int64_t needed = entry.packets == 0 ? WARM_UP + 2 : entry.packets + (entry.first_entry ? 0 : WARM_UP) + 1;
+    facts[batch[k]] = {std::to_string(piece.sample_rate) + "/" + piece.layout + "/" + piece.config,
+                       std::ssize(piece.packets) >= needed && piece.packets.front().pts == -AAC_FRAME};
+  }
+}
+
+// A piece's sound, read by input `input` from `seek` on, laid by its
+// timestamps as the full job lays it (SOUND_BY_TIMESTAMPS), its stretches
+// cut in samples; labelled [p<input>].
+std::string SmartSound::piece_graph(std::size_t t, std::size_t e, std::size_t input, std::int64_t seek) const {
+  const std::vector<TickSpan>& content = plans_[t].entries[e].content;
+  const std::string p = "p" + std::to_string(input);
+  const std::size_t n = content.size();
+  const std::string spec = plans_[t].pieces_from_copy ? "a:0" : track_spec(tracks_[t]);
+  std::string graph = "[" + std::to_string(input) + ":" + spec + "]" + SOUND_BY_TIMESTAMPS +
+                      ":first_pts=" + std::to_string(seek);
+  // SOUND_BY_TIMESTAMPS starts at 0; a later first_pts overrides it.
+  graph += n > 1 ? ",asplit=" + std::to_string(n) : std::string();
+  for (std::size_t i = 0; i < n && n > 1; ++i) graph += "[" + p + "s" + std::to_string(i) + "]";
+  std::string joined;
+  for (std::size_t i = 0; i < n; ++i) {
+    const TickSpan& c = content[i];
+    graph += (n > 1 ? ";[" + p + "s" + std::to_string(i) + "]" : std::string(",")) + "atrim=start_pts=" +
+             std::to_string(c.start) + ":end_pts=" + std::to_string(c.end) + ",asetpts=PTS-STARTPTS" +
+             (c.muted ? ",volume=0" : "");
+    graph += n > 1 ? "[" + p + "c" + std::to_string(i) + "]" : "[" + p + "]";
+    joined += "[" + p + "c" + std::to_string(i) + "]";
+  }
+  if (n > 1) graph += ";" + joined + "concat=n=" + std::to_string(n) + ":v=0:a=1[" + p + "]";
+  return graph;
 }
 
 // The concat list of a copied track. The demuxer times an entry's packets
@@ -224,13 +301,23 @@ std::string SmartSound::write_list(std::size_t t) const {
 }
 
 void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const {
-  std::vector<std::string> decode = {"ffmpeg", "-xerror"};
-  std::vector<std::string> maps;
+  if (std::none_of(lists_.begin(), lists_.end(), [](const std::string& l) { return !l.empty(); })) return;
+  run_in_parallel({[&](const CancelToken& stop) { check_packets(out_path, &stop); },
+                   [&](const CancelToken& stop) { check_seams(out_path, &stop); }},
+                  hooks.cancel_event, 2);
+}
+
+void SmartSound::check_packets(const std::string& out_path, const CancelToken* cancel) const {
+  std::vector<SoundStream> streams;
+  for (std::size_t t = 0; t < tracks_.size(); ++t)
+    if (copied(t)) streams.push_back({out_path, "a:" + std::to_string(t)});
+  const std::vector<SoundListing> listed = list_sound_packets(streams, cancel);
+  std::size_t next = 0;
   for (std::size_t t = 0; t < tracks_.size(); ++t) {
     if (!copied(t)) continue;
     const Track& track = plans_[t];
-    const Listing got = list_sound(out_path, "a:" + std::to_string(t), hooks.cancel_event);
-    const double tick = ratio_value(got.stream.value("time_base", ""));
+    const SoundListing& got = listed[next++];
+    const double tick = ratio_value(got.time_base);
     if (tick <= 0 || got.packets.empty()) throw SoundCopyFailure("复制的声音包数与计划不符");
     // Each packet's time after the output's first one (the encoder's
     // priming, one frame before 0; a Matroska output moves every stream by
@@ -241,8 +328,7 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
              TIMESTAMP_SLACK;
     };
     std::int64_t at = 0;  // packet of the output
-    for (std::size_t e = 0; e < track.entries.size(); ++e) {
-      const SoundEntry& entry = track.entries[e];
+    for (const SoundEntry& entry : track.entries) {
       const std::int64_t n = entry_packets(entry, std::ssize(got.packets) - at);
       const std::int64_t first_pts = entry.first_entry ? -AAC_FRAME : entry.out;
       if (n <= 0 || at + n > std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
@@ -253,24 +339,35 @@ void SmartSound::check(const std::string& out_path, const RunHooks& hooks) const
         if (entry.copy && got.hashes[i] != track.hashes[static_cast<std::size_t>(entry.first + k)])
           throw SoundCopyFailure("复制的声音包与源不同");
       }
-      if (!entry.copy) {
-        // The seams around this piece, from a frame before to a frame after.
-        const std::int64_t from = std::max<std::int64_t>(0, entry.out - 2 * AAC_FRAME);
-        const std::int64_t to = entry.out + (entry.packets == 0 ? 8 : entry.packets + 2) * AAC_FRAME;
-        decode.insert(decode.end(), {"-ss", us_text(tick_us(from, track.rate)), "-t",
-                                     us_text(tick_us(to - from, track.rate)), "-i", tool_file_arg(out_path)});
-        maps.insert(maps.end(), {"-map", std::to_string(maps.size() / 2) + ":a:" + std::to_string(t)});
-      }
       at += n;
     }
     if (at != std::ssize(got.packets)) throw SoundCopyFailure("复制的声音包数与计划不符");
   }
-  if (maps.empty()) return;
+}
+
+// The seams around every encoded piece, from a frame before to a frame
+// after, decoded in one run.
+void SmartSound::check_seams(const std::string& out_path, const CancelToken* cancel) const {
+  std::vector<std::string> decode = {"ffmpeg", "-xerror"};
+  std::vector<std::string> maps;
+  for (std::size_t t = 0; t < tracks_.size(); ++t) {
+    if (!copied(t)) continue;
+    const Track& track = plans_[t];
+    for (const SoundEntry& entry : track.entries) {
+      if (entry.copy) continue;
+      const std::int64_t from = std::max<std::int64_t>(0, entry.out - 2 * AAC_FRAME);
+      const std::int64_t to = entry.out + (entry.packets == 0 ? 8 : entry.packets + 2) * AAC_FRAME;
+      decode.insert(decode.end(), {"-ss", us_text(tick_us(from, track.rate)), "-t",
+                                   us_text(tick_us(to - from, track.rate)), "-i", tool_file_arg(out_path)});
+      maps.insert(maps.end(), {"-map", std::to_string(maps.size() / 2) + ":a:" + std::to_string(t)});
+    }
+  }
   decode.insert(decode.end(), maps.begin(), maps.end());
   decode.insert(decode.end(), {"-f", "null", "-"});
   try {
-    run_job_command(decode, 1.0, RunHooks{nullptr, hooks.cancel_event});
+    run_job_command(decode, 1.0, RunHooks{nullptr, cancel});
   } catch (const std::runtime_error& e) {
+    if (cancel && cancel->cancelled()) throw;
     throw SoundCopyFailure(std::string("复制的声音解码出错：") + e.what());
   }
 }

@@ -133,11 +133,12 @@ std::optional<std::vector<std::string>> derived_x265_args(const KeyframeIndex& i
                                                              "bframes=3:b-pyramid=1"};
   if (ix.reorder_delay < 0 || ix.reorder_delay > 2) return std::nullopt;
   // The parameter sets before every keyframe: the pieces' sets stand in
-  // the stream beside the source's. The thread pools within the
-  // processors this program was given.
+  // the stream beside the source's; a delimiter first in every picture,
+  // which an MP4 or Matroska join marks (hevc_piece_sets). The thread pools
+  // within the processors this program was given.
   return std::vector<std::string>{
       "-crf", "18", "-x265-params",
-      "repeat-headers=1:log-level=error:pools=" + std::to_string(allowed_processors()) + ":" +
+      "repeat-headers=1:aud=1:log-level=error:pools=" + std::to_string(allowed_processors()) + ":" +
           std::string(reordering[static_cast<std::size_t>(ix.reorder_delay)]),
       "-tag:v", "hev1"};
 }

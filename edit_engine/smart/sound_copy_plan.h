@@ -47,6 +47,7 @@ struct TickSpan {
 struct SoundPacket {
   std::int64_t pts = 0;
   std::int64_t duration = 0;
+  bool operator==(const SoundPacket&) const = default;
 };
 
 struct SoundEntry {
@@ -82,10 +83,11 @@ std::optional<std::vector<SoundEntry>> plan_sound_copy(std::span<const SoundPack
                                                        std::int64_t slack = 0);
 
 // Whether copying a track pays with this many pieces encoded again: each
-// costs a run of its own (0.09 s, where 600 s of sound encoded whole took
-// 15.8 s on a loaded machine, even at a piece every 3.4 s), so past one for
-// every 4 s of the source (and a few on any source) the track is encoded
-// whole. The smart way's model of its time counts alike.
+// costs about 0.04 s (16 to a run: the 42 pieces of 40 cuts out of a 600 s
+// track took 1.5 s of runs on two loaded processors, where 600 s of sound
+// encoded whole took 7.5–15.8 s), so past one for every 4 s of the source
+// (and a few on any source) the track is encoded whole, with room to spare.
+// The smart way's model of its time counts alike.
 inline bool copied_sound_pays(double encoded_pieces, double source_seconds) {
   return encoded_pieces <= std::max(8.0, source_seconds / 4.0);
 }

@@ -8,11 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "edit_engine/smart/hevc_piece_sets.h"
 #include "edit_engine/smart/keyframe_index.h"
 #include "edit_engine/smart/smart_jobs.h"
 #include "edit_engine/smart/smart_plan.h"
@@ -255,6 +258,50 @@ TEST(TsPacketPositions, ReadFromLinesEndingEitherWay) {
     EXPECT_EQ(positions.pid, 0x100);
     EXPECT_EQ(positions.packets, (std::vector<std::int64_t>{564, 9212}));
   }
+}
+
+// An encoded HEVC piece's keyframes are marked in place without changing
+// a decoded picture; a piece whose keyframes have no delimiter to mark is
+// refused as it is.
+TEST(HevcPieceSets, MarksEveryKeyframeOrRefusesThePiece) {
+  const testing::ScratchDir scratch("hevc-marks");
+  const auto piece = [&](const std::string& name, const std::string& params) {
+    const std::string path = utf8_path(scratch.path() / name);
+    const CmdResult r = run_cmd({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc2=s=64x64:r=25:d=1.2", "-c:v",
+                                 "libx265", "-preset", "ultrafast", "-x265-params",
+                                 "keyint=10:min-keyint=10:repeat-headers=1:log-level=error" + params, path});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return path;
+  };
+  const auto pictures = [](const std::string& path) {
+    const CmdResult r = run_cmd({"ffmpeg", "-v", "error", "-xerror", "-i", path, "-f", "framemd5", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+  };
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(native_path(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+
+  const std::string marked = piece("marked.mp4", ":aud=1");
+  const std::string before = pictures(marked), unmarked = bytes(marked);
+  mark_piece_keyframes(marked, nullptr);
+  // One byte a keyframe (30 frames, one every 10): its delimiter's type.
+  const std::string now = bytes(marked);
+  ASSERT_EQ(now.size(), unmarked.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (now[i] != unmarked[i]) changed.push_back(i);
+  EXPECT_EQ(changed.size(), 3u);
+  for (const std::size_t at : changed) EXPECT_EQ(now[at] >> 1 & 0x3f, 22) << "at " << at;
+  EXPECT_EQ(pictures(marked), before);
+  EXPECT_TRUE(four_byte_lengths(marked));
+
+  const std::string plain = piece("plain.mp4", "");
+  const std::string as_made = bytes(plain);
+  EXPECT_THROW(mark_piece_keyframes(plain, nullptr), std::runtime_error);
+  EXPECT_EQ(bytes(plain), as_made);
+  EXPECT_FALSE(four_byte_lengths(fixture("index25_gop50.mp4")));
 }
 
 }  // namespace

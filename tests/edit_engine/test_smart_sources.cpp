@@ -179,6 +179,71 @@ std::int64_t pictures_in_cut_groups(const std::string& src, const std::vector<Ti
   return n;
 }
 
+// One frame of a decoded picture: its planes at 16 bits a sample.
+using Picture = std::string;
+
+// Every frame of a video as it is stored (not turned by its rotation), at
+// 10 bits 4:2:0 however it was made.
+std::vector<Picture> pictures_of(const std::string& video) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-noautorotate", "-i", video, "-map", "0:v:0",
+                               "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "yuv420p10le", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  constexpr std::size_t size = 320 * 64 * 3;  // 1.5 samples a pixel, 2 bytes each
+  std::vector<Picture> pictures;
+  for (std::size_t at = 0; at + size <= r.out.size(); at += size) pictures.push_back(r.out.substr(at, size));
+  EXPECT_EQ(r.out.size() % size, 0u);
+  return pictures;
+}
+
+// The source frame a picture of the index fixtures shows (see frame_index.h).
+int index_shown(const Picture& p) {
+  int index = 0;
+  for (int k = 0; k < 10; ++k) {
+    const std::size_t at = 2 * (32 * 320 + k * 32 + 16);
+    if ((static_cast<unsigned char>(p[at]) | static_cast<unsigned char>(p[at + 1]) << 8) > 512) index |= 1 << k;
+  }
+  return index;
+}
+
+// Every frame of a result against the source's frame that it shows: the
+// same bit for bit, or (encoded again) within a few levels of it on
+// average. Decoded with parameter sets other than its own, a picture is
+// far off. Returns how many are not the source's bit for bit.
+std::int64_t pictures_not_copied(const std::string& src, const std::string& out) {
+  const std::vector<Picture> source = pictures_of(src), result = pictures_of(out);
+  std::int64_t encoded = 0;
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    const int shown = index_shown(result[i]);
+    if (shown >= std::ssize(source)) {
+      ADD_FAILURE() << "frame " << i << " shows no frame of the source";
+      continue;
+    }
+    const Picture& want = source[static_cast<std::size_t>(shown)];
+    if (result[i] == want) continue;
+    ++encoded;
+    double off = 0.0;
+    for (std::size_t at = 0; at + 1 < want.size(); at += 2) {
+      const int a = static_cast<unsigned char>(want[at]) | static_cast<unsigned char>(want[at + 1]) << 8;
+      const int b = static_cast<unsigned char>(result[i][at]) | static_cast<unsigned char>(result[i][at + 1]) << 8;
+      off += std::abs(a - b);
+    }
+    EXPECT_LT(off / static_cast<double>(want.size() / 2), 4.0) << "frame " << i << " (source frame " << shown << ")";
+  }
+  return encoded;
+}
+
+// How many packets of a video hold a unit of the reserved type 22 (HEVC's
+// first reserved IRAP type), which no output may hold.
+std::int64_t reserved_units(const std::string& video) {
+  const CmdResult r = run_cmd({"ffmpeg", "-nostdin", "-v", "error", "-i", video, "-map", "0:v:0", "-c", "copy",
+                               "-bsf:v", "filter_units=pass_types=22", "-f", "framecrc", "-"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  std::int64_t n = 0;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) n += !line.empty() && line[0] != '#' && line != "\r";
+  return n;
+}
+
 struct SourceCase {
   const char* name;
   const char* source;
@@ -186,7 +251,6 @@ struct SourceCase {
   std::vector<double> frames;
   const char* declined;  // "" where smart rendering takes the source
   bool copies_sound = false;  // its AAC packets copied where no cut comes near
-  bool copies_in_scratch = false;  // its copied stretches written beside the output before the join
 };
 
 class SmartSourceTest : public ::testing::TestWithParam<SourceCase> {
@@ -215,9 +279,11 @@ TEST_P(SmartSourceTest, KeepsWhatTheFullJobKeeps) {
   EXPECT_EQ(smart.smart_declined, c.declined);
   // The copied stretches go from the source straight into the output.
   if (smart.smart) {
-    const std::int64_t written = pictures_in_scratch(watch), cut = pictures_in_cut_groups(src, c.ranges, c.frames);
-    if (c.copies_in_scratch) EXPECT_GT(written, cut);
-    else EXPECT_LE(written, cut);
+    const std::int64_t cut = pictures_in_cut_groups(src, c.ranges, c.frames);
+    EXPECT_LE(pictures_in_scratch(watch), cut);
+    // Every other frame is the source's, bit for bit.
+    EXPECT_LE(pictures_not_copied(src, smart.output_path), cut);
+    EXPECT_EQ(reserved_units(smart.output_path), 0);
   }
 
   EXPECT_EQ(frame_indices(smart.output_path), frame_indices(full.output_path));
@@ -273,8 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"SoundOfAnotherCodecEncodedWhole", "index25_gop50_ac3.mp4", {{2.2, 2.6}}, {}, ""},
         SourceCase{"VariableRate", "index_vfr_gop20.mp4", {{1.19, 1.29}}, {}, "", true},
         SourceCase{"VariableRateFrames", "index_vfr_gop20.mp4", {}, {2.1, 2.4}, "", true},
-        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true, true},
-        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true, true},
+        SourceCase{"HevcInMp4", "index25_gop50_hevc.mp4", {{2.2, 2.6}}, {}, "", true},
+        SourceCase{"HevcFramesInMatroska", "index25_gop50_hevc.mkv", {}, {2.2, 7.3}, "", true},
         SourceCase{"HevcQuickTimeDeclined", "index25_gop50_hevc.mov", {{2.2, 2.6}}, {}, "HEVC hvc1 输出无法安全拼接"},
         SourceCase{"MpegTs", "index25_gop50.ts", {{2.2, 2.6}}, {}, ""},
         SourceCase{"MpegTsFrames", "index25_gop50.ts", {}, {2.2, 7.3}, ""},
@@ -289,8 +355,44 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{"FramesOutOfEveryGroup", "index25_gop50.mp4", {}, {0.5, 2.5, 4.5, 6.5, 8.5, 10.5}, "", true},
         // Only frame 0 is a cut point: one copy reaches up to the range, its
         // read from the source must not stop at a later keyframe.
-        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true, true}),
+        SourceCase{"HevcOpenGroups", "index25_gop50_hevc_open.mp4", {{7.3, 9.1}}, {}, "", true},
+        // The first piece encoded: the join still puts the source's
+        // parameter sets before the copies' keyframes.
+        SourceCase{"HevcCutAtTheStart", "index25_gop50_hevc.mp4", {{0.0, 0.3}}, {}, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A phone's HEVC (10-bit, unevenly spaced frames, turned a quarter, its
+// parameter sets in the sample entry alone) joins exactly: every frame the
+// source's bit for bit but those encoded again, each at the full job's
+// instant, and the picture still turned.
+TEST(SmartHevc, APhonesVideoJoinsExactly) {
+  const testing::ScratchDir scratch("phone");
+  const fs::path smart_dir = scratch.path() / "smart", full_dir = scratch.path() / "full";
+  fs::create_directories(smart_dir);
+  fs::create_directories(full_dir);
+  const std::string src = fixture("index_vfr_gop20_hevc.mp4");
+  const std::vector<TimeRange> cut = {{1.19, 1.29}};
+  const JobResult smart = smart_delete_ranges(src, cut, true, utf8_path(smart_dir), {}, nullptr, SmartWhen::Possible);
+  const JobResult full = process_delete_ranges(src, cut, true, utf8_path(full_dir));
+  ASSERT_TRUE(smart.smart) << smart.smart_declined;
+
+  const std::int64_t encoded = pictures_not_copied(src, smart.output_path);
+  EXPECT_GT(encoded, 0);
+  EXPECT_LE(encoded, pictures_in_cut_groups(src, cut, {}));
+  const std::vector<double> got = frame_starts(smart.output_path), want = frame_starts(full.output_path);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], want[i], 0.0015) << "frame " << i;
+  // (On Windows its lines end in CR LF.)
+  const auto turn = [](const std::string& video) {
+    std::string out = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=codec_tag_string:stream_side_data=rotation", "-of", "compact", video})
+                          .out;
+    std::erase(out, '\r');
+    return out;
+  };
+  EXPECT_EQ(turn(smart.output_path), "stream|codec_tag_string=hev1|side_data|rotation=90\n\n");
+  EXPECT_EQ(reserved_units(smart.output_path), 0);
+}
 
 // The re-encoded frames carry the source's colour tags, H.264 and HEVC: every
 // frame of the result, those around the cut included.

@@ -6,26 +6,13 @@
 #include <map>
 #include <vector>
 
+#include "media_tools/ffmpeg/packet_listing.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
 
 namespace vidprune {
 namespace {
-
-// The value of `key` in one line of compact output; "" when absent.
-std::string_view field(std::string_view line, std::string_view key) {
-  std::size_t pos = 0;
-  while (pos < line.size()) {
-    std::size_t end = line.find('|', pos);
-    if (end == std::string_view::npos) end = line.size();
-    const std::string_view item = line.substr(pos, end - pos);
-    if (item.size() > key.size() && item.starts_with(key) && item[key.size()] == '=')
-      return item.substr(key.size() + 1);
-    pos = end + 1;
-  }
-  return {};
-}
 
 // The packets of one stream, in ticks of its time base.
 struct StreamSpan {
@@ -56,12 +43,12 @@ ListedOutput read_output_listing(std::string_view compact) {
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.starts_with("packet|")) {
-      const auto index = parse_int(field(line, "stream_index"));
-      if (!index || field(line, "flags").find('D') != std::string_view::npos) continue;
+      const auto index = parse_int(compact_field(line, "stream_index"));
+      if (!index || compact_field(line, "flags").find('D') != std::string_view::npos) continue;
       StreamSpan& s = spans[*index];
       ++s.packets;
-      const auto pts = parse_int(field(line, "pts"));
-      const std::int64_t duration = parse_int(field(line, "duration")).value_or(0);
+      const auto pts = parse_int(compact_field(line, "pts"));
+      const std::int64_t duration = parse_int(compact_field(line, "duration")).value_or(0);
       if (!pts) continue;
       s.first = std::min(s.first, *pts);
       s.last = std::max(s.last, *pts);
@@ -69,10 +56,10 @@ ListedOutput read_output_listing(std::string_view compact) {
       s.longest = std::max(s.longest, duration);
       s.starts.push_back(*pts);
     } else if (line.starts_with("stream|")) {
-      const auto index = parse_int(field(line, "index"));
+      const auto index = parse_int(compact_field(line, "index"));
       if (!index) continue;
-      kinds[*index] = {std::string(field(line, "codec_type")), field(line, "disposition:attached_pic") == "1",
-                       ratio_value(field(line, "time_base"))};
+      kinds[*index] = {std::string(compact_field(line, "codec_type")), compact_field(line, "disposition:attached_pic") == "1",
+                       ratio_value(compact_field(line, "time_base"))};
     }
   }
 
@@ -101,14 +88,22 @@ ListedOutput read_output_listing(std::string_view compact) {
 
 OutputFacts parse_output_listing(std::string_view compact) { return read_output_listing(compact).facts; }
 
-ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound) {
+ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel, bool with_sound,
+                                  std::optional<double> mp4_seconds) {
   std::vector<std::string> cmd = {"ffprobe", "-v", "error"};
   if (!with_sound) cmd.insert(cmd.end(), {"-select_streams", "v:0"});
+  // The positions, for a listing of the picture alone in parts.
   cmd.insert(cmd.end(), {"-show_entries",
-                         "packet=stream_index,pts,duration,flags:stream=index,codec_type,time_base:"
+                         "packet=stream_index,pts,duration,flags,pos:stream=index,codec_type,time_base:"
                          "stream_disposition=attached_pic",
-                         "-of", "compact", tool_file_arg(path)});
-  const CmdResult r = run_cmd(cmd, cancel);
+                         "-of", "compact"});
+  CmdResult r;
+  if (!with_sound && mp4_seconds) {
+    r = list_mp4_packets(cmd, path, *mp4_seconds, cancel);
+  } else {
+    cmd.push_back(tool_file_arg(path));
+    r = run_cmd(cmd, cancel);
+  }
   if (r.exit_code == STOPPED_EXIT && cancel && cancel->cancelled()) throw std::runtime_error("用户已停止处理。");
   if (r.exit_code != 0) throw std::runtime_error("无法检查输出文件：" + trim_unicode_space(utf8_drop_invalid(r.err)));
   return read_output_listing(r.out);

@@ -61,8 +61,11 @@ ListedOutput read_output_listing(std::string_view compact);
 OutputFacts list_output(const std::string& path, const CancelToken* cancel = nullptr);
 // With `with_sound` false only the first video stream is listed (the
 // sound's facts stay empty): on long files most of the listing is sound.
+// `mp4_seconds`: the picture's length in an output written as MP4 or
+// QuickTime, whose picture alone is then listed in parts side by side
+// (list_mp4_packets).
 ListedOutput list_output_pictures(const std::string& path, const CancelToken* cancel = nullptr,
-                                  bool with_sound = true);
+                                  bool with_sound = true, std::optional<double> mp4_seconds = std::nullopt);
 
 // The first difference between the facts and the plan, as a message ("输出只有
 // 748 帧，应为 1499 帧"); none when the output is what was planned. Sound may

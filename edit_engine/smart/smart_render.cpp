@@ -94,7 +94,8 @@ class Renderer {
     // The encoded pieces and the side files are made side by side, then
     // joined with the copies; then the result is checked.
     source_entry_ = write_source_entry();
-    if (mpegts()) ts_positions_ = ts_packet_positions(src_, hooks_.cancel_event);
+    // The probe's listing of the picture gives its packets' positions.
+    if (mpegts()) ts_positions_ = ts_positions_of(*facts_.packets);
     std::vector<ParallelStep> pieces;
     pieces.push_back(step(0.01 * plan_.frames, [this](const RunHooks& h) { cut_side(h); }));
     if (sets_put_by_join()) pieces.push_back(step(COPY_COST, [this](const RunHooks& h) { write_sets_file(h); }));
@@ -500,8 +501,9 @@ class Renderer {
     // The sound is listed only where its length is planned (the joined
     // picture is the result's first stream).
     const std::optional<OutputPlan> planned = planned_output(facts_, kept_);
-    const ListedOutput got =
-        list_output_pictures(out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value());
+    const ListedOutput got = list_output_pictures(
+        out_path_, hooks.cancel_event, planned && planned->sound_seconds.has_value(),
+        is_mp4_family(out_path_) ? std::optional(static_cast<double>(out_us(plan_.frames)) / 1e6) : std::nullopt);
     if (planned)
       if (const std::optional<std::string> mismatch = output_mismatch(got.facts, *planned))
         throw SmartFailure(*mismatch);

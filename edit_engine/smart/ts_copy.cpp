@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "edit_engine/jobs/job_steps.h"
+#include "media_tools/ffmpeg/picture_packets.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/process/process.h"
 #include "media_tools/text/text.h"
@@ -23,24 +24,21 @@ constexpr std::int64_t TABLE_REACH = 4 << 20;
 
 }  // namespace
 
-TsPositions ts_packet_positions(const std::string& path, const CancelToken* cancel) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                               "stream=id:packet=pos", "-of", "compact", tool_file_arg(path)},
-                              cancel);
-  if (r.exit_code != 0) throw std::runtime_error("无法列出 MPEG-TS 视频包的位置");
+TsPositions ts_positions_of(const PictureListing& listing) {
   TsPositions positions;
-  // Lines end in CR LF on Windows.
-  for (const std::string& line : split_unicode_lines(r.out)) {
-    if (line.starts_with("packet|pos=")) {
-      const auto pos = parse_int(line.substr(11, line.find('|', 11) - 11));
-      if (!pos) throw std::runtime_error("MPEG-TS 视频包没有位置");
-      positions.packets.push_back(*pos);
-    } else if (line.starts_with("stream|id=0x")) {
-      positions.pid = static_cast<int>(std::strtol(line.c_str() + 12, nullptr, 16));
-    }
+  for (const PicturePacket& p : listing.packets) {
+    if (p.pos < 0) throw std::runtime_error("MPEG-TS 视频包没有位置");
+    positions.packets.push_back(p.pos);
   }
+  if (listing.stream_id.starts_with("0x")) positions.pid = static_cast<int>(std::strtol(listing.stream_id.c_str() + 2, nullptr, 16));
   if (positions.pid < 0) throw std::runtime_error("MPEG-TS 视频流没有 PID");
   return positions;
+}
+
+TsPositions ts_packet_positions(const std::string& path, const CancelToken* cancel) {
+  const std::optional<PictureListing> listing = list_picture_packets(path, 0, cancel);
+  if (!listing) throw std::runtime_error("无法列出 MPEG-TS 视频包的位置");
+  return ts_positions_of(*listing);
 }
 
 std::int64_t ts_read_start(const std::string& path, const TsPositions& positions, std::int64_t packet,

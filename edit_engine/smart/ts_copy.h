@@ -11,6 +11,7 @@
 
 #include "edit_engine/smart/keyframe_index.h"
 #include "media_tools/ffmpeg/ffmpeg_runner.h"
+#include "media_tools/ffmpeg/picture_packets.h"
 
 namespace vidprune {
 
@@ -20,8 +21,10 @@ struct TsPositions {
   std::vector<std::int64_t> packets;
 };
 
-// One ffprobe run over the file. Throws std::runtime_error when a position
-// or the stream's id is missing.
+// The positions in a listing of the stream's packets. Throws
+// std::runtime_error when a position or the stream's id is missing.
+TsPositions ts_positions_of(const PictureListing& listing);
+// The same from one ffprobe listing of the file's first video stream.
 TsPositions ts_packet_positions(const std::string& path, const CancelToken* cancel);
 
 // Where reading must begin for the demuxer to find the streams and give

@@ -46,17 +46,17 @@ PictureListing parse_picture_listing(std::string_view compact) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("packet|")) {
       PicturePacket p;
-      std::optional<std::int64_t> pos, size;
+      std::optional<std::int64_t> size;
       read_line(line, [&](std::string_view key, std::string_view value) {
         if (key == "pts") p.pts = parse_int(value);
         else if (key == "dts") p.dts = parse_int(value);
         else if (key == "duration") p.duration = std::max<std::int64_t>(parse_int(value).value_or(0), 0);
         else if (key == "flags") p.key = value.starts_with('K'), p.discard = value.find('D') != value.npos;
-        else if (key == "pos") pos = parse_int(value);
+        else if (key == "pos") p.pos = parse_int(value).value_or(-1);
         else if (key == "size") size = parse_int(value);
       });
-      if (l.packets.empty() && pos && size) l.first_packet_pos = *pos, l.first_packet_size = *size;
-      if (pos && size) l.data_end = std::max(l.data_end, *pos + *size);
+      if (l.packets.empty() && p.pos >= 0 && size) l.first_packet_pos = p.pos, l.first_packet_size = *size;
+      if (p.pos >= 0 && size) l.data_end = std::max(l.data_end, p.pos + *size);
       l.packets.push_back(p);
     } else if (line.starts_with("stream|")) {
       read_line(line, [&](std::string_view key, std::string_view value) {

@@ -19,6 +19,7 @@ struct PicturePacket {
   std::optional<std::int64_t> pts;  // in ticks of the time base; none when not given
   std::optional<std::int64_t> dts;  // the same, of decoding
   std::int64_t duration = 0;        // 0 when not given
+  std::int64_t pos = -1;            // where its data lies in the file; -1 when not given
   bool key = false;
   bool discard = false;  // before an edit list's start: decoded, never shown
 };

@@ -83,7 +83,9 @@ TEST(HardEnd, TaskkillOfTheCliEndsTheRunningFfmpeg) {
     }
     const fs::path out = tools.dir() / "out";
     const std::string video = c.real ? testing::fixture("wide1080.mp4") : tools.file("clip.mp4");
-    const PROCESS_INFORMATION cli = start_cli({"--range", "1", "2", "--out", utf8_path(out), video});
+    // The full job: one ffmpeg that writes the output (smart rendering runs
+    // several side by side).
+    const PROCESS_INFORMATION cli = start_cli({"--full", "--range", "1", "2", "--out", utf8_path(out), video});
     ASSERT_NE(cli.hProcess, nullptr);
     CloseHandle(cli.hThread);
     // The job's ffmpeg, not the start-up check's "ffmpeg -version".

@@ -3,6 +3,7 @@
 // real ffmpeg end to end.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "tests/edit_engine/frame_index.h"
 #include "tests/tools/fake_tools.h"
 #include "tests/tools/scratch_dir.h"
+#include "tests/tools/wait_until.h"
 #include "media_tools/text/utf8_path.h"
 
 namespace vidprune {
@@ -388,7 +390,10 @@ TEST_F(CliTest, InterruptsEndEveryChildAndReportEveryVideo) {
     if (c.ignores_term) {
       EXPECT_TRUE(fs::exists(tools.file("asked")));
     }
-    EXPECT_EQ(running(tools.dir() / c.tool), std::vector<pid_t>{});
+    // A second interrupt kills the tool and ends the program at once: the
+    // kill may take its effect a moment after the program is gone.
+    EXPECT_TRUE(testing::wait_until([&] { return running(tools.dir() / c.tool).empty(); }, std::chrono::minutes(1)))
+        << running(tools.dir() / c.tool).size() << " still running";
   }
 }
 #endif

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "media_tools/ffmpeg/packet_listing.h"
 #include "media_tools/ffmpeg/tool_path.h"
 #include "media_tools/text/text.h"
 #include "media_tools/text/utf8_path.h"
@@ -32,15 +33,7 @@ std::vector<Sample> samples_of(const std::string& piece, const CancelToken* canc
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    Sample s;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '|');) {
-      const std::size_t eq = field.find('=');
-      if (eq == std::string::npos) continue;
-      const auto value = parse_int(field.substr(eq + 1));
-      if (field.compare(0, eq, "pos") == 0 && value) s.pos = *value;
-      if (field.compare(0, eq, "size") == 0 && value) s.size = *value;
-    }
+    const Sample s{parse_int(compact_field(line, "pos")).value_or(-1), parse_int(compact_field(line, "size")).value_or(0)};
     if (s.pos < 0 || s.size <= 0) throw std::runtime_error("重编码片段的视频包没有位置");
     samples.push_back(s);
   }

@@ -32,7 +32,7 @@ constexpr std::size_t PIECES_PER_RUN = 16;
 // The batches of a track, and the tracks, run side by side.
 constexpr std::size_t SOUND_LANES = 2;
 
-std::string track_spec(const SoundTrack& track) { return "a:" + std::to_string(std::max(track.number, 0)); }
+std::string track_stream(const SoundTrack& track) { return "a:" + std::to_string(std::max(track.number, 0)); }
 
 // A number of ticks of a `rate` clock as whole microseconds.
 std::int64_t tick_us(std::int64_t ticks, std::int64_t rate) {
@@ -117,7 +117,7 @@ void SmartSound::prepare(const RunHooks& hooks) {
 void SmartSound::copy_out(const std::vector<std::size_t>& aac, bool listed, const RunHooks& hooks) {
   std::vector<std::string> cmd = {"ffmpeg", "-y", "-copyts", "-i", tool_file_arg(src_)};
   for (std::size_t t : aac) {
-    const std::string map = "0:" + track_spec(tracks_[t]);
+    const std::string map = "0:" + track_stream(tracks_[t]);
     cmd.insert(cmd.end(), {"-map", map, "-c", "copy", "-f", "mp4", tool_file_arg(copy_path(t))});
     if (!listed) continue;
     const std::vector<std::string> listing = sound_listing_output(tool_file_arg(listing_path(t)));
@@ -251,8 +251,8 @@ std::string SmartSound::piece_graph(std::size_t t, std::size_t e, std::size_t in
   const std::vector<TickSpan>& content = plans_[t].entries[e].content;
   const std::string p = "p" + std::to_string(input);
   const std::size_t n = content.size();
-  const std::string spec = plans_[t].pieces_from_copy ? "a:0" : track_spec(tracks_[t]);
-  std::string graph = "[" + std::to_string(input) + ":" + spec + "]" + SOUND_BY_TIMESTAMPS +
+  const std::string stream = plans_[t].pieces_from_copy ? "a:0" : track_stream(tracks_[t]);
+  std::string graph = "[" + std::to_string(input) + ":" + stream + "]" + SOUND_BY_TIMESTAMPS +
                       ":first_pts=" + std::to_string(seek);
   // SOUND_BY_TIMESTAMPS starts at 0; a later first_pts overrides it.
   graph += n > 1 ? ",asplit=" + std::to_string(n) : std::string();

@@ -25,7 +25,7 @@ struct SoundListing {
   std::vector<std::uint32_t> hashes;  // CRC32 of each packet's data
 };
 
-// One stream of a file: its path and ffmpeg's specifier ("a:0").
+// One stream of a file: its path and how ffmpeg names the stream ("a:0").
 using SoundStream = std::pair<std::string, std::string>;
 
 // The options of an ffmpeg output that writes such a listing of the

@@ -90,8 +90,8 @@ TEST(SoundListingText, RefusesWhatItCannotRead) {
 }
 
 // ffprobe's listing of a stream: "pts,duration,checksum" a packet.
-std::vector<std::string> ffprobe_packets(const std::string& path, const std::string& spec) {
-  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", spec, "-show_data_hash", "CRC32",
+std::vector<std::string> ffprobe_packets(const std::string& path, const std::string& stream) {
+  const CmdResult r = run_cmd({"ffprobe", "-v", "error", "-select_streams", stream, "-show_data_hash", "CRC32",
                                "-show_entries", "packet=pts,duration,data_hash", "-of", "csv=p=0:nk=1", path});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> out;
